@@ -1,0 +1,76 @@
+#pragma once
+// The one window of the player. Everything the running program knows lives in its controls.
+#include "platform/Controls.h"
+#include "platform/FolderControls.h"
+#include "platform/ListBox.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Picture.h"
+#include "platform/SaveDialog.h"
+#include "platform/SpeedButton.h"
+#include "platform/Streams.h"
+#include "platform/Timer.h"
+
+#include <QStringList>
+
+class TQWForm : public TForm {
+    Q_OBJECT
+public:
+    TQWForm();
+    ~TQWForm() override;
+
+    // Runs OnCreate; called once by the application object after the controls are built.
+    void DoCreate();
+
+    // Controls, owned by the window.
+    TTimer* Timer1;
+    TMediaPlayer* MediaPlayer1;
+    TPanel* Panel1;
+    TDriveComboBox* DriveComboBox1;
+    TDirectoryListBox* DirectoryListBox1;
+    TRadioGroup* RadioGroup1;
+    TComboBox* CharCB;
+    TListBox* FileListBox;
+    TCheckBox* RepeatCheckBox;
+    TScrollBox* ScrollBox1;
+    TImage* Image1;
+    TTimer* IdleTimer;
+    TEdit* TimerEdit;
+    TLabel* Label1;
+    TSpeedButton* SaveSB;
+    TSpeedButton* BackSB;
+    TSpeedButton* PlaySB;
+    TSpeedButton* NextSB;
+    TSaveDialog* SaveDialog1;
+
+    // Event handlers.
+    void Timer1Timer(TObject* Sender);
+    void DirectoryListBox1Change(TObject* Sender);
+    void FileListBoxClick(TObject* Sender);
+    void DirectoryListBox1KeyUp(TObject* Sender, quint16& Key, TShiftState Shift);
+    void FormCreate(TObject* Sender);
+    void CharCBChange(TObject* Sender);
+    void FileListBoxDblClick(TObject* Sender);
+    void IdleTimerTimer(TObject* Sender);
+    void TimerEditChange(TObject* Sender);
+    void BackSBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void NextSBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void PlaySBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void SaveSBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+private:
+    friend class TQWFormProbe; // the tests' window into the private steps
+
+    void PlaySelectedFile();
+    void CollectSubfolders(QStringList& List, QString Path);
+    void SearchTree(const QString& Root);
+    void ListFolder(const QString& Folder, int Kind);
+    int PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream);
+    // Advances to the next entry for both timers; false at the end of the list without auto-repeat,
+    // after the beep.
+    bool AdvanceStep();
+
+    void buildControls();
+    void wireEvents();
+};
+
+extern TQWForm* QWForm;

@@ -1,0 +1,51 @@
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "platform/Directory.h"
+#include "platform/Drives.h"
+#include "platform/Text.h"
+
+void TQWForm::CharCBChange(TObject* /*Sender*/)
+{
+    // Typed text picks no kind; only the six items start a search.
+    if (CharCB->ItemIndex() < 0)
+        return;
+    // Nothing on a drive is read before it is known to be optical.
+    for (const QByteArray& drive : OpticalDrives(MountTablePath())) {
+        if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
+            continue;
+        FileListBox->Items()->Clear();
+        SearchTree(EntryTextFromBytes(drive));
+        FileListBox->SetItemIndex(0);
+        return;
+    }
+    ShowWarningBox(QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"), QStringLiteral("QW* player"));
+}
+
+void TQWForm::SearchTree(const QString& Root)
+{
+    QStringList folders{Root};
+    CollectSubfolders(folders, Root + u'/');
+    // The whole disc merges into the sorted list once, at the end.
+    TListUpdate batch(FileListBox->Items());
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        ListFolder(folders[i], CharCB->ItemIndex() + 1);
+}
+
+void TQWForm::CollectSubfolders(QStringList& List, QString Path)
+{
+    if (!Path.endsWith(u'/'))
+        Path += u'/';
+    const QByteArray pathBytes = BytesFromEntryText(Path);
+    DirEnum dir(pathBytes);
+    if (!dir.IsOpen())
+        return;
+    DirEntry entry;
+    while (dir.Next(entry)) {
+        // Plain folders only: no links (which also keeps the walk out of loops), no hidden ones.
+        if (entry.name.startsWith('.') || !dir.IsRealDirectory(entry))
+            continue;
+        const QString sub = Path + EntryTextFromBytes(entry.name);
+        List.append(sub);
+        CollectSubfolders(List, sub);
+    }
+}

@@ -1,0 +1,73 @@
+#include "export/SaveEntry.h"
+
+#include "app/Unit1.h"
+#include "platform/Dialogs.h"
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+#include <QSaveFile>
+
+ExportKind ExportKindOf(const QString& extension)
+{
+    if (extension == u".QWC" || extension == u".QWD")
+        return ExportKind::Bitmap;
+    if (extension == u".QWV")
+        return ExportKind::Wave;
+    if (extension == u".QWM")
+        return ExportKind::Midi;
+    return ExportKind::None;
+}
+
+QString DefaultSaveName(const QString& entry, ExportKind kind)
+{
+    const QString bare = ExtractFileName(entry);
+    const QString stem = bare.left(std::max<qsizetype>(0, bare.size() - 3));
+    switch (kind) {
+    case ExportKind::Bitmap: return stem + QStringLiteral("bmp");
+    case ExportKind::Wave: return stem + QStringLiteral("wav");
+    case ExportKind::Midi: return stem + QStringLiteral("mid");
+    case ExportKind::None: break;
+    }
+    return QString();
+}
+
+void SaveBytesToFile(const QByteArray& data, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(fileName);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        throw EWriteError();
+    }
+    if (!file.commit())
+        throw EWriteError();
+}
+
+void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+{
+    if (Button != mbLeft)
+        return;
+    // The entry is read once; a selection changed while the dialog is open does not count.
+    const QString entry = FileListBox->Items()->Strings(FileListBox->ItemIndex());
+    // The six standard extensions, and any other, write nothing.
+    const ExportKind kind = ExportKindOf(EntryKindExtension(entry));
+    if (kind == ExportKind::None)
+        return;
+
+    TMemoryStream buffer;
+    SaveDialog1->FileName = DefaultSaveName(entry, kind);
+    if (!SaveDialog1->Execute())
+        return;
+    if (kind == ExportKind::Bitmap) {
+        if (PackedPictureToBitmap(entry, &buffer) != 0) {
+            ShowMessage(QStringLiteral("変換に失敗しました。"));
+            return;
+        }
+    } else {
+        buffer.LoadFromFile(entry);
+    }
+    SaveBytesToFile(buffer.Memory(), SaveDialog1->FileName);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Saving the selected game file as a standard file.
+#include <QByteArray>
+#include <QString>
+
+// What the save button makes of an entry, by the extension its kind is told by.
+enum class ExportKind { None, Bitmap, Wave, Midi };
+ExportKind ExportKindOf(const QString& extension);
+
+// The default name the save dialog offers: the bare name less its extension's three letters, then
+// "bmp", "wav" or "mid".
+QString DefaultSaveName(const QString& entry, ExportKind kind);
+
+// Writes the bytes to the file through a temporary file in the same folder that replaces the target
+// only once every byte is written and flushed; an existing target keeps its permissions and a link is
+// written through. Where the folder cannot be written but the file can, writes the file directly.
+// Throws the create error naming the path, or the write error; a failed write leaves an existing
+// target as it was.
+void SaveBytesToFile(const QByteArray& data, const QString& fileName);

@@ -1,0 +1,95 @@
+#include "platform/Application.h"
+
+#include "platform/Errors.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMessageBox>
+#include <QStyleFactory>
+#include <QTranslator>
+#include <QWidget>
+
+namespace {
+TApplication theApplication;
+} // namespace
+
+TApplication* Application = &theApplication;
+
+TApplication::TApplication() = default;
+TApplication::~TApplication()
+{
+    m_mainForm.reset();
+}
+
+void TApplication::Initialize(int& argc, char** argv)
+{
+    if (!QApplication::instance())
+        m_ownedApp = std::make_unique<QApplication>(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    // Every text the user sees is Japanese, Qt's own texts included, whatever the user's locale.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    m_translator = std::make_unique<QTranslator>();
+    if (m_translator->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(m_translator.get());
+
+    QFont font(QStringLiteral("IPAPGothic"));
+    font.setPixelSize(12);
+    QApplication::setFont(font);
+}
+
+void TApplication::Run()
+{
+    if (!m_mainForm)
+        return;
+    m_mainForm->show();
+    QApplication::exec();
+    m_mainForm.reset();
+    m_translator.reset();
+    m_ownedApp.reset();
+}
+
+void TApplication::DestroyMainForm()
+{
+    m_mainForm.reset();
+}
+
+QString ErrorMessage(const std::exception& error)
+{
+    if (const auto* e = dynamic_cast<const EError*>(&error))
+        return e->Message();
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return ErrorText::MemoryStreamGrow();
+    const QString what = QString::fromUtf8(error.what());
+    return what.isEmpty() ? ErrorText::UnknownError() : what;
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    ShowException(ErrorMessage(error));
+}
+
+void TApplication::ShowException(const QString& message)
+{
+    QMessageBox box(QMessageBox::Critical, Title, message, QMessageBox::Ok, QApplication::activeWindow());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.exec();
+}
+
+void TApplication::Guard(const std::function<void()>& work) noexcept
+{
+    try {
+        try {
+            work();
+        } catch (const std::exception& e) {
+            ShowException(e);
+        } catch (...) {
+            ShowException(ErrorText::UnknownError());
+        }
+    } catch (...) {
+        // Showing the box itself failed (out of memory); the loop must still go on.
+    }
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The application object: start-up, the event loop, the application title and the one guard through
+// which every event handler and timer tick runs.
+#include <QString>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QWidget;
+class QTranslator;
+
+class TApplication {
+public:
+    TApplication();
+    ~TApplication();
+
+    // Creates the Qt application (unless one exists), loads Qt's Japanese texts and the window font.
+    void Initialize(int& argc, char** argv);
+
+    // Creates the main form; its OnCreate runs through the guard before the form is shown.
+    template <class T> void CreateForm(T*& reference)
+    {
+        reference = new T();
+        m_mainForm.reset(reference);
+        Guard([reference] { reference->DoCreate(); });
+    }
+
+    // Shows the main form and runs the event loop until it is closed; then destroys the form.
+    void Run();
+
+    // The application title: the caption of the standard error box and of the plain message dialog.
+    // Kept apart from Qt's application display name, which Qt would append to every window title.
+    QString Title;
+
+    // The standard error box: the error's text, the title as caption, the error icon and OK.
+    void ShowException(const std::exception& error);
+    void ShowException(const QString& message);
+
+    // Runs one event's work; whatever it throws is shown in the standard error box, and the program
+    // goes on with what the work had done so far. Nothing escapes into Qt's event loop.
+    void Guard(const std::function<void()>& work) noexcept;
+
+    QWidget* MainForm() const { return m_mainForm.get(); }
+    // Destroys the main form (as closing the window does).
+    void DestroyMainForm();
+
+private:
+    std::unique_ptr<QApplication> m_ownedApp;
+    std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QWidget> m_mainForm;
+};
+
+extern TApplication* Application;
+
+// The text of any error, as the standard error box shows it.
+QString ErrorMessage(const std::exception& error);

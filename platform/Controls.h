@@ -1,0 +1,135 @@
+#pragma once
+// Controls of the window, each with the behaviour the program relies on rather than Qt's defaults.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QWidget>
+
+class QButtonGroup;
+class QRadioButton;
+
+using TObject = QObject;
+using TShiftState = Qt::KeyboardModifiers;
+enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TAlign { alNone, alLeft, alClient };
+enum TCheckBoxState { cbUnchecked, cbChecked };
+
+// The virtual key code of a Qt key (the space bar is 32); 0 for keys without one.
+quint16 VirtualKeyFromQt(int key);
+TMouseButton MouseButtonFromQt(Qt::MouseButton button);
+
+// Sets a control's alignment within its form.
+void SetAlign(QWidget* control, TAlign align);
+
+// The top-level window. Aligned children are laid out at once on every size change.
+class TForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm(QWidget* parent = nullptr);
+
+    QString Caption() const { return windowTitle(); }
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The width outside the window frame.
+    int Width() const;
+    void SetWidth(int width);
+    int ClientWidth() const { return width(); }
+    int ClientHeight() const { return height(); }
+    TWindowState WindowState() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void AlignControls(int clientWidth, int clientHeight);
+};
+
+// A panel with the raised bevel of a tool column.
+class TPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit TPanel(QWidget* parent);
+};
+
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLabel(const QString& caption, QWidget* parent);
+};
+
+class TCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    TCheckBox(const QString& caption, QWidget* parent);
+    TCheckBoxState State() const { return isChecked() ? cbChecked : cbUnchecked; }
+};
+
+// A group of radio buttons in one column; ItemIndex is the checked one.
+class TRadioGroup : public QGroupBox {
+    Q_OBJECT
+public:
+    TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QButtonGroup* m_group;
+};
+
+// One-line edit whose OnChange comes for every change of the text, typed or set by code.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* parent);
+    QString Text() const { return text(); }
+    void SetText(const QString& text) { setText(text); }
+signals:
+    void OnChange(TObject* Sender);
+};
+
+// Editable drop-down combo. OnChange comes when the user picks an item (mouse or keyboard) and after
+// every edit the user makes to the text; nothing the program does raises it, and typed text is never
+// added as an item. After an edit no item is picked: ItemIndex reads -1.
+class TComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TComboBox(const QStringList& items, const QString& text, QWidget* parent);
+    int ItemIndex() const { return m_itemIndex; }
+    QString Text() const { return currentText(); }
+signals:
+    void OnChange(TObject* Sender);
+
+private:
+    int m_itemIndex = -1;
+};
+
+class TControlScrollBar {
+public:
+    TControlScrollBar(QScrollArea* box, Qt::Orientation orientation) : m_box(box), m_orientation(orientation) {}
+    bool Visible() const;
+    void SetVisible(bool visible);
+
+private:
+    QScrollArea* m_box;
+    Qt::Orientation m_orientation;
+};
+
+// The scroll box: a bar whose Visible is true shows when the content reaches beyond the box in its
+// direction; Visible false takes the bar and the scrolling away.
+class TScrollBox : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TScrollBox(QWidget* parent);
+    TControlScrollBar* HorzScrollBar() { return &m_horz; }
+    TControlScrollBar* VertScrollBar() { return &m_vert; }
+    int Width() const { return width(); }
+
+private:
+    TControlScrollBar m_horz;
+    TControlScrollBar m_vert;
+};

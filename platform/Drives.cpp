@@ -1,0 +1,182 @@
+#include "platform/Drives.h"
+
+#include <QFile>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/Directory.h"
+#include "platform/Text.h"
+
+#include <QElapsedTimer>
+#include <sys/stat.h>
+
+namespace {
+QByteArray unescapeMountField(const QByteArray& field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray oct = field.mid(i + 1, 3);
+            bool ok = oct.size() == 3;
+            for (char d : oct)
+                ok = ok && d >= '0' && d <= '7';
+            if (ok) {
+                out.append(char(oct.toInt(nullptr, 8)));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+bool isNetworkFileSystem(const QByteArray& type)
+{
+    static const char* const kinds[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "davfs"};
+    for (const char* k : kinds)
+        if (type == k)
+            return true;
+    return false;
+}
+
+bool isRemovableMountPoint(const QByteArray& mountPoint)
+{
+    return mountPoint.startsWith("/media/") || mountPoint.startsWith("/run/media/") ||
+           mountPoint.startsWith("/mnt/");
+}
+
+bool contains(const QByteArray& drive, const QByteArray& folder)
+{
+    if (drive == "/")
+        return folder.startsWith('/');
+    return folder == drive || folder.startsWith(drive + '/');
+}
+} // namespace
+
+std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath)
+{
+    std::vector<MountEntry> entries;
+    QFile file(QString::fromLocal8Bit(tablePath));
+    if (!file.open(QIODevice::ReadOnly))
+        return entries;
+    const QByteArray all = file.readAll();
+    for (const QByteArray& line : all.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 3)
+            continue;
+        entries.push_back({unescapeMountField(fields[0]), unescapeMountField(fields[1]), fields[2]});
+    }
+    return entries;
+}
+
+bool IsOpticalFileSystem(const QByteArray& type)
+{
+    return type == "iso9660" || type == "udf" || type == "fuse.fuseiso";
+}
+
+std::vector<QByteArray> BrowsableDrives(const QByteArray& tablePath)
+{
+    std::vector<QByteArray> drives{QByteArray("/")};
+    auto addOnce = [&drives](const QByteArray& path) {
+        if (path.isEmpty())
+            return;
+        for (const QByteArray& d : drives)
+            if (d == path)
+                return;
+        drives.push_back(path);
+    };
+    if (const char* home = std::getenv("HOME"))
+        addOnce(QByteArray(home));
+    for (const MountEntry& m : ReadMountTable(tablePath)) {
+        if (IsOpticalFileSystem(m.type) || isNetworkFileSystem(m.type) || isRemovableMountPoint(m.mountPoint))
+            addOnce(m.mountPoint);
+    }
+    return drives;
+}
+
+std::vector<QByteArray> OpticalDrives(const QByteArray& tablePath)
+{
+    std::vector<QByteArray> drives;
+    for (const MountEntry& m : ReadMountTable(tablePath))
+        if (IsOpticalFileSystem(m.type))
+            drives.push_back(m.mountPoint);
+    return drives;
+}
+
+int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folder)
+{
+    int best = -1;
+    for (int i = 0; i < int(drives.size()); ++i)
+        if (contains(drives[i], folder) && (best < 0 || drives[i].size() > drives[best].size()))
+            best = i;
+    return best;
+}
+
+namespace {
+QByteArray mountTablePath = SystemMountTable;
+
+QByteArray absolutePath(const QByteArray& path)
+{
+    if (path.startsWith('/'))
+        return path;
+    char buffer[4096];
+    if (!::getcwd(buffer, sizeof buffer))
+        return path;
+    return QByteArray(buffer) + (QByteArray(buffer).endsWith('/') ? "" : "/") + path;
+}
+} // namespace
+
+QByteArray MountTablePath()
+{
+    return mountTablePath;
+}
+
+void SetMountTablePath(const QByteArray& tablePath)
+{
+    mountTablePath = tablePath;
+}
+
+bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath)
+{
+    const std::vector<QByteArray> optical =
+        tablePath == mountTablePath ? CurrentOpticalDrives() : OpticalDrives(tablePath);
+    return !optical.empty() && DriveOfFolder(optical, absolutePath(path)) >= 0;
+}
+
+QString EntryKindExtension(const QString& entry)
+{
+    const QString ext = ExtractFileExt(entry);
+    if (ext.isEmpty() || !IsOnOpticalDrive(BytesFromEntryText(entry)))
+        return ext;
+    return ext.toUpper();
+}
+
+std::vector<QByteArray> CurrentOpticalDrives()
+{
+    static std::vector<QByteArray> drives;
+    static QByteArray readFrom;
+    static QElapsedTimer age;
+    if (!age.isValid() || age.elapsed() > 500 || readFrom != mountTablePath) {
+        drives = OpticalDrives(mountTablePath);
+        readFrom = mountTablePath;
+        age.start();
+    }
+    return drives;
+}
+
+bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)
+{
+    DirEnum root(drive);
+    DirEntry entry;
+    while (root.Next(entry)) {
+        if (entry.name.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        struct stat st {};
+        if (::stat(JoinPath(drive, entry.name).constData(), &st) == 0 && S_ISREG(st.st_mode))
+            return true;
+    }
+    return false;
+}

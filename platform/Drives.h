@@ -1,0 +1,46 @@
+#pragma once
+// What stands in for drive letters: the file systems of the mount table.
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct MountEntry {
+    QByteArray device;
+    QByteArray mountPoint;
+    QByteArray type;
+};
+
+inline constexpr const char* SystemMountTable = "/proc/self/mounts";
+
+// The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded.
+std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath = SystemMountTable);
+
+bool IsOpticalFileSystem(const QByteArray& type);
+
+// The drives a user picks from: "/", the home folder, and the mount points of removable,
+// optical and network file systems, each once, in that order.
+std::vector<QByteArray> BrowsableDrives(const QByteArray& tablePath = SystemMountTable);
+
+// Mount points of the optical file systems (ISO 9660, UDF, disc images under fuseiso), in table order.
+std::vector<QByteArray> OpticalDrives(const QByteArray& tablePath = SystemMountTable);
+
+// The drive a folder lies on: the longest drive path that contains it; -1 when none does.
+int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folder);
+
+// The mount table the program reads; tests hand in their own.
+QByteArray MountTablePath();
+void SetMountTablePath(const QByteArray& tablePath);
+
+// Whether a path (a bare name resolves against the current folder) lies on an optical drive.
+bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath = MountTablePath());
+
+// The extension by which an entry's kind is told. A disc without long names shows its names in lower
+// case, so on an optical drive the extension is taken in its upper-case form; elsewhere as it stands.
+QString EntryKindExtension(const QString& entry);
+
+// The optical drives of the program's mount table, read again when the last reading is more than
+// half a second old (a disc search asks once per folder).
+std::vector<QByteArray> CurrentOpticalDrives();
+
+// Whether a drive's root holds a file (not a folder) of this name, matched without regard to case.
+bool HasMarkerFile(const QByteArray& drive, const QByteArray& name);

@@ -1,0 +1,242 @@
+#include "platform/FolderControls.h"
+
+#include "platform/Application.h"
+#include "platform/Directory.h"
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/Text.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <unistd.h>
+
+namespace {
+constexpr int LevelRole = Qt::UserRole + 1;
+constexpr int IndentStep = 8;
+
+// Lines of ItemHeight pixels, each indented by its depth below the root.
+class FolderLineDelegate : public QStyledItemDelegate {
+public:
+    FolderLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {base.width() + IndentStep * index.data(LevelRole).toInt(), m_height};
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem indented = option;
+        indented.rect.adjust(IndentStep * index.data(LevelRole).toInt(), 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+
+private:
+    int m_height;
+};
+
+QByteArray currentFolder()
+{
+    QByteArray buffer(PATH_MAX, '\0');
+    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
+        if (errno != ERANGE)
+            return QByteArray("/");
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.constData());
+}
+
+bool nameLess(const QByteArray& a, const QByteArray& b)
+{
+    return QString::compare(EntryTextFromBytes(a), EntryTextFromBytes(b), Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
+// ---- TDirectoryListBox
+
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentFolder())
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setItemDelegate(new FolderLineDelegate(m_itemHeight, this));
+    buildList();
+}
+
+void TDirectoryListBox::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    setItemDelegate(new FolderLineDelegate(height, this));
+}
+
+QString TDirectoryListBox::Directory() const
+{
+    return EntryTextFromBytes(m_directory);
+}
+
+QString TDirectoryListBox::GetItemPath(int index) const
+{
+    if (index < 0 || index >= int(m_linePaths.size()))
+        throw EListError(index);
+    return EntryTextFromBytes(m_linePaths[size_t(index)]);
+}
+
+void TDirectoryListBox::SetDirectory(const QString& folder)
+{
+    SetDirectoryBytes(BytesFromEntryText(folder));
+}
+
+void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
+{
+    if (folder == m_directory)
+        return;
+    if (::chdir(folder.constData()) != 0)
+        throw EInOutError(EntryTextFromBytes(folder));
+    m_directory = currentFolder();
+    buildList();
+    emit DirectoryChanged();
+    emit OnChange(this);
+}
+
+void TDirectoryListBox::buildList()
+{
+    clear();
+    m_linePaths.clear();
+    const QStyle* s = style();
+    const QIcon open = s->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = s->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // The root, then each folder down to the current one.
+    QByteArray path("/");
+    int level = 0;
+    auto addLine = [this](const QString& text, const QByteArray& linePath, int depth, const QIcon& icon) {
+        auto* item = new QListWidgetItem(icon, text, this);
+        item->setData(LevelRole, depth);
+        item->setToolTip(EntryTextFromBytes(linePath));
+        m_linePaths.push_back(linePath);
+    };
+    addLine(QStringLiteral("/"), path, level, open);
+    for (const QByteArray& part : m_directory.split('/')) {
+        if (part.isEmpty())
+            continue;
+        path = JoinPath(path, part);
+        addLine(EntryTextFromBytes(part), path, ++level, open);
+    }
+    const int ownLine = int(m_linePaths.size()) - 1;
+
+    // The current folder's subfolders, hidden ones left out.
+    std::vector<QByteArray> subfolders;
+    {
+        DirEnum dir(m_directory);
+        DirEntry entry;
+        while (dir.Next(entry)) {
+            if (entry.name.startsWith('.'))
+                continue;
+            if (dir.LeadsToDirectory(entry))
+                subfolders.push_back(entry.name);
+        }
+    }
+    std::sort(subfolders.begin(), subfolders.end(), nameLess);
+    for (const QByteArray& name : subfolders)
+        addLine(EntryTextFromBytes(name), JoinPath(m_directory, name), level + 1, closed);
+
+    setCurrentRow(ownLine);
+}
+
+void TDirectoryListBox::enterLine(int row)
+{
+    if (row < 0 || row >= int(m_linePaths.size()))
+        return;
+    SetDirectoryBytes(m_linePaths[size_t(row)]);
+}
+
+void TDirectoryListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (!at.isValid())
+        return;
+    const int row = at.row();
+    Application->Guard([this, row] { enterLine(row); });
+}
+
+void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const int row = currentRow();
+        Application->Guard([this, row] { enterLine(row); });
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    quint16 key = VirtualKeyFromQt(event->key());
+    const TShiftState shift = event->modifiers();
+    Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
+}
+
+// ---- TDriveComboBox
+
+TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
+    : QComboBox(parent), m_drives(BrowsableDrives(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable))
+{
+    const QStyle* s = style();
+    const std::vector<MountEntry> mounts = ReadMountTable(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable);
+    const QSignalBlocker block(this);
+    for (size_t i = 0; i < m_drives.size(); ++i) {
+        QIcon icon = s->standardIcon(i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon);
+        for (const MountEntry& m : mounts)
+            if (m.mountPoint == m_drives[i] && i > 0)
+                icon = s->standardIcon(IsOpticalFileSystem(m.type) ? QStyle::SP_DriveCDIcon : QStyle::SP_DriveNetIcon);
+        addItem(icon, EntryTextFromBytes(m_drives[i]));
+    }
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+void TDriveComboBox::SetDirList(TDirectoryListBox* list)
+{
+    m_dirList = list;
+    connect(list, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::showDriveOfFolder);
+    showDriveOfFolder();
+}
+
+void TDriveComboBox::showDriveOfFolder()
+{
+    if (!m_dirList)
+        return;
+    m_shown = DriveOfFolder(m_drives, m_dirList->DirectoryBytes());
+    const QSignalBlocker block(this);
+    setCurrentIndex(m_shown);
+}
+
+void TDriveComboBox::pick(int index)
+{
+    if (index == m_shown || !m_dirList || index < 0)
+        return;
+    Application->Guard([this, index] {
+        try {
+            m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
+        } catch (...) {
+            const QSignalBlocker block(this);
+            setCurrentIndex(m_shown);
+            throw;
+        }
+        // The folder list reports the drive it landed on; a drive that contains the old folder's
+        // drive (the home folder under "/") still shows the one picked.
+        m_shown = index;
+        const QSignalBlocker block(this);
+        setCurrentIndex(index);
+    });
+}

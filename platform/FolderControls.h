@@ -1,0 +1,63 @@
+#pragma once
+// The folder list and the drive box that moves it.
+#include <QComboBox>
+#include <QListWidget>
+#include <vector>
+
+#include "platform/Controls.h"
+
+// Shows the root, each folder down to the current one, and the current folder's subfolders. A single
+// click only highlights; a double-click or Enter enters the line's folder. Whenever the folder really
+// changes, it first becomes the process's current folder, then the lines are rebuilt with the
+// highlight on the folder's own line, then OnChange comes once.
+class TDirectoryListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TDirectoryListBox(QWidget* parent);
+
+    QString Directory() const;
+    QByteArray DirectoryBytes() const { return m_directory; }
+    // Enters a folder given by its text; throws when it cannot be entered (nothing changes then).
+    void SetDirectory(const QString& folder);
+    void SetDirectoryBytes(const QByteArray& folder);
+    // The folder of a line, as text.
+    QString GetItemPath(int index) const;
+    int ItemIndex() const { return currentRow(); }
+    void SetItemHeight(int height);
+
+signals:
+    void OnChange(TObject* Sender);
+    void OnKeyUp(TObject* Sender, quint16& Key, TShiftState Shift);
+    // Raised before OnChange, for the drive box.
+    void DirectoryChanged();
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void buildList();
+    void enterLine(int row);
+    QByteArray m_directory;
+    std::vector<QByteArray> m_linePaths;
+    int m_itemHeight = 16;
+};
+
+// Lists what a user picks as a drive: "/", the home folder, and the mounted removable, optical and
+// network file systems. Picking one moves the folder list there; picking the one shown does nothing.
+class TDriveComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());
+    void SetDirList(TDirectoryListBox* list);
+    int ShownIndex() const { return m_shown; }
+    QByteArray DriveBytes(int index) const { return m_drives.at(size_t(index)); }
+
+private:
+    void showDriveOfFolder();
+    void pick(int index);
+    TDirectoryListBox* m_dirList = nullptr;
+    std::vector<QByteArray> m_drives;
+    int m_shown = -1;
+};

@@ -1,0 +1,216 @@
+#include "platform/ListBox.h"
+
+#include "platform/Application.h"
+#include "platform/Errors.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <algorithm>
+
+namespace {
+// Every line of a list box is ItemHeight pixels high.
+class FixedHeightDelegate : public QStyledItemDelegate {
+public:
+    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
+    }
+
+private:
+    int m_height;
+};
+
+bool textLess(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
+// ---- TListItems
+
+TListItems::TListItems(QObject* parent) : QAbstractListModel(parent) {}
+
+const QString& TListItems::Strings(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw EListError(index);
+    return m_texts[size_t(index)];
+}
+
+int TListItems::Add(const QString& text)
+{
+    if (m_updating > 0) {
+        m_pending.push_back(text);
+        return -1;
+    }
+    const auto at = std::upper_bound(m_texts.begin(), m_texts.end(), text, textLess);
+    const int row = int(at - m_texts.begin());
+    beginInsertRows(QModelIndex(), row, row);
+    m_texts.insert(at, text);
+    endInsertRows();
+    return row;
+}
+
+void TListItems::Clear()
+{
+    beginResetModel();
+    m_texts.clear();
+    m_pending.clear();
+    endResetModel();
+}
+
+void TListItems::BeginUpdate()
+{
+    ++m_updating;
+}
+
+void TListItems::EndUpdate()
+{
+    if (m_updating == 0 || --m_updating > 0 || m_pending.empty())
+        return;
+    std::stable_sort(m_pending.begin(), m_pending.end(), textLess);
+    std::vector<QString> merged;
+    merged.reserve(m_texts.size() + m_pending.size());
+    // std::merge keeps the existing texts ahead of equal new ones, as adding one by one does.
+    std::merge(std::make_move_iterator(m_texts.begin()), std::make_move_iterator(m_texts.end()),
+               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
+               std::back_inserter(merged), textLess);
+    m_pending.clear();
+    if (m_texts.empty()) {
+        beginInsertRows(QModelIndex(), 0, int(merged.size()) - 1);
+        m_texts = std::move(merged);
+        endInsertRows();
+    } else {
+        beginResetModel();
+        m_texts = std::move(merged);
+        endResetModel();
+    }
+}
+
+int TListItems::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : Count();
+}
+
+QVariant TListItems::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= Count())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return m_texts[size_t(index.row())];
+    return {};
+}
+
+// ---- TListBox
+
+TListBox::TListBox(QWidget* parent) : QListView(parent), m_items(new TListItems(this))
+{
+    setModel(m_items);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideNone);
+    setLayoutMode(QListView::Batched);
+    setBatchSize(2000);
+}
+
+void TListBox::SetItemHeight(int height)
+{
+    m_itemHeight = height;
+    setItemDelegate(new FixedHeightDelegate(height, this));
+}
+
+int TListBox::ItemIndex() const
+{
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    if (index < 0 || index >= m_items->Count()) {
+        selectionModel()->clear();
+        return;
+    }
+    const QModelIndex mi = m_items->index(index);
+    selectionModel()->setCurrentIndex(mi, QItemSelectionModel::ClearAndSelect);
+    scrollTo(mi);
+}
+
+QItemSelectionModel::SelectionFlags TListBox::selectionCommand(const QModelIndex& index,
+                                                               const QEvent* event) const
+{
+    // The user moves the selection but never empties it (no Ctrl+click deselection).
+    if (!index.isValid())
+        return QItemSelectionModel::NoUpdate;
+    if (event && event->type() == QEvent::MouseButtonPress) {
+        const auto* me = static_cast<const QMouseEvent*>(event);
+        if (me->button() != Qt::LeftButton)
+            return QItemSelectionModel::NoUpdate;
+    }
+    return QItemSelectionModel::ClearAndSelect;
+}
+
+void TListBox::raiseClick()
+{
+    Application->Guard([this] { emit OnClick(this); });
+}
+
+void TListBox::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    QListView::mousePressEvent(event);
+    m_indexAtPress = ItemIndex();
+    if (indexAt(event->position().toPoint()).isValid())
+        raiseClick();
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    // Dragging with the button held moves the selection; its release tells the program once.
+    if (event->button() == Qt::LeftButton && m_indexAtPress >= 0 && ItemIndex() != m_indexAtPress)
+        raiseClick();
+    m_indexAtPress = -1;
+}
+
+void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    const int before = ItemIndex();
+    const QModelIndex at = indexAt(event->position().toPoint());
+    if (at.isValid() && at.row() != before) {
+        SetItemIndex(at.row());
+        raiseClick();
+    }
+    Application->Guard([this] { emit OnDblClick(this); });
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = ItemIndex();
+    QListView::keyPressEvent(event);
+    if (ItemIndex() != before)
+        raiseClick();
+}
+
+void TListBox::keyReleaseEvent(QKeyEvent* event)
+{
+    // X11 sends a release for every auto-repeat of a held key; the program hears the real one only.
+    if (event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
+    quint16 key = VirtualKeyFromQt(event->key());
+    const TShiftState shift = event->modifiers();
+    Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
+}

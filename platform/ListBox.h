@@ -1,0 +1,79 @@
+#pragma once
+// The sorted entry list: case-insensitive ascending order, equal texts all kept, single selection that
+// the user cannot empty, -1 when nothing is selected.
+#include <QAbstractListModel>
+#include <QListView>
+#include <vector>
+
+#include "platform/Controls.h"
+
+class TListItems : public QAbstractListModel {
+    Q_OBJECT
+public:
+    explicit TListItems(QObject* parent);
+
+    int Count() const { return int(m_texts.size()); }
+    // The text at an index; the list's index error for one it does not hold.
+    const QString& Strings(int index) const;
+    const QString& operator[](int index) const { return Strings(index); }
+    // Adds a text at its sorted place (behind equal ones) and returns that place.
+    int Add(const QString& text);
+    void Clear();
+
+    // Between these, Add only collects; EndUpdate merges the batch in one pass, with the same
+    // result as adding each text on its own.
+    void BeginUpdate();
+    void EndUpdate();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<QString> m_texts;
+    std::vector<QString> m_pending;
+    int m_updating = 0;
+};
+
+class TListBox : public QListView {
+    Q_OBJECT
+public:
+    explicit TListBox(QWidget* parent);
+
+    TListItems* Items() const { return m_items; }
+    int ItemIndex() const;
+    // Setting the selection from code raises no OnClick; an index outside the list selects nothing.
+    void SetItemIndex(int index);
+    void SetItemHeight(int height);
+
+signals:
+    void OnClick(TObject* Sender);
+    void OnDblClick(TObject* Sender);
+    void OnKeyUp(TObject* Sender, quint16& Key, TShiftState Shift);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void raiseClick();
+    TListItems* m_items;
+    int m_itemHeight = 12;
+    int m_indexAtPress = -1;
+};
+
+// Collects the additions of one listing and merges them when it ends, on every path.
+class TListUpdate {
+public:
+    explicit TListUpdate(TListItems* items) : m_items(items) { m_items->BeginUpdate(); }
+    ~TListUpdate() { m_items->EndUpdate(); }
+    TListUpdate(const TListUpdate&) = delete;
+    TListUpdate& operator=(const TListUpdate&) = delete;
+
+private:
+    TListItems* m_items;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The hidden media player: open a sound file on a device, play it without waiting, ask whether it has
+// stopped, close it. Output goes to one SDL audio device; wave data is decoded by libsndfile and MIDI
+// is played by one FluidSynth synthesizer whose soundfont is loaded once.
+#include <QObject>
+#include <QString>
+#include <memory>
+
+enum TMPDeviceTypes {
+    dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther,
+    dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio
+};
+enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
+
+class SoundSource;
+
+class TMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TMediaPlayer(QObject* parent);
+    ~TMediaPlayer() override;
+
+    TMPDeviceTypes DeviceType = dtAutoSelect;
+    QString FileName;
+
+    // Closes an open device first, then opens FileName on the device DeviceType names (for
+    // dtAutoSelect the one its extension picks). Finished when it returns; throws the media error
+    // with a Japanese text saying why when the device cannot be opened, and then no device is open.
+    void Open();
+    // Starts playing and returns at once. A failure is recorded in Error, not raised.
+    void Play();
+    // Stopped once the sound has played to its end (and after open, before play); not ready while no
+    // device is open.
+    TMPModes Mode() const;
+    // Stops and closes the open device; does nothing when none is open.
+    void Close();
+    bool IsOpen() const { return m_source != nullptr; }
+    // 0, or the code of the last failed play.
+    int Error() const { return m_error; }
+
+private:
+    std::shared_ptr<SoundSource> m_source;
+    int m_error = 0;
+};
+
+namespace Audio {
+// Frames the audio device has been handed that were not silence, since the program started.
+quint64 AudibleFramesDelivered();
+// The soundfont the synthesizer uses; empty when none is found.
+QString SoundFontPath();
+} // namespace Audio

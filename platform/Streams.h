@@ -1,0 +1,31 @@
+#pragma once
+// A stream held in memory, as the converter, the picture view and the export use it.
+#include <QByteArray>
+#include <QString>
+#include <algorithm>
+
+class TMemoryStream {
+public:
+    qint64 Size() const { return m_data.size(); }
+    qint64 Position() const { return m_position; }
+    void SetPosition(qint64 position) { m_position = std::clamp<qint64>(position, 0, Size()); }
+    const QByteArray& Memory() const { return m_data; }
+
+    // Copies up to count bytes from the position on; returns how many it delivered.
+    qint64 Read(void* buffer, qint64 count);
+    // Writes at the position, growing the stream as needed; returns how many bytes it accepted.
+    // Throws the memory stream's out-of-memory error when it cannot grow.
+    qint64 Write(const void* buffer, qint64 count);
+    // Writes count zero bytes, as Write does.
+    qint64 WriteZeros(qint64 count);
+    // Replaces the content with the whole file named by an entry text (a bare name resolves against
+    // the current folder) and rewinds. Throws the open, read or out-of-memory error.
+    void LoadFromFile(const QString& fileName);
+    // Takes the content without copying; the stream is empty afterwards.
+    QByteArray TakeMemory();
+    void Clear();
+
+private:
+    QByteArray m_data;
+    qint64 m_position = 0;
+};

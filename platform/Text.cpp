@@ -1,0 +1,129 @@
+#include "platform/Text.h"
+
+namespace {
+constexpr char16_t EscapeBase = 0xDC00;
+
+// Length of the valid UTF-8 sequence at p (at most n bytes available), 0 when it is not one.
+int validSequenceLength(const unsigned char* p, qsizetype n, char32_t& cp)
+{
+    const unsigned char b0 = p[0];
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    }
+    int len;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (n < len)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+} // namespace
+
+QString EntryTextFromBytes(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        char32_t cp = 0;
+        const int len = validSequenceLength(p + i, n - i, cp);
+        if (len == 0) {
+            text.append(QChar(char16_t(EscapeBase + p[i])));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            text.append(QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10))));
+            text.append(QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))));
+        } else {
+            text.append(QChar(char16_t(cp)));
+        }
+        i += len;
+    }
+    return text;
+}
+
+QByteArray BytesFromEntryText(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = text.at(i).unicode();
+        char32_t cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && text.at(i + 1).unicode() >= 0xDC00 &&
+            text.at(i + 1).unicode() <= 0xDFFF) {
+            cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (text.at(i + 1).unicode() - 0xDC00);
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            bytes.append(char(u - EscapeBase));
+            continue;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            // A lone surrogate that no name produced; keep it visible rather than drop it.
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            bytes.append(char(cp));
+        } else if (cp < 0x800) {
+            bytes.append(char(0xC0 | (cp >> 6)));
+            bytes.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            bytes.append(char(0xE0 | (cp >> 12)));
+            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            bytes.append(char(0xF0 | (cp >> 18)));
+            bytes.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            bytes.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            bytes.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+QString ExtractFileExt(const QString& text)
+{
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text.at(i);
+        if (c == u'/')
+            break;
+        if (c == u'.')
+            return text.mid(i);
+    }
+    return QString();
+}
+
+QString ExtractFileName(const QString& text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    return slash < 0 ? text : text.mid(slash + 1);
+}
+
+QByteArrayView NameExtension(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot < 0 ? QByteArrayView() : name.sliced(dot);
+}

@@ -1,0 +1,86 @@
+#include "player/PackedPicture.h"
+
+#include "app/Unit1.h"
+#include "platform/Streams.h"
+
+#include <QtEndian>
+#include <cstring>
+
+namespace PackedPicture {
+Header ReadHeader(QByteArrayView file)
+{
+    const char* p = file.data();
+    return {qFromLittleEndian<quint32>(p + 4), qFromLittleEndian<qint32>(p + 16),
+            qFromLittleEndian<qint32>(p + 20), qFromLittleEndian<quint32>(p + 28)};
+}
+
+qint64 BodyLength(const Header& header)
+{
+    const qint64 pixels = qint64(header.width) * qint64(header.height);
+    const qint64 pixelBytes = header.paletteFlag != 0 ? pixels : pixels * 3;
+    if (pixelBytes < 0 || pixelBytes > qint64(INT32_MAX))
+        return -1;
+    const qint64 body = header.paletteFlag != 0 ? pixelBytes + ColourTableSize : pixelBytes;
+    return body > qint64(INT32_MAX) ? -1 : body;
+}
+} // namespace PackedPicture
+
+namespace {
+void put16(char* at, quint16 v)
+{
+    qToLittleEndian(v, at);
+}
+void put32(char* at, quint32 v)
+{
+    qToLittleEndian(v, at);
+}
+} // namespace
+
+int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
+{
+    using namespace PackedPicture;
+    if (file.size() < HeaderSize)
+        return 1;
+    const Header header = ReadHeader(file);
+    const qint64 body = BodyLength(header);
+    if (body < 0)
+        return 1;
+    const bool indexed = header.paletteFlag != 0;
+
+    char bitmapHeader[BitmapHeaderSize] = {};
+    bitmapHeader[0] = 'B';
+    bitmapHeader[1] = 'M';
+    put32(bitmapHeader + 2, quint32(body + BitmapHeaderSize));
+    put32(bitmapHeader + 10, indexed ? BitmapHeaderSize + ColourTableSize : BitmapHeaderSize);
+    put32(bitmapHeader + 14, 40);
+    put32(bitmapHeader + 18, quint32(header.width));
+    put32(bitmapHeader + 22, quint32(header.height));
+    put16(bitmapHeader + 26, 1);
+    put16(bitmapHeader + 28, indexed ? 8 : 24);
+    put32(bitmapHeader + 34, quint32(indexed ? body - ColourTableSize : body));
+    if (out.Write(bitmapHeader, BitmapHeaderSize) != BitmapHeaderSize)
+        return 1;
+
+    if (body > LargestBody)
+        return 1;
+    // The body goes straight from the file's copy into the output: one block copy.
+    const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
+    if (delivered != body) {
+        const quint32 recordedBody = header.recordedLength - quint32(HeaderSize);
+        if (qint64(recordedBody) > body)
+            return 1;
+    }
+    if (out.Write(file.data() + HeaderSize, delivered) != delivered)
+        return 1;
+    // What a short body did not supply is zeros.
+    if (out.WriteZeros(body - delivered) != body - delivered)
+        return 1;
+    return 0;
+}
+
+int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)
+{
+    TMemoryStream copy;
+    copy.LoadFromFile(FileName);
+    return PackedPictureToBitmapImage(QByteArrayView(copy.Memory()), *Stream);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The packed picture format of ".QWC" and ".QWD" files: a 32-byte header and a body that already holds
+// a bitmap's colour table (if any) and pixel array. Conversion puts the 54 bytes of a bitmap's file and
+// information headers in front of the body; no pixel is touched.
+#include <QByteArrayView>
+#include <QtGlobal>
+
+class TMemoryStream;
+
+namespace PackedPicture {
+inline constexpr int HeaderSize = 32;
+inline constexpr int BitmapHeaderSize = 54;
+inline constexpr int ColourTableSize = 1024;
+// The largest body a conversion takes on, as on the 32-bit system the format was made for.
+inline constexpr qint64 LargestBody = qint64(1) << 30;
+
+struct Header {
+    quint32 recordedLength; // offset 4: the whole file's length, header included
+    qint32 width;           // offset 16
+    qint32 height;          // offset 20
+    quint32 paletteFlag;    // offset 28: nonzero for 8 bits per pixel with a colour table
+};
+
+Header ReadHeader(QByteArrayView file);
+// The body length the header implies; -1 when width x height (x 3) is negative or outside 32 bits.
+qint64 BodyLength(const Header& header);
+} // namespace PackedPicture
+
+// Writes the bitmap file image of a packed picture's bytes into out from its position on. Returns 0
+// when the image was written, 1 when the conversion failed (out may then hold the 54 header bytes).
+// A growth failure of out raises its out-of-memory error.
+int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out);

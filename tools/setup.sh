@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing the player need, when any is missing.
+# As root it runs apt-get itself; otherwise it prints the one command to run and stops.
+set -eu
+packages=(
+  cmake ninja-build g++ pkg-config make
+  qt6-base-dev qt6-translations-l10n libgl-dev
+  libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
+  fonts-ipafont-gothic
+  genisoimage fuseiso
+  xvfb x11-utils imagemagick
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages: ${missing[*]}"
+  echo "Install them with:"
+  echo "  sudo apt-get install -y ${missing[*]}"
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
