@@ -21,7 +21,10 @@ TApplication* Application = &theApplication;
 TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
-    m_mainForm.reset();
+    // A window cannot be destroyed once Qt's application object has gone (at the end of a test
+    // program that never ran the loop); the process is ending anyway.
+    if (!QCoreApplication::instance())
+        (void)m_mainForm.release();
 }
 
 void TApplication::Initialize(int& argc, char** argv)

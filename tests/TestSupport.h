@@ -1,0 +1,152 @@
+#pragma once
+// Shared by the window tests: answering the real message boxes and file dialogs the program opens,
+// making fixture files, and reaching the window's private steps.
+#include "app/Unit1.h"
+#include "platform/Application.h"
+#include "platform/Text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <unistd.h>
+
+class TQWFormProbe {
+public:
+    static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
+    static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
+    static void SearchTree(TQWForm* f, const QString& root) { f->SearchTree(root); }
+    static void CollectSubfolders(TQWForm* f, QStringList& list, const QString& path)
+    {
+        f->CollectSubfolders(list, path);
+    }
+    static int PackedPictureToBitmap(TQWForm* f, const QString& file, TMemoryStream* out)
+    {
+        return f->PackedPictureToBitmap(file, out);
+    }
+};
+
+// One box the program showed, as the user saw it.
+struct ShownBox {
+    QString kind; // "message" or "file"
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool modal = false;
+};
+
+// Watches for the program's boxes and answers each: message boxes with OK; file dialogs with the
+// answer function (return an empty string to cancel).
+class DialogAnswerer : public QObject {
+public:
+    explicit DialogAnswerer(std::function<QString(QFileDialog*)> fileAnswer = {})
+        : m_fileAnswer(std::move(fileAnswer))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::look);
+        m_timer.start();
+    }
+    QList<ShownBox> boxes;
+    // Runs while a box is open, before it is answered.
+    std::function<void()> whileOpen;
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                boxes.append({QStringLiteral("message"), box->windowTitle(), box->text(), box->icon(),
+                              box->windowModality() != Qt::NonModal});
+                if (whileOpen)
+                    whileOpen();
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
+                return;
+            }
+            if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                const QString preset = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                                           ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()
+                                           : QString();
+                boxes.append({QStringLiteral("file"), dialog->windowTitle(), preset, QMessageBox::NoIcon, true});
+                if (whileOpen)
+                    whileOpen();
+                const QString answer = m_fileAnswer ? m_fileAnswer(dialog) : QString();
+                if (answer.isEmpty()) {
+                    dialog->reject();
+                } else {
+                    dialog->selectFile(answer);
+                    static_cast<QDialog*>(dialog)->accept();
+                }
+                return;
+            }
+        }
+    }
+    std::function<QString(QFileDialog*)> m_fileAnswer;
+    QTimer m_timer;
+};
+
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+// The shared corpus of real files, or an empty string when it is not there.
+inline QString corpusPath(const QString& relative)
+{
+    const QString root = qEnvironmentVariable("QW_CORPUS");
+    const QString path = root + u'/' + relative;
+    return QFile::exists(path) ? path : QString();
+}
+
+#define REQUIRE_CORPUS(var, relative)                                                                      \
+    const QString var = corpusPath(QStringLiteral(relative));                                              \
+    if (var.isEmpty())                                                                                     \
+        QSKIP("the shared corpus is not there: " relative);
+
+// A packed picture: the 32-byte header, then the body.
+inline QByteArray packedPicture(qint32 width, qint32 height, quint32 palette, const QByteArray& body,
+                                quint32 recorded = 0)
+{
+    QByteArray file(32, '\0');
+    auto put = [&file](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(4, recorded ? recorded : quint32(32 + body.size()));
+    put(16, quint32(width));
+    put(20, quint32(height));
+    put(28, palette);
+    return file + body;
+}
+
+// A fresh window, built and created as at start, shown offscreen.
+inline TQWForm* freshWindow()
+{
+    Application->CreateForm(QWForm);
+    QWForm->show();
+    return QWForm;
+}
+
+inline void initApplication()
+{
+    static int argc = 1;
+    static char name[] = "tests";
+    static char* argv[] = {name, nullptr};
+    Application->Initialize(argc, argv);
+}

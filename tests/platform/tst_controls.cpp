@@ -1,0 +1,447 @@
+// The behaviour the window relies on from its controls, where Qt's defaults differ.
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/FolderControls.h"
+#include "platform/ListBox.h"
+#include "platform/SpeedButton.h"
+#include "platform/Timer.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+QPoint rowCentre(TListBox* list, int row)
+{
+    return list->visualRect(list->model()->index(row, 0)).center();
+}
+QByteArray cwd()
+{
+    char buffer[4096];
+    return QByteArray(::getcwd(buffer, sizeof buffer));
+}
+void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
+{
+    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(w, &event);
+}
+} // namespace
+
+class TestControls : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        Application->Title = QStringLiteral("QW? Player ver0.21");
+    }
+
+    // ---- the entry list
+
+    void listKeepsCaseInsensitiveOrderAndEqualTexts()
+    {
+        TListBox list(nullptr);
+        for (const char* t : {"b.QWV", "A.QWV", "a.QWV", "C.bmp", "B.QWV", "a.QWV"})
+            list.Items()->Add(QString::fromLatin1(t));
+        QStringList got;
+        for (int i = 0; i < list.Items()->Count(); ++i)
+            got << list.Items()->Strings(i);
+        QCOMPARE(got.join(u','), QStringLiteral("A.QWV,a.QWV,a.QWV,b.QWV,B.QWV,C.bmp"));
+    }
+
+    void batchGivesTheSameListAsOneByOne()
+    {
+        QStringList texts;
+        auto* rng = QRandomGenerator::global();
+        for (int i = 0; i < 3000; ++i) {
+            QString t;
+            for (int k = 0, n = 1 + int(rng->bounded(4)); k < n; ++k)
+                t += QChar(u"aAbB._"[rng->bounded(6)]);
+            texts << t;
+        }
+        TListBox single(nullptr), batched(nullptr);
+        for (int i = 0; i < 1000; ++i) {
+            single.Items()->Add(texts[i]);
+            batched.Items()->Add(texts[i]);
+        }
+        for (int i = 1000; i < texts.size(); ++i)
+            single.Items()->Add(texts[i]);
+        {
+            TListUpdate batch(batched.Items());
+            for (int i = 1000; i < texts.size(); ++i)
+                batched.Items()->Add(texts[i]);
+        }
+        QCOMPARE(batched.Items()->Count(), single.Items()->Count());
+        for (int i = 0; i < single.Items()->Count(); ++i)
+            QCOMPARE(batched.Items()->Strings(i), single.Items()->Strings(i));
+    }
+
+    void listIndexError()
+    {
+        TListBox list(nullptr);
+        QCOMPARE(list.ItemIndex(), -1);
+        try {
+            list.Items()->Strings(-1);
+            QFAIL("no error");
+        } catch (const EListError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)"));
+        }
+        list.SetItemIndex(0); // nothing to select
+        QCOMPARE(list.ItemIndex(), -1);
+    }
+
+    void listSelectionAndEvents()
+    {
+        TListBox list(nullptr);
+        list.resize(145, 129);
+        list.show();
+        for (const char* t : {"a", "b", "c"})
+            list.Items()->Add(QString::fromLatin1(t));
+        QSignalSpy clicks(&list, &TListBox::OnClick);
+        QSignalSpy doubles(&list, &TListBox::OnDblClick);
+        QList<quint16> keys;
+        connect(&list, &TListBox::OnKeyUp, &list, [&keys](TObject*, quint16& key, TShiftState) { keys << key; });
+
+        list.SetItemIndex(1);
+        QCOMPARE(list.ItemIndex(), 1);
+        QCOMPARE(clicks.count(), 0); // set from code: no click
+
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(&list, 2));
+        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(clicks.count(), 1);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, rowCentre(&list, 2));
+        QCOMPARE(clicks.count(), 2); // on the selected entry too
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(&list, 2));
+        QCOMPARE(list.ItemIndex(), 2); // the user cannot empty the selection
+        QTest::mouseClick(list.viewport(), Qt::RightButton, {}, rowCentre(&list, 0));
+        QCOMPARE(list.ItemIndex(), 2);
+
+        const QPoint below(20, list.viewport()->height() - 5);
+        clicks.clear();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(list.ItemIndex(), 2);
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(doubles.count(), 1); // below the last entry too
+
+        list.setFocus();
+        clicks.clear();
+        QTest::keyClick(&list, Qt::Key_Up);
+        QCOMPARE(list.ItemIndex(), 1);
+        QCOMPARE(clicks.count(), 1);
+        QTest::keyClick(&list, Qt::Key_Up);
+        QTest::keyClick(&list, Qt::Key_Up); // already at the top: no change, no click
+        QCOMPARE(list.ItemIndex(), 0);
+        QCOMPARE(clicks.count(), 2);
+
+        keys.clear();
+        sendKeyRelease(&list, Qt::Key_Space, true);
+        sendKeyRelease(&list, Qt::Key_Space, true);
+        sendKeyRelease(&list, Qt::Key_Space, false);
+        QCOMPARE(keys, QList<quint16>{32}); // auto-repeat releases are not heard
+    }
+
+    // ---- the folder list and the drive box
+
+    void folderListEntersOnDoubleClickAndEnter()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("beta/inner")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("Alpha")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral(".hidden")));
+        const QByteArray start = cwd();
+        QVERIFY(::chdir(QFile::encodeName(dir.path()).constData()) == 0);
+        const QByteArray root = cwd();
+
+        TDirectoryListBox list(nullptr);
+        list.resize(145, 300);
+        list.show();
+        QByteArray cwdAtChange;
+        int changes = 0;
+        connect(&list, &TDirectoryListBox::OnChange, &list, [&] {
+            ++changes;
+            cwdAtChange = cwd();
+        });
+        const int own = list.currentRow();
+        QCOMPARE(list.GetItemPath(own), EntryTextFromBytes(root));
+        QCOMPARE(list.count(), own + 3); // Alpha, beta; the hidden folder is not shown
+        QCOMPARE(list.item(own + 1)->text(), QStringLiteral("Alpha"));
+
+        // A single click only highlights.
+        const QRect betaRect = list.visualItemRect(list.item(own + 2));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, betaRect.center());
+        QCOMPARE(changes, 0);
+        QCOMPARE(cwd(), root);
+
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, betaRect.center());
+        QCOMPARE(changes, 1);
+        QCOMPARE(cwdAtChange, root + "/beta"); // the new folder was current before the event
+        QCOMPARE(list.GetItemPath(list.currentRow()), EntryTextFromBytes(root + "/beta"));
+
+        // Re-entering the current folder raises nothing.
+        const QRect ownRect = list.visualItemRect(list.item(list.currentRow()));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, ownRect.center());
+        QCOMPARE(changes, 1);
+
+        // Enter on a highlighted line enters it.
+        list.setFocus();
+        list.setCurrentRow(list.currentRow() + 1); // inner
+        QTest::keyClick(&list, Qt::Key_Return);
+        QCOMPARE(changes, 2);
+        QCOMPARE(cwd(), root + "/beta/inner");
+
+        // A folder that vanished cannot be entered: the error box, nothing changes.
+        list.SetDirectoryBytes(root);
+        QCOMPARE(changes, 3);
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("Alpha")));
+        DialogAnswerer answers;
+        const QRect alphaRect = list.visualItemRect(list.item(list.currentRow() + 1));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, alphaRect.center());
+        QCOMPARE(changes, 3);
+        QCOMPARE(cwd(), root);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
+        QCOMPARE(answers.boxes[0].title, QStringLiteral("QW? Player ver0.21"));
+        QVERIFY(answers.boxes[0].text.contains(QStringLiteral("Alpha")));
+
+        QVERIFY(::chdir(start.constData()) == 0);
+    }
+
+    void driveBoxMovesTheFolderList()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("disc")));
+        const QByteArray disc = QFile::encodeName(dir.filePath(QStringLiteral("disc")));
+        const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
+        const QString table = dir.filePath(QStringLiteral("mounts"));
+        writeFile(table, "sysfs /sys sysfs rw 0 0\n/dev/sr0 " + disc + " iso9660 ro 0 0\n"
+                         "nas:/x " + gone + " nfs4 rw 0 0\n");
+        const QByteArray start = cwd();
+        QVERIFY(::chdir("/") == 0);
+        TDirectoryListBox list(nullptr);
+        TDriveComboBox drives(nullptr, QFile::encodeName(table));
+        drives.SetDirList(&list);
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+        QCOMPARE(drives.currentText(), QStringLiteral("/"));
+        const int discIndex = drives.findText(EntryTextFromBytes(disc));
+        const int goneIndex = drives.findText(EntryTextFromBytes(gone));
+        QVERIFY(discIndex > 0 && goneIndex > 0);
+
+        emit drives.activated(0); // the drive shown: nothing
+        QCOMPARE(changes.count(), 0);
+        emit drives.activated(discIndex);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(cwd(), disc);
+
+        DialogAnswerer answers;
+        emit drives.activated(goneIndex);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(cwd(), disc);
+        QCOMPARE(drives.currentIndex(), discIndex);
+        QCOMPARE(answers.boxes.size(), 1);
+        QVERIFY(::chdir(start.constData()) == 0);
+    }
+
+    // ---- the search combo and the edit box
+
+    void comboRaisesOnlyForTheUser()
+    {
+        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM")}, QStringLiteral("ＱＷ？ サーチ"), nullptr);
+        combo.show();
+        QSignalSpy changes(&combo, &TComboBox::OnChange);
+        QCOMPARE(combo.ItemIndex(), -1);
+        QCOMPARE(combo.currentIndex(), -1);
+        QCOMPARE(combo.Text(), QStringLiteral("ＱＷ？ サーチ"));
+
+        combo.setFocus();
+        combo.lineEdit()->selectAll();
+        QTest::keyClicks(combo.lineEdit(), QStringLiteral("QW"));
+        QCOMPARE(changes.count(), 2); // each edit
+        QCOMPARE(combo.ItemIndex(), -1);
+        QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo.count(), 2); // typed text is never added
+
+        changes.clear();
+        emit combo.activated(1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(combo.ItemIndex(), 1);
+    }
+
+    void editRaisesForEveryChange()
+    {
+        TEdit edit(nullptr);
+        QSignalSpy changes(&edit, &TEdit::OnChange);
+        edit.SetText(QStringLiteral("1000"));
+        QCOMPARE(changes.count(), 1);
+        edit.show();
+        edit.setFocus();
+        QTest::keyClick(&edit, Qt::Key_Backspace);
+        QCOMPARE(changes.count(), 2);
+    }
+
+    // ---- speed buttons
+
+    void speedButton_data()
+    {
+        QTest::addColumn<bool>("latching");
+        QTest::addColumn<bool>("downBefore");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("pressFirst");
+        QTest::addColumn<bool>("releaseOver");
+        QTest::addColumn<bool>("raised");
+        QTest::addColumn<bool>("downAfter");
+        const int L = Qt::LeftButton, R = Qt::RightButton, M = Qt::MiddleButton;
+        QTest::newRow("plain left over") << false << false << L << true << true << true << false;
+        QTest::newRow("plain left away") << false << false << L << true << false << true << false;
+        QTest::newRow("plain right over") << false << false << R << true << true << true << false;
+        QTest::newRow("plain right away") << false << false << R << true << false << false << false;
+        QTest::newRow("plain middle over") << false << false << M << true << true << true << false;
+        QTest::newRow("latch up, left over") << true << false << L << true << true << true << true;
+        QTest::newRow("latch down, left over") << true << true << L << true << true << true << false;
+        QTest::newRow("latch, left away") << true << false << L << true << false << true << false;
+        QTest::newRow("latch, right over") << true << false << R << true << true << true << false;
+        QTest::newRow("latch down, middle over") << true << true << M << true << true << true << true;
+        QTest::newRow("latch, left release without press") << true << false << L << false << true << true << false;
+    }
+    void speedButton()
+    {
+        QFETCH(bool, latching);
+        QFETCH(bool, downBefore);
+        QFETCH(int, button);
+        QFETCH(bool, pressFirst);
+        QFETCH(bool, releaseOver);
+        QFETCH(bool, raised);
+        QFETCH(bool, downAfter);
+        TSpeedButton b(QStringLiteral("■"), nullptr);
+        b.resize(25, 25);
+        b.show();
+        b.SetLatching(latching);
+        b.SetDown(downBefore);
+        QCOMPARE(b.focusPolicy(), Qt::NoFocus);
+        int events = 0;
+        bool downSeen = !downBefore;
+        TMouseButton got = mbLeft;
+        connect(&b, &TSpeedButton::OnMouseUp, &b, [&](TObject*, TMouseButton which, TShiftState, int, int) {
+            ++events;
+            downSeen = b.Down();
+            got = which;
+        });
+        const auto qb = Qt::MouseButton(button);
+        if (pressFirst)
+            QTest::mousePress(&b, qb, {}, QPoint(12, 12));
+        QTest::mouseRelease(&b, qb, {}, releaseOver ? QPoint(12, 12) : QPoint(60, 60));
+        QCOMPARE(events, raised ? 1 : 0);
+        if (raised) {
+            QCOMPARE(downSeen, downBefore); // the handler sees the latch as it was before the click
+            QCOMPARE(got, MouseButtonFromQt(qb));
+        }
+        QCOMPARE(b.Down(), downAfter);
+    }
+
+    void latchTogglesFromTheHandlersValueAndNotAfterAThrow()
+    {
+        TSpeedButton b(QStringLiteral("■"), nullptr);
+        b.resize(25, 25);
+        b.show();
+        b.SetLatching(true);
+        bool fail = false;
+        connect(&b, &TSpeedButton::OnMouseUp, &b, [&](TObject*, TMouseButton, TShiftState, int, int) {
+            b.SetDown(false); // what the handler sets counts
+            if (fail)
+                throw EError(QStringLiteral("boom"));
+        });
+        QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(12, 12));
+        QCOMPARE(b.Down(), true);
+        QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(12, 12));
+        QCOMPARE(b.Down(), true); // set false, then toggled
+
+        fail = true;
+        b.SetDown(true);
+        DialogAnswerer answers;
+        QTest::mouseClick(&b, Qt::LeftButton, {}, QPoint(12, 12));
+        QCOMPARE(b.Down(), false); // the handler's change stays, the toggle never came
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].text, QStringLiteral("boom"));
+    }
+
+    // ---- timers
+
+    void timerSwitchingOnARunningTimerChangesNothing()
+    {
+        TTimer timer(nullptr);
+        timer.SetInterval(300);
+        QElapsedTimer clock;
+        qint64 tickAt = -1;
+        connect(&timer, &TTimer::OnTimer, &timer, [&] {
+            if (tickAt < 0)
+                tickAt = clock.elapsed();
+        });
+        clock.start();
+        timer.SetEnabled(true);
+        QTest::qWait(150);
+        timer.SetEnabled(true);  // already on: no restart
+        timer.SetInterval(300);  // the same value: no restart
+        QTRY_VERIFY_WITH_TIMEOUT(tickAt >= 0, 2000);
+        QVERIFY2(tickAt < 420, qPrintable(QString::number(tickAt)));
+    }
+
+    void timerNewIntervalRestartsAndZeroIsSilent()
+    {
+        TTimer timer(nullptr);
+        timer.SetInterval(300);
+        QElapsedTimer clock;
+        qint64 tickAt = -1;
+        int ticks = 0;
+        connect(&timer, &TTimer::OnTimer, &timer, [&] {
+            ++ticks;
+            if (tickAt < 0)
+                tickAt = clock.elapsed();
+        });
+        timer.SetEnabled(true);
+        QTest::qWait(200);
+        clock.start();
+        timer.SetInterval(301); // a fresh wait from now
+        QTRY_VERIFY_WITH_TIMEOUT(tickAt >= 0, 2000);
+        QVERIFY2(tickAt >= 280, qPrintable(QString::number(tickAt)));
+
+        timer.SetInterval(0);
+        ticks = 0;
+        QTest::qWait(150);
+        QCOMPARE(ticks, 0);
+        QVERIFY(timer.Enabled());
+        timer.SetInterval(4294967295u);
+        QCOMPARE(timer.Interval(), 4294967295u);
+        QVERIFY(timer.Running());
+    }
+
+    // ---- the guard
+
+    void guardShowsTheErrorAndTheLoopGoesOn()
+    {
+        TTimer timer(nullptr);
+        timer.SetInterval(30);
+        int ticks = 0;
+        int done = 0;
+        connect(&timer, &TTimer::OnTimer, &timer, [&] {
+            ++ticks;
+            ++done; // work before the error stays done
+            if (ticks == 1)
+                throw EFOpenError(QStringLiteral("x.bmp"));
+        });
+        DialogAnswerer answers;
+        timer.SetEnabled(true);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 3000);
+        timer.SetEnabled(false);
+        QCOMPARE(done, ticks);
+        QVERIFY(!answers.boxes.isEmpty());
+        QCOMPARE(answers.boxes[0].text, QStringLiteral("ﾌｧｲﾙ x.bmp は開けません"));
+        QCOMPARE(answers.boxes[0].title, QStringLiteral("QW? Player ver0.21"));
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
+    }
+};
+
+QTEST_MAIN(TestControls)
+#include "tst_controls.moc"

@@ -1,0 +1,161 @@
+// The packed picture converter: header fields read back from the bitmap image, the short-body rule,
+// and the choices for sizes the format cannot hold.
+#include "player/PackedPicture.h"
+#include "platform/Errors.h"
+#include "platform/Picture.h"
+#include "platform/Streams.h"
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+namespace {
+quint32 u32(const QByteArray& d, int at) { return qFromLittleEndian<quint32>(d.constData() + at); }
+quint16 u16(const QByteArray& d, int at) { return qFromLittleEndian<quint16>(d.constData() + at); }
+QByteArray pattern(qsizetype n)
+{
+    QByteArray b(n, '\0');
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = char((i * 7 + 3) & 0xFF);
+    return b;
+}
+} // namespace
+
+class TestPackedPicture : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initApplication(); }
+
+    void convert_data()
+    {
+        QTest::addColumn<qint32>("width");
+        QTest::addColumn<qint32>("height");
+        QTest::addColumn<quint32>("palette");
+        QTest::addColumn<qint64>("bodyGiven");
+        QTest::addColumn<quint32>("recorded"); // 0: the file's real length
+        QTest::addColumn<int>("result");
+        QTest::addColumn<qint64>("imageSize"); // bytes in the stream afterwards
+        QTest::addColumn<quint32>("offBits");
+        QTest::addColumn<quint16>("bitCount");
+        QTest::addColumn<quint32>("sizeImage");
+        QTest::newRow("24-bit 4x1") << 4 << 1 << 0u << qint64(12) << 0u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("8-bit 4x2") << 4 << 2 << 1u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
+        QTest::newRow("palette 255") << 4 << 2 << 255u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
+        QTest::newRow("palette all bits") << 4 << 2 << 0xFFFFFFFFu << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
+        QTest::newRow("width 0, 24-bit") << 0 << 5 << 0u << qint64(0) << 0u << 0 << qint64(54) << 54u << quint16(24) << 0u;
+        QTest::newRow("height 0, 8-bit") << 7 << 0 << 1u << qint64(1024) << 0u << 0 << qint64(1078) << 1078u << quint16(8) << 0u;
+        QTest::newRow("surplus ignored") << 4 << 1 << 0u << qint64(500) << 0u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("full body, recorded 0") << 4 << 1 << 0u << qint64(12) << 1u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded fits") << 4 << 1 << 0u << qint64(5) << 44u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded small") << 4 << 1 << 0u << qint64(5) << 32u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded too big") << 4 << 1 << 0u << qint64(5) << 45u << 1 << qint64(54) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded below 32 wraps") << 4 << 1 << 0u << qint64(5) << 31u << 1 << qint64(54) << 54u << quint16(24) << 12u;
+        QTest::newRow("negative product gives 1") << 2 << -2 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("hostile 37000 x 37000") << 37000 << 37000 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("above 1 GiB") << 20000 << 20000 << 0u << qint64(0) << 32u << 1 << qint64(54) << 54u << quint16(24) << 1200000000u;
+        QTest::newRow("0x7FFFFFFF x 1, 8-bit") << 0x7FFFFFFF << 1 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+    }
+    void convert()
+    {
+        QFETCH(qint32, width);
+        QFETCH(qint32, height);
+        QFETCH(quint32, palette);
+        QFETCH(qint64, bodyGiven);
+        QFETCH(quint32, recorded);
+        QFETCH(int, result);
+        QFETCH(qint64, imageSize);
+        QFETCH(quint32, offBits);
+        QFETCH(quint16, bitCount);
+        QFETCH(quint32, sizeImage);
+
+        const QByteArray body = pattern(bodyGiven);
+        const QByteArray file = packedPicture(width, height, palette, body, recorded);
+        TMemoryStream out;
+        QCOMPARE(PackedPictureToBitmapImage(file, out), result);
+        QCOMPARE(out.Size(), imageSize);
+        if (imageSize == 0)
+            return;
+        const QByteArray& image = out.Memory();
+        QCOMPARE(image.left(2), QByteArray("BM"));
+        const qint64 bodyLength = qint64(sizeImage) + (bitCount == 8 ? 1024 : 0);
+        QCOMPARE(u32(image, 2), quint32(bodyLength + 54));
+        QCOMPARE(u16(image, 6), quint16(0));
+        QCOMPARE(u16(image, 8), quint16(0));
+        QCOMPARE(u32(image, 10), offBits);
+        QCOMPARE(u32(image, 14), 40u);
+        QCOMPARE(qint32(u32(image, 18)), width);
+        QCOMPARE(qint32(u32(image, 22)), height);
+        QCOMPARE(u16(image, 26), quint16(1));
+        QCOMPARE(u16(image, 28), bitCount);
+        QCOMPARE(u32(image, 30), 0u);
+        QCOMPARE(u32(image, 34), sizeImage);
+        for (int at = 38; at < 54; at += 4)
+            QCOMPARE(u32(image, at), 0u);
+        if (result != 0)
+            return;
+        QCOMPARE(out.Position(), out.Size());
+        // The body is copied unchanged; what a short file did not supply is zeros.
+        const qint64 supplied = std::min<qint64>(bodyGiven, bodyLength);
+        QCOMPARE(image.mid(54, supplied), body.left(supplied));
+        QCOMPARE(image.mid(54 + supplied), QByteArray(bodyLength - supplied, '\0'));
+    }
+
+    void writesFromTheStreamPosition()
+    {
+        TMemoryStream out;
+        out.Write("xyz", 3);
+        QCOMPARE(PackedPictureToBitmapImage(packedPicture(4, 1, 0, pattern(12)), out), 0);
+        QCOMPARE(out.Size(), qint64(69));
+        QCOMPARE(out.Memory().left(5), QByteArray("xyzBM"));
+    }
+
+    void shortFiles()
+    {
+        for (int n : {0, 1, 31}) {
+            TMemoryStream out;
+            QCOMPARE(PackedPictureToBitmapImage(QByteArray(n, '\x01'), out), 1);
+        }
+    }
+
+    void imageDecodesAsTheSamePicture()
+    {
+        // A real 8-bit bitmap (width a multiple of 4, so its rows carry no padding), repacked with its
+        // colour table filled to 256 entries, converts back to the same picture.
+        REQUIRE_CORPUS(path, "bmp/sdl2-sample-408x167x8-253col.bmp");
+        const QByteArray bmp = readFile(path);
+        const qint32 width = qFromLittleEndian<qint32>(bmp.constData() + 18);
+        const qint32 height = qFromLittleEndian<qint32>(bmp.constData() + 22);
+        const quint32 off = qFromLittleEndian<quint32>(bmp.constData() + 10);
+        QByteArray table = bmp.mid(54, off - 54);
+        table.append(QByteArray(1024 - table.size(), '\0'));
+        const QByteArray body = table + bmp.mid(off, qsizetype(width) * height);
+        TMemoryStream out;
+        QCOMPARE(PackedPictureToBitmapImage(packedPicture(width, height, 1, body), out), 0);
+        const QImage converted = ReadBitmap(out.Memory()).convertToFormat(QImage::Format_RGB32);
+        const QImage original = ReadBitmap(bmp).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(converted.size(), QSize(408, 167));
+        QCOMPARE(converted, original);
+    }
+
+    void memberPropagatesTheOpenError()
+    {
+        TQWForm* form = freshWindow();
+        TMemoryStream out;
+        try {
+            TQWFormProbe::PackedPictureToBitmap(form, QStringLiteral("no-such-file.QWC"), &out);
+            QFAIL("no error");
+        } catch (const EFOpenError& e) {
+            QCOMPARE(e.Message(), QStringLiteral("ﾌｧｲﾙ no-such-file.QWC は開けません"));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("a.QWC"));
+        writeFile(path, packedPicture(2, 2, 0, pattern(12)));
+        QCOMPARE(TQWFormProbe::PackedPictureToBitmap(form, path, &out), 0);
+        QCOMPARE(out.Size(), qint64(66));
+    }
+};
+
+QTEST_MAIN(TestPackedPicture)
+#include "tst_packedpicture.moc"
