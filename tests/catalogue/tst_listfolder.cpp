@@ -1,0 +1,164 @@
+// Folder listing: the kind filter table, and entering a folder through the real window.
+#include "catalogue/KindFilter.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+QStringList entries(TQWForm* f)
+{
+    QStringList texts;
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        texts << f->FileListBox->Items()->Strings(i);
+    return texts;
+}
+} // namespace
+
+class TestListFolder : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        m_start = QDir::currentPath();
+    }
+    void cleanup() { QDir::setCurrent(m_start); }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
+
+    void kindFilter_data()
+    {
+        QTest::addColumn<QByteArray>("ext");
+        QTest::addColumn<QString>("kinds"); // the filters 0..7 that accept it
+        QTest::newRow(".QWV") << QByteArray(".QWV") << "015";
+        QTest::newRow(".QWM") << QByteArray(".QWM") << "025";
+        QTest::newRow(".QWC") << QByteArray(".QWC") << "036";
+        QTest::newRow(".QWD") << QByteArray(".QWD") << "046";
+        for (const char* e : {".wav", ".WAV", ".mid", ".MID", ".bmp", ".BMP"})
+            QTest::newRow(e) << QByteArray(e) << "0";
+        for (const char* e : {".qwv", ".Qwv", ".Wav", ".wAV", ".Bmp", ".midi", ".rmi", ".", "", ".QWVX", ".QW"})
+            QTest::newRow(*e ? e : "none") << QByteArray(e) << "";
+    }
+    void kindFilter()
+    {
+        QFETCH(QByteArray, ext);
+        QFETCH(QString, kinds);
+        for (int k = -1; k <= 7; ++k)
+            QCOMPARE(KindFilterAccepts(k, ext), kinds.contains(QChar(u'0' + k)));
+    }
+
+    void entryForms()
+    {
+        QCOMPARE(KindFilterEntry(0, "/m/cd", "a.QWV"), QStringLiteral("a.QWV"));
+        QCOMPARE(KindFilterEntry(1, "/m/cd", "a.QWV"), QStringLiteral("/m/cd/a.QWV"));
+        QCOMPARE(KindFilterEntry(6, "/", "a.QWC"), QStringLiteral("/a.QWC")); // no doubled separator
+    }
+
+    void enteringAFolderListsItsPlayableFiles()
+    {
+        QTemporaryDir dir;
+        QDir d(dir.path());
+        QVERIFY(d.mkpath(QStringLiteral("music")));
+        for (const char* name : {"b.QWV", "a.qwv", "C.wav", "d.WAV", "e.Wav", "f.bmp", "G.BMP", "h.mid", "I.MID",
+                                 "j.QWM", "k.QWC", "l.QWD", "noext", "dot.", ".hidden.QWV", "x.y.QWV", "A.QWV",
+                                 "a.QWV", "m.QWC.txt"})
+            writeFile(d.filePath(QString::fromLatin1(name)), "x");
+        QVERIFY(d.mkpath(QStringLiteral("music/folder.QWC")));
+        writeFile(d.filePath(QStringLiteral("music/z.QWM")), "x");
+
+        QDir::setCurrent(dir.path());
+        TQWForm* f = freshWindow();
+        f->SetCaption(QStringLiteral("before"));
+        f->DirectoryListBox1->SetDirectory(QStringLiteral("music"));
+        QCOMPARE(entries(f), QStringList({QStringLiteral("folder.QWC"), QStringLiteral("z.QWM")}));
+        QCOMPARE(f->FileListBox->ItemIndex(), 0);
+
+        f->DirectoryListBox1->SetDirectory(QDir(dir.path()).canonicalPath());
+        QCOMPARE(entries(f).join(u' '),
+                 QStringLiteral(".hidden.QWV A.QWV a.QWV b.QWV C.wav d.WAV f.bmp G.BMP h.mid I.MID j.QWM k.QWC "
+                                "l.QWD x.y.QWV"));
+        QCOMPARE(f->FileListBox->ItemIndex(), 0);
+        QCOMPARE(f->Caption(), QStringLiteral("before")); // nothing opened, no click
+        QCOMPARE(QDir::currentPath(), QDir(dir.path()).canonicalPath());
+    }
+
+    void reenteringTheCurrentFolderDoesNotRefresh()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        writeFile(dir.filePath(QStringLiteral("sub/a.QWV")), "x");
+        QDir::setCurrent(dir.path());
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        writeFile(dir.filePath(QStringLiteral("sub/b.QWV")), "x");
+        const QRect own = f->DirectoryListBox1->visualItemRect(
+            f->DirectoryListBox1->item(f->DirectoryListBox1->currentRow()));
+        QTest::mouseDClick(f->DirectoryListBox1->viewport(), Qt::LeftButton, {}, own.center());
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        // Moving away and back does.
+        QTest::mouseDClick(f->DirectoryListBox1->viewport(), Qt::LeftButton, {},
+                           f->DirectoryListBox1->visualItemRect(f->DirectoryListBox1->item(f->DirectoryListBox1->currentRow() - 1)).center());
+        f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
+        QCOMPARE(f->FileListBox->Items()->Count(), 2);
+    }
+
+    void emptyAndVanishedFolders()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty")));
+        QDir::setCurrent(dir.path());
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("old.QWV"));
+        f->DirectoryListBox1->SetDirectory(QStringLiteral("empty"));
+        QCOMPARE(f->FileListBox->Items()->Count(), 0);
+        QCOMPARE(f->FileListBox->ItemIndex(), -1);
+        // A folder that cannot be read lists nothing, silently.
+        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("gone")), 0);
+        QCOMPARE(f->FileListBox->Items()->Count(), 0);
+        // A kind outside the table adds nothing.
+        writeFile(dir.filePath(QStringLiteral("empty/a.QWV")), "x");
+        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 9);
+        QCOMPARE(f->FileListBox->Items()->Count(), 0);
+        // ListFolder only appends.
+        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 1);
+        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 5);
+        QCOMPARE(f->FileListBox->Items()->Count(), 2);
+        QCOMPARE(f->FileListBox->Items()->Strings(0), dir.filePath(QStringLiteral("empty/a.QWV")));
+    }
+
+    void namesInAnyBytesAreListedAndFoundAgain()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
+        const QByteArray names[] = {"\x89\xb9\x8a\x79.QWV", "\x95\x5c.QWC", "a\xff.QWM", "\xe9\x9f\xb3.QWV"};
+        for (const QByteArray& n : names) {
+            const QByteArray path = folder + '/' + n;
+            FILE* fp = std::fopen(path.constData(), "wb");
+            QVERIFY(fp);
+            std::fputs(n.constData(), fp);
+            std::fclose(fp);
+        }
+        QVERIFY(::chdir(folder.constData()) == 0);
+        TQWForm* f = freshWindow();
+        TQWFormProbe::ListFolder(f, EntryTextFromBytes(folder), 0);
+        QCOMPARE(f->FileListBox->Items()->Count(), 4);
+        QSet<QByteArray> found;
+        for (int i = 0; i < 4; ++i) {
+            const QByteArray bytes = BytesFromEntryText(f->FileListBox->Items()->Strings(i));
+            FILE* fp = std::fopen(bytes.constData(), "rb");
+            QVERIFY2(fp, bytes.toHex().constData());
+            char content[64] = {};
+            std::fread(content, 1, sizeof content - 1, fp);
+            std::fclose(fp);
+            QCOMPARE(QByteArray(content), bytes); // each entry opens its own file
+            found.insert(bytes);
+        }
+        QCOMPARE(found.size(), 4);
+    }
+
+private:
+    QString m_start;
+};
+
+QTEST_MAIN(TestListFolder)
+#include "tst_listfolder.moc"
