@@ -336,7 +336,7 @@ public:
 private:
     void create()
     {
-        for (int level : {FLUID_WARN, FLUID_INFO, FLUID_DBG})
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
         const QString font = findSoundFont();
         if (font.isEmpty()) {
@@ -388,8 +388,12 @@ public:
     {
         if (!m_started.load())
             return mpStopped;
-        // The piece ends at its last tick, not when the voices have faded.
-        return fluid_player_get_status(m_player) == FLUID_PLAYER_PLAYING ? mpPlaying : mpStopped;
+        if (fluid_player_get_status(m_player) != FLUID_PLAYER_PLAYING)
+            return mpStopped;
+        // The piece ends at its last tick; the player itself reports the end only once the voices
+        // have faded, seconds later. The total is known once the player has read the file.
+        const int total = fluid_player_get_total_ticks(m_player);
+        return total > 0 && fluid_player_get_current_tick(m_player) >= total ? mpStopped : mpPlaying;
     }
     void render(float* out, int frames) override
     {
