@@ -1,0 +1,290 @@
+// Opening the selected entry through the real window: each kind, the window fitting, and every
+// failure row with the state it leaves.
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+namespace {
+// A 24-bit packed picture whose rows need no padding (width a multiple of 4).
+QByteArray packed24(int width, int height, char fill = '\x40')
+{
+    return packedPicture(width, height, 0, QByteArray(qsizetype(width) * height * 3, fill));
+}
+QByteArray packed8(int width, int height)
+{
+    QByteArray body(1024, '\0');
+    for (int i = 0; i < 256; ++i)
+        body[i * 4 + 1] = char(i);
+    body += QByteArray(qsizetype(width) * height, '\x80');
+    return packedPicture(width, height, 1, body);
+}
+int indexOf(TQWForm* f, const QString& text)
+{
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        if (f->FileListBox->Items()->Strings(i) == text)
+            return i;
+    return -1;
+}
+} // namespace
+
+class TestPlaySelected : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        m_start = QDir::currentPath();
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        writeFile(QStringLiteral("p24.QWC"), packed24(200, 100));
+        writeFile(QStringLiteral("p8.QWD"), packed8(100, 50));
+        writeFile(QStringLiteral("h430.QWC"), packed24(300, 430));
+        writeFile(QStringLiteral("h431.QWC"), packed24(300, 431));
+        writeFile(QStringLiteral("broken.QWC"), packedPicture(4, 4, 0, QByteArray(3, 'x'), 1000));
+        writeFile(QStringLiteral("short.QWD"), QByteArray(10, 'x'));
+        writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
+        writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
+        writeFile(QStringLiteral("empty.bmp"), QByteArray());
+        QByteArray planes = readFile(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")));
+        if (!planes.isEmpty()) {
+            QFile::copy(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")), QStringLiteral("g.bmp"));
+            planes[26] = 2;
+            writeFile(QStringLiteral("planes.bmp"), planes);
+        }
+        const QString wave = corpusPath(QStringLiteral("wav/pluck-pcm16.wav"));
+        const QString midi = corpusPath(QStringLiteral("mid/ardour-click-fmt0.mid"));
+        if (!wave.isEmpty()) {
+            QFile::copy(wave, QStringLiteral("s.QWV"));
+            QFile::copy(wave, QStringLiteral("s.wav"));
+            QFile::copy(wave, QStringLiteral("wave-named.QWM"));
+        }
+        if (!midi.isEmpty()) {
+            QFile::copy(midi, QStringLiteral("m.QWM"));
+            QFile::copy(midi, QStringLiteral("m.MID"));
+            QFile::copy(midi, QStringLiteral("midi-named.QWV"));
+        }
+    }
+    void cleanupTestCase()
+    {
+        Application->DestroyMainForm();
+        QDir::setCurrent(m_start);
+    }
+
+    void picturesFitTheWindow_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("vertical");
+        QTest::newRow("24-bit packed") << "p24.QWC" << QSize(200, 100) << false;
+        QTest::newRow("8-bit packed") << "p8.QWD" << QSize(100, 50) << false;
+        QTest::newRow("exactly 430 high") << "h430.QWC" << QSize(300, 430) << false;
+        QTest::newRow("431 high") << "h431.QWC" << QSize(300, 431) << true;
+        QTest::newRow("bitmap file") << "g.bmp" << QSize(48, 48) << false;
+    }
+    void picturesFitTheWindow()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QSize, size);
+        QFETCH(bool, vertical);
+        if (!QFile::exists(entry))
+            QSKIP("the shared corpus is not there");
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(entry);
+        f->FileListBox->SetItemIndex(0);
+        f->PlaySB->SetDown(true);
+        TQWFormProbe::PlaySelectedFile(f);
+        QCOMPARE(f->Caption(), entry);
+        QCOMPARE(f->Image1->Picture().size(), size);
+        QCOMPARE(f->Image1->size(), size);
+        QCOMPARE(f->ScrollBox1->Width(), size.width() + 4 + (vertical ? 36 : 0));
+        QCOMPARE(f->Panel1->width(), 161);
+        QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
+        QCOMPARE(f->ScrollBox1->VertScrollBar()->Visible(), vertical);
+        QVERIFY(!f->PlaySB->Down());
+        QVERIFY(!f->IdleTimer->Enabled()); // mode 2
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+        // The same picture again leaves the width alone.
+        const int width = f->Width();
+        TQWFormProbe::PlaySelectedFile(f);
+        QCOMPARE(f->Width(), width);
+    }
+
+    void packedPictureShowsItsPixels()
+    {
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("p8.QWD"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        // Palette entry 0x80 has green 0x80.
+        QCOMPARE(f->Image1->Picture().pixel(10, 10), qRgb(0, 0x80, 0));
+    }
+
+    void modeZeroStartsTheSlideTimerWithoutRestartingIt()
+    {
+        TQWForm* f = freshWindow();
+        f->RadioGroup1->SetItemIndex(0);
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(f->IdleTimer->Enabled());
+        QVERIFY(!f->Timer1->Enabled());
+    }
+
+    void maximisedTurnsBothBarsOn()
+    {
+        TQWForm* f = freshWindow();
+        f->setWindowState(Qt::WindowMaximized);
+        QCOMPARE(f->WindowState(), wsMaximized);
+        const int width = f->Width();
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(f->ScrollBox1->HorzScrollBar()->Visible() && f->ScrollBox1->VertScrollBar()->Visible());
+        QCOMPARE(f->Width(), width);
+        f->setWindowState(Qt::WindowNoState);
+        QVERIFY(f->ScrollBox1->HorzScrollBar()->Visible()); // until the next picture
+    }
+
+    void soundsOpenOnTheirDevice_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("device");
+        QTest::newRow(".QWV") << "s.QWV" << int(dtWaveAudio);
+        QTest::newRow(".QWM") << "m.QWM" << int(dtSequencer);
+        QTest::newRow(".wav") << "s.wav" << int(dtAutoSelect);
+        QTest::newRow(".MID") << "m.MID" << int(dtAutoSelect);
+        QTest::newRow("wave named .QWM plays as MIDI: refused") << "wave-named.QWM" << -1;
+        QTest::newRow("MIDI named .QWV plays as wave: refused") << "midi-named.QWV" << -1;
+    }
+    void soundsOpenOnTheirDevice()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, device);
+        if (!QFile::exists(entry))
+            QSKIP("the shared corpus is not there");
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->Items()->Add(entry);
+        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
+        TQWFormProbe::PlaySelectedFile(f);
+        const int width = f->Width();
+        f->FileListBox->SetItemIndex(indexOf(f, entry));
+        f->PlaySB->SetDown(true);
+        DialogAnswerer answers;
+        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        QCOMPARE(f->Caption(), entry);
+        QCOMPARE(f->MediaPlayer1->FileName, entry);
+        QCOMPARE(f->Image1->Picture().size(), QSize(200, 100)); // the picture stays
+        QCOMPARE(f->Width(), width);
+        QVERIFY(f->PlaySB->Down());
+        if (device >= 0) {
+            QCOMPARE(int(f->MediaPlayer1->DeviceType), device);
+            QVERIFY(f->MediaPlayer1->IsOpen());
+            QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+            QVERIFY(f->Timer1->Enabled());
+            QVERIFY(answers.boxes.isEmpty());
+        } else {
+            QVERIFY(!f->MediaPlayer1->IsOpen());
+            QVERIFY(!f->Timer1->Enabled());
+            QCOMPARE(answers.boxes.size(), 1);
+            QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
+        }
+        // Any entry first stops the sound, a picture too.
+        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("entry"); // empty: nothing selected
+        QTest::addColumn<QString>("error"); // empty: silent
+        QTest::newRow("nothing selected") << QString() << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
+        QTest::newRow("conversion gives 1") << "broken.QWC" << QString();
+        QTest::newRow("packed shorter than its header") << "short.QWD" << QString();
+        QTest::newRow("packed picture missing") << "gone.QWC" << "ﾌｧｲﾙ gone.QWC は開けません";
+        QTest::newRow("bitmap missing") << "gone.bmp" << "ﾌｧｲﾙ gone.bmp は開けません";
+        QTest::newRow("not BM") << "notbm.bmp" << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+        QTest::newRow("planes 2") << "planes.bmp" << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+        QTest::newRow("shorter than its headers") << "tiny.BMP" << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("sound missing") << "gone.QWV" << "ｻｳﾝﾄﾞ";
+    }
+    void failures()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, error);
+        if (entry == u"planes.bmp" && !QFile::exists(entry))
+            QSKIP("the shared corpus is not there");
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        f->SetCaption(QStringLiteral("before"));
+        f->PlaySB->SetDown(true);
+        f->Timer1->SetEnabled(true);
+        const int width = f->Width();
+        if (!entry.isEmpty()) {
+            f->FileListBox->Items()->Add(entry);
+            f->FileListBox->SetItemIndex(indexOf(f, entry));
+        } else {
+            f->FileListBox->SetItemIndex(-1);
+        }
+        DialogAnswerer answers;
+        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        if (error.isEmpty()) {
+            QVERIFY(answers.boxes.isEmpty());
+        } else {
+            QCOMPARE(answers.boxes.size(), 1);
+            if (error == u"ｻｳﾝﾄﾞ")
+                QVERIFY(answers.boxes[0].text.contains(u"gone.QWV"));
+            else
+                QCOMPARE(answers.boxes[0].text, error);
+            QCOMPARE(answers.boxes[0].title, QStringLiteral("QW? Player ver0.21"));
+        }
+        QCOMPARE(f->Caption(), entry.isEmpty() ? QStringLiteral("before") : entry);
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+        QCOMPARE(f->Image1->Picture().size(), QSize(200, 100)); // the previous picture stays
+        QCOMPARE(f->Width(), width);
+        QVERIFY(f->PlaySB->Down());
+        QVERIFY(f->Timer1->Enabled());
+    }
+
+    void emptyBitmapKeepsTheViewsSize()
+    {
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->Items()->Add(QStringLiteral("empty.bmp"));
+        f->FileListBox->SetItemIndex(1);
+        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(f->Image1->Picture().isNull());
+        QCOMPARE(f->Image1->size(), QSize(200, 100));
+        QCOMPARE(f->ScrollBox1->Width(), 204);
+    }
+
+    void closingTheWindowClosesTheDevice()
+    {
+        if (!QFile::exists(QStringLiteral("m.QWM")))
+            QSKIP("the shared corpus is not there");
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("m.QWM"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        QTest::qWait(300);
+        QVERIFY(Audio::AudibleFramesDelivered() > 0);
+        f->close();
+        Application->DestroyMainForm();
+        QTest::qWait(100);
+        const quint64 after = Audio::AudibleFramesDelivered();
+        QTest::qWait(300);
+        QCOMPARE(Audio::AudibleFramesDelivered(), after);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_start;
+};
+
+QTEST_MAIN(TestPlaySelected)
+#include "tst_playselected.moc"
