@@ -1,0 +1,464 @@
+// Playing the list through: the mode table of both timers, the end of the list, the transport buttons
+// with real mouse events, the latch, and the slide interval box.
+#include "platform/Dialogs.h"
+#include "TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+
+namespace {
+int indexOf(TQWForm* f, const QString& text)
+{
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        if (f->FileListBox->Items()->Strings(i) == text)
+            return i;
+    return -1;
+}
+void select(TQWForm* f, const QString& text)
+{
+    f->FileListBox->SetItemIndex(indexOf(f, text));
+}
+QString selected(TQWForm* f)
+{
+    const int i = f->FileListBox->ItemIndex();
+    return i < 0 ? QString() : f->FileListBox->Items()->Strings(i);
+}
+void waitStopped(TQWForm* f)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Mode() == mpStopped, 3000);
+}
+void click(QWidget* w, Qt::MouseButton b = Qt::LeftButton)
+{
+    QTest::mouseClick(w, b, {}, QPoint(12, 12));
+}
+} // namespace
+
+class TestTransport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        m_start = QDir::currentPath();
+        QVERIFY(m_dir.isValid());
+        QDir::setCurrent(m_dir.path());
+        const QString wave = corpusPath(QStringLiteral("wav/sndhdr-5frames.wav"));
+        if (wave.isEmpty())
+            QSKIP("the shared corpus is not there");
+        // b1 < b2 < p1 < p2 < s1 < s2 in the list's order.
+        for (const char* n : {"s1.QWV", "s2.QWV"})
+            QFile::copy(wave, QString::fromLatin1(n));
+        for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
+            writeFile(QString::fromLatin1(n), packedPicture(8, 4, 0, QByteArray(96, '\x20')));
+        writeFile(QStringLiteral("bad.QWC"), QByteArray(40, 'x'));
+    }
+    void cleanupTestCase()
+    {
+        Application->DestroyMainForm();
+        QDir::setCurrent(m_start);
+    }
+
+    TQWForm* windowWith(const QStringList& entries, int mode)
+    {
+        TQWForm* f = freshWindow();
+        for (const QString& e : entries)
+            f->FileListBox->Items()->Add(e);
+        f->RadioGroup1->SetItemIndex(mode);
+        return f;
+    }
+
+    // ---- the end-of-playback timer
+
+    void soundEnded_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("opened"); // what is open afterwards
+        QTest::addColumn<bool>("polling");
+        QTest::addColumn<bool>("latched");
+        QTest::newRow("0: next") << 0 << "s2.QWV" << true << true;
+        QTest::newRow("1: same again") << 1 << "s1.QWV" << true << true;
+        QTest::newRow("2: stop") << 2 << "s1.QWV" << false << false;
+    }
+    void soundEnded()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, opened);
+        QFETCH(bool, polling);
+        QFETCH(bool, latched);
+        TQWForm* f = windowWith({QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, mode);
+        select(f, QStringLiteral("s1.QWV"));
+        f->PlaySB->SetDown(true);
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(f->Timer1->Enabled());
+        waitStopped(f);
+        f->Timer1Timer(f->Timer1);
+        QCOMPARE(f->MediaPlayer1->FileName, opened);
+        QVERIFY(f->MediaPlayer1->IsOpen()); // the player stays open in mode 2
+        QCOMPARE(f->Timer1->Enabled(), polling);
+        QCOMPARE(f->PlaySB->Down(), latched);
+    }
+
+    void tickChangesNothingUnlessStopped()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV")}, 0);
+        select(f, QStringLiteral("p1.QWC"));
+        f->Timer1->SetEnabled(true); // a picture replaced a sound: the player is closed
+        TQWFormProbe::PlaySelectedFile(f);
+        f->Timer1Timer(f->Timer1);
+        QCOMPARE(selected(f), QStringLiteral("p1.QWC"));
+        QVERIFY(f->Timer1->Enabled());
+    }
+
+    void listEmptiedWhileASoundPlays()
+    {
+        TQWForm* f = windowWith({QStringLiteral("s1.QWV")}, 0);
+        select(f, QStringLiteral("s1.QWV"));
+        f->PlaySB->SetDown(true);
+        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBox->Items()->Clear();
+        waitStopped(f);
+        f->Timer1Timer(f->Timer1);
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+        QVERIFY(!f->Timer1->Enabled());
+        QVERIFY(f->PlaySB->Down()); // untouched
+    }
+
+    void endOfTheList_data()
+    {
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("without auto-repeat") << false;
+        QTest::newRow("with auto-repeat") << true;
+    }
+    void endOfTheList()
+    {
+        QFETCH(bool, repeat);
+        TQWForm* f = windowWith({QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
+        f->RepeatCheckBox->setChecked(repeat);
+        select(f, QStringLiteral("s2.QWV"));
+        f->PlaySB->SetDown(true);
+        TQWFormProbe::PlaySelectedFile(f);
+        waitStopped(f);
+        const int beeps = BeepCount();
+        f->Timer1Timer(f->Timer1);
+        if (repeat) {
+            QCOMPARE(BeepCount(), beeps);
+            QCOMPARE(selected(f), QStringLiteral("s1.QWV"));
+            QCOMPARE(f->MediaPlayer1->FileName, QStringLiteral("s1.QWV"));
+            QVERIFY(f->Timer1->Enabled() && f->PlaySB->Down());
+        } else {
+            QCOMPARE(BeepCount(), beeps + 1);
+            QCOMPARE(selected(f), QStringLiteral("s2.QWV"));
+            QVERIFY(!f->Timer1->Enabled() && !f->PlaySB->Down());
+            QVERIFY(f->MediaPlayer1->IsOpen());
+        }
+
+        // The slide timer at the end of the list.
+        TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC")}, 0);
+        g->RepeatCheckBox->setChecked(repeat);
+        select(g, QStringLiteral("p2.QWC"));
+        TQWFormProbe::PlaySelectedFile(g);
+        g->PlaySB->SetDown(true);
+        const int beeps2 = BeepCount();
+        g->IdleTimerTimer(g->IdleTimer);
+        QCOMPARE(BeepCount(), beeps2 + (repeat ? 0 : 1));
+        QCOMPARE(selected(g), repeat ? QStringLiteral("p1.QWC") : QStringLiteral("p2.QWC"));
+        QCOMPARE(g->IdleTimer->Enabled(), repeat); // the first picture switched it on again
+        QVERIFY(!g->PlaySB->Down());
+    }
+
+    // ---- the slide timer
+
+    void slideIntervalPassed_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("slideOn");
+        QTest::newRow("0: next picture") << 0 << "p2.QWC" << true;
+        QTest::newRow("1: stays") << 1 << "p1.QWC" << false;
+        QTest::newRow("2: stays") << 2 << "p1.QWC" << false;
+    }
+    void slideIntervalPassed()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, after);
+        QFETCH(bool, slideOn);
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC")}, mode);
+        select(f, QStringLiteral("p1.QWC"));
+        f->IdleTimer->SetEnabled(true);
+        f->PlaySB->SetDown(true);
+        f->IdleTimerTimer(f->IdleTimer);
+        QCOMPARE(selected(f), after);
+        QCOMPARE(f->IdleTimer->Enabled(), slideOn);
+        QVERIFY(!f->PlaySB->Down());
+
+        TQWForm* g = windowWith({}, mode);
+        g->IdleTimer->SetEnabled(true);
+        g->PlaySB->SetDown(true);
+        g->IdleTimerTimer(g->IdleTimer);
+        QVERIFY(!g->IdleTimer->Enabled());
+        QVERIFY(g->PlaySB->Down());
+    }
+
+    void aFailingEntryInsideATick()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("zgone.QWV")}, 0);
+        select(f, QStringLiteral("p2.QWC"));
+        TQWFormProbe::PlaySelectedFile(f);
+        DialogAnswerer answers;
+        Application->Guard([f] { f->IdleTimerTimer(f->IdleTimer); });
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(selected(f), QStringLiteral("zgone.QWV"));
+        QVERIFY(!f->IdleTimer->Enabled()); // the slide show stops at the entry that fails
+        // A packed picture that fails to convert ends the slide show silently.
+        TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("bad.QWC")}, 0);
+        select(g, QStringLiteral("p1.QWC"));
+        TQWFormProbe::PlaySelectedFile(g);
+        g->IdleTimerTimer(g->IdleTimer);
+        QCOMPARE(g->Caption(), QStringLiteral("bad.QWC"));
+        QVERIFY(!g->IdleTimer->Enabled());
+    }
+
+    // ---- buttons and the list
+
+    void backAndNext()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("p3.QWD")}, 2);
+        f->RepeatCheckBox->setChecked(true);
+        const int beeps = BeepCount();
+        // Next with nothing selected opens the first entry.
+        f->FileListBox->SetItemIndex(-1);
+        click(f->NextSB);
+        QCOMPARE(f->Caption(), QStringLiteral("p1.QWC"));
+        click(f->NextSB, Qt::RightButton);
+        click(f->NextSB, Qt::MiddleButton);
+        QCOMPARE(selected(f), QStringLiteral("p1.QWC"));
+        click(f->NextSB);
+        click(f->NextSB);
+        QCOMPARE(f->Caption(), QStringLiteral("p3.QWD"));
+        f->SetCaption(QStringLiteral("x"));
+        click(f->NextSB); // the last entry: no wrap, no beep, even with auto-repeat
+        QCOMPARE(selected(f), QStringLiteral("p3.QWD"));
+        QCOMPARE(f->Caption(), QStringLiteral("x"));
+        QCOMPARE(BeepCount(), beeps);
+
+        click(f->BackSB, Qt::RightButton); // back acts on any button
+        QCOMPARE(f->Caption(), QStringLiteral("p2.QWC"));
+        click(f->BackSB, Qt::MiddleButton);
+        QCOMPARE(f->Caption(), QStringLiteral("p1.QWC"));
+        f->SetCaption(QStringLiteral("x"));
+        click(f->BackSB);
+        QCOMPARE(f->Caption(), QStringLiteral("x"));
+        f->FileListBox->SetItemIndex(-1);
+        click(f->BackSB);
+        QCOMPARE(f->Caption(), QStringLiteral("x"));
+
+        // A left press released away from the button still acts.
+        select(f, QStringLiteral("p1.QWC"));
+        QTest::mousePress(f->NextSB, Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::mouseRelease(f->NextSB, Qt::LeftButton, {}, QPoint(80, 80));
+        QCOMPARE(f->Caption(), QStringLiteral("p2.QWC"));
+    }
+
+    void playButtonLatch()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV")}, 2);
+        // Released, nothing selected: opens nothing but latches.
+        f->FileListBox->SetItemIndex(-1);
+        click(f->PlaySB);
+        QVERIFY(f->PlaySB->Down());
+        QCOMPARE(f->Caption(), QStringLiteral("QW? Player ver0.21"));
+        click(f->PlaySB); // latched: stop, released
+        QVERIFY(!f->PlaySB->Down());
+
+        // Released, a sound selected: opens it and latches.
+        select(f, QStringLiteral("s1.QWV"));
+        click(f->PlaySB);
+        QVERIFY(f->PlaySB->Down());
+        QVERIFY(f->MediaPlayer1->IsOpen() && f->Timer1->Enabled());
+        // Latched: stops everything at once.
+        f->IdleTimer->SetEnabled(true);
+        click(f->PlaySB);
+        QVERIFY(!f->PlaySB->Down());
+        QVERIFY(!f->MediaPlayer1->IsOpen() && !f->Timer1->Enabled() && !f->IdleTimer->Enabled());
+
+        // A picture releases the button, and the click then latches it.
+        select(f, QStringLiteral("p1.QWC"));
+        click(f->PlaySB);
+        QVERIFY(f->PlaySB->Down());
+        QCOMPARE(f->Image1->Picture().size(), QSize(8, 4));
+        click(f->PlaySB);
+        QVERIFY(!f->PlaySB->Down());
+        QCOMPARE(f->Image1->Picture().size(), QSize(8, 4)); // the picture stays
+
+        // Right and middle: nothing, no toggle. Released away: acts, no toggle.
+        click(f->PlaySB, Qt::RightButton);
+        click(f->PlaySB, Qt::MiddleButton);
+        QVERIFY(!f->PlaySB->Down());
+        select(f, QStringLiteral("s1.QWV"));
+        QTest::mousePress(f->PlaySB, Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::mouseRelease(f->PlaySB, Qt::LeftButton, {}, QPoint(80, 80));
+        QVERIFY(f->MediaPlayer1->IsOpen());
+        QVERIFY(!f->PlaySB->Down());
+
+        // A play that throws ends the click: the error box, no toggle.
+        f->MediaPlayer1->Close();
+        f->FileListBox->Items()->Add(QStringLiteral("gone.QWV"));
+        select(f, QStringLiteral("gone.QWV"));
+        DialogAnswerer answers;
+        click(f->PlaySB);
+        QCOMPARE(answers.boxes.size(), 1);
+        QVERIFY(!f->PlaySB->Down());
+    }
+
+    void listClickStopsPollingAndTheSoundPlaysOut()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
+        f->resize(805, 434);
+        select(f, QStringLiteral("s1.QWV"));
+        TQWFormProbe::PlaySelectedFile(f);
+        QVERIFY(f->Timer1->Enabled());
+        const QRect row = f->FileListBox->visualRect(f->FileListBox->model()->index(0, 0));
+        QTest::mouseClick(f->FileListBox->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f->Caption(), QStringLiteral("p1.QWC"));
+        QVERIFY(!f->Timer1->Enabled());
+        QVERIFY(f->MediaPlayer1->IsOpen()); // plays on to its end
+        QCOMPARE(f->MediaPlayer1->FileName, QStringLiteral("s1.QWV"));
+
+        // A double click opens; so does releasing space, once however long it is held.
+        const QRect row2 = f->FileListBox->visualRect(f->FileListBox->model()->index(2, 0));
+        QTest::mouseDClick(f->FileListBox->viewport(), Qt::LeftButton, {}, row2.center());
+        QCOMPARE(f->MediaPlayer1->FileName, QStringLiteral("s2.QWV"));
+        select(f, QStringLiteral("s1.QWV"));
+        f->MediaPlayer1->Close();
+        int opens = 0;
+        connect(f->Timer1, &QObject::objectNameChanged, f, [] {}); // keep the window alive in the lambda below
+        for (bool repeat : {true, true, true, false}) {
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
+            const bool wasOpen = f->MediaPlayer1->IsOpen();
+            QApplication::sendEvent(f->DirectoryListBox1, &release);
+            opens += (!wasOpen && f->MediaPlayer1->IsOpen()) ? 1 : 0;
+        }
+        QCOMPARE(opens, 1);
+        f->FileListBox->SetItemIndex(-1);
+        f->MediaPlayer1->Close();
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QApplication::sendEvent(f->FileListBox, &release);
+        QVERIFY(!f->MediaPlayer1->IsOpen()); // nothing selected: nothing
+    }
+
+    void wholeListPlaysThroughWithRealTimers()
+    {
+        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("s1.QWV")}, 0);
+        f->TimerEdit->SetText(QStringLiteral("50"));
+        QCOMPARE(f->IdleTimer->Interval(), 50u);
+        select(f, QStringLiteral("p1.QWC"));
+        const int beeps = BeepCount();
+        QElapsedTimer clock;
+        clock.start();
+        click(f->PlaySB);
+        QTRY_VERIFY_WITH_TIMEOUT(BeepCount() == beeps + 1, 5000);
+        QCOMPARE(selected(f), QStringLiteral("s1.QWV"));
+        QVERIFY(!f->PlaySB->Down() && !f->Timer1->Enabled() && !f->IdleTimer->Enabled());
+        qInfo("played through in %lld ms", clock.elapsed());
+
+        f->RepeatCheckBox->setChecked(true);
+        select(f, QStringLiteral("p1.QWC"));
+        click(f->PlaySB);
+        // Round again: the sound ends, the first picture comes back.
+        QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->FileName == u"s1.QWV" && selected(f) == u"p1.QWC", 5000);
+        QCOMPARE(BeepCount(), beeps + 1);
+        // The first click latched the button; a picture released it; a click re-opens and latches, the next stops.
+        if (!f->PlaySB->Down())
+            click(f->PlaySB);
+        click(f->PlaySB);
+        QVERIFY(!f->Timer1->Enabled() && !f->IdleTimer->Enabled() && !f->MediaPlayer1->IsOpen());
+        const QString stoppedAt = selected(f);
+        QTest::qWait(200);
+        QCOMPARE(selected(f), stoppedAt);
+    }
+
+    // ---- the slide interval
+
+    void intervalText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("interval");
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("0 gives 1") << "0" << 1u << false;
+        QTest::newRow("00") << "00" << 0u << false;
+        QTest::newRow("+0") << "+0" << 0u << false;
+        QTest::newRow("-0") << "-0" << 0u << false;
+        QTest::newRow("$0") << "$0" << 0u << false;
+        QTest::newRow("space 0") << " 0" << 0u << false;
+        QTest::newRow("space 250") << " 250" << 250u << false;
+        QTest::newRow("250 space") << "250 " << 1000u << true;
+        QTest::newRow("space") << " " << 1000u << true;
+        QTest::newRow("full-width") << "１０００" << 1000u << true;
+        QTest::newRow("$3E8") << "$3E8" << 1000u << false;
+        QTest::newRow("-1") << "-1" << 4294967295u << false;
+        QTest::newRow("-2147483648") << "-2147483648" << 2147483648u << false;
+        QTest::newRow("2147483648") << "2147483648" << 1000u << true;
+        QTest::newRow("$FFFFFFFF") << "$FFFFFFFF" << 4294967295u << false;
+        QTest::newRow("nine digits") << "$123456789" << 1000u << true;
+        QTest::newRow("$000000001") << "$000000001" << 1u << false;
+    }
+    void intervalText()
+    {
+        QFETCH(QString, text);
+        QFETCH(quint32, interval);
+        QFETCH(bool, fails);
+        TQWForm* f = freshWindow();
+        f->TimerEdit->SetText(QStringLiteral("77"));
+        const int beeps = BeepCount();
+        DialogAnswerer answers;
+        struct Seen {
+            int beeps;
+            QString text;
+            quint32 interval;
+        } seen{};
+        answers.whileOpen = [&] { seen = {BeepCount(), f->TimerEdit->Text(), f->IdleTimer->Interval()}; };
+        f->TimerEdit->SetText(text);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.boxes.size(), fails ? 1 : 0, 500);
+        QCOMPARE(f->IdleTimer->Interval(), interval);
+        QCOMPARE(BeepCount(), beeps + (fails ? 1 : 0));
+        if (fails) {
+            QCOMPARE(answers.boxes[0].text, QStringLiteral("半角の数字を入力して下さい｡"));
+            QCOMPARE(answers.boxes[0].title, QStringLiteral("QW? Player ver0.21"));
+            QCOMPARE(answers.boxes[0].icon, QMessageBox::NoIcon);
+            // The beep, the reset text and the interval all came before the message.
+            QCOMPARE(seen.beeps, beeps + 1);
+            QCOMPARE(seen.text, QStringLiteral("1000"));
+            QCOMPARE(seen.interval, 1000u);
+            QCOMPARE(f->TimerEdit->Text(), QStringLiteral("1000"));
+        }
+    }
+
+    void emptyTextChangesNothing()
+    {
+        TQWForm* f = freshWindow();
+        f->TimerEdit->SetText(QStringLiteral("300"));
+        const int beeps = BeepCount();
+        f->TimerEdit->SetText(QString());
+        QCOMPARE(f->IdleTimer->Interval(), 300u);
+        QCOMPARE(BeepCount(), beeps);
+    }
+
+    void typingAppliesEveryKeystroke()
+    {
+        TQWForm* f = freshWindow();
+        f->TimerEdit->setFocus();
+        f->TimerEdit->selectAll();
+        QList<quint32> seen;
+        connect(f->TimerEdit, &TEdit::OnChange, f, [&] { seen << f->IdleTimer->Interval(); });
+        QTest::keyClicks(f->TimerEdit, QStringLiteral("250"));
+        QCOMPARE(seen, QList<quint32>({2, 25, 250}));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_start;
+};
+
+QTEST_MAIN(TestTransport)
+#include "tst_transport.moc"
