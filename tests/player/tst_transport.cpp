@@ -51,7 +51,7 @@ private slots:
             QFile::copy(wave, QString::fromLatin1(n));
         for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
             writeFile(QString::fromLatin1(n), packedPicture(8, 4, 0, QByteArray(96, '\x20')));
-        writeFile(QStringLiteral("bad.QWC"), QByteArray(40, 'x'));
+        writeFile(QStringLiteral("zbad.QWC"), QByteArray(40, 'x'));
     }
     void cleanupTestCase()
     {
@@ -211,11 +211,11 @@ private slots:
         QCOMPARE(selected(f), QStringLiteral("zgone.QWV"));
         QVERIFY(!f->IdleTimer->Enabled()); // the slide show stops at the entry that fails
         // A packed picture that fails to convert ends the slide show silently.
-        TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("bad.QWC")}, 0);
+        TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("zbad.QWC")}, 0);
         select(g, QStringLiteral("p1.QWC"));
         TQWFormProbe::PlaySelectedFile(g);
         g->IdleTimerTimer(g->IdleTimer);
-        QCOMPARE(g->Caption(), QStringLiteral("bad.QWC"));
+        QCOMPARE(g->Caption(), QStringLiteral("zbad.QWC"));
         QVERIFY(!g->IdleTimer->Enabled());
     }
 
