@@ -332,7 +332,6 @@ private slots:
         select(f, QStringLiteral("s1.QWV"));
         f->MediaPlayer1->Close();
         int opens = 0;
-        connect(f->Timer1, &QObject::objectNameChanged, f, [] {}); // keep the window alive in the lambda below
         for (bool repeat : {true, true, true, false}) {
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), repeat);
             const bool wasOpen = f->MediaPlayer1->IsOpen();

@@ -1,0 +1,225 @@
+// The disc search: finding the game disc among the optical drives of a mount table, and listing every
+// file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
+#include "platform/Drives.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+QStringList entries(TQWForm* f)
+{
+    QStringList texts;
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        texts << f->FileListBox->Items()->Strings(i);
+    return texts;
+}
+void touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    writeFile(path, "x");
+}
+// Mounts a disc image with fuseiso for the life of the object.
+class ImageMount {
+public:
+    ImageMount(const QString& image, const QString& mountPoint) : m_point(mountPoint)
+    {
+        QDir().mkpath(mountPoint);
+        m_mounted = !QStandardPaths::findExecutable(QStringLiteral("fuseiso")).isEmpty() &&
+                    QProcess::execute(QStringLiteral("fuseiso"), {image, mountPoint}) == 0;
+    }
+    ~ImageMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_point});
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_point;
+    bool m_mounted = false;
+};
+QStringList latin1List(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list << QString::fromLatin1(t);
+    return list;
+}
+} // namespace
+
+class TestDiscSearch : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        QVERIFY(m_dir.isValid());
+        const QString d = m_dir.path();
+        QDir().mkpath(d + QStringLiteral("/d1"));
+        touch(d + QStringLiteral("/d1/x.QWV")); // optical, no marker
+        QDir().mkpath(d + QStringLiteral("/d2/Vex.ico")); // the marker is a folder
+        touch(d + QStringLiteral("/d2/y.QWV"));
+        touch(d + QStringLiteral("/fixed/Vex.ico")); // not optical
+        touch(d + QStringLiteral("/fixed/z.QWV"));
+        const QString disc = d + QStringLiteral("/d3");
+        touch(disc + QStringLiteral("/VEX.ICO"));
+        for (const char* f : {"a.QWV", "b.QWM", "c.QWC", "d.QWD", "e.wav", "i.qwv", "sub/f.QWV", "sub/deep/g.QWC",
+                              "Sub2/h.QWD", ".hidden/j.QWV", "k.QWV.txt"})
+            touch(disc + u'/' + QString::fromLatin1(f));
+        QFile::link(disc + QStringLiteral("/sub"), disc + QStringLiteral("/link"));
+        QFile::link(disc, disc + QStringLiteral("/sub/loop"));
+        touch(d + QStringLiteral("/d4/Vex.ico")); // a second disc, later in the table
+        touch(d + QStringLiteral("/d4/other.QWV"));
+        m_table = d + QStringLiteral("/mounts");
+        writeFile(m_table, QFile::encodeName(QStringLiteral("/dev/sda1 %1/fixed ext4 rw 0 0\n"
+                                                            "/dev/sr0 %1/d1 iso9660 ro 0 0\n"
+                                                            "/dev/sr1 %1/d2 udf ro 0 0\n"
+                                                            "fuseiso %1/d3 fuse.fuseiso rw 0 0\n"
+                                                            "/dev/sr2 %1/d4 iso9660 ro 0 0\n")
+                                                 .arg(d)));
+        m_disc = disc;
+    }
+    void cleanup() { SetMountTablePath(SystemMountTable); }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
+
+    void eachItemListsItsKind_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("QWV") << 0 << latin1List({"a.QWV", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWM") << 1 << latin1List({"b.QWM"});
+        QTest::newRow("QWC") << 2 << latin1List({"c.QWC", "sub/deep/g.QWC"});
+        QTest::newRow("QWD") << 3 << latin1List({"d.QWD", "Sub2/h.QWD"});
+        QTest::newRow("QWV&QWM") << 4 << latin1List({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWC&QWD") << 5 << latin1List({"c.QWC", "d.QWD", "sub/deep/g.QWC", "Sub2/h.QWD"});
+    }
+    void eachItemListsItsKind()
+    {
+        QFETCH(int, item);
+        QFETCH(QStringList, expected);
+        SetMountTablePath(QFile::encodeName(m_table));
+        TQWForm* f = freshWindow();
+        const QString cwd = QDir::currentPath();
+        f->FileListBox->Items()->Add(QStringLiteral("browsed.QWV"));
+        emit f->CharCB->activated(item);
+        QStringList want;
+        for (const QString& e : expected)
+            want << m_disc + u'/' + e;
+        QCOMPARE(entries(f), want);
+        QCOMPARE(f->FileListBox->ItemIndex(), 0);
+        QCOMPARE(f->Caption(), QStringLiteral("QW? Player ver0.21"));
+        QCOMPARE(QDir::currentPath(), cwd); // the search leaves the current folder alone
+    }
+
+    void walkOrderRootFirstThenPreOrder()
+    {
+        TQWForm* f = freshWindow();
+        QStringList folders{m_disc};
+        TQWFormProbe::CollectSubfolders(f, folders, m_disc); // no trailing "/": one is added
+        QCOMPARE(folders.first(), m_disc);
+        QCOMPARE(folders.size(), 4); // root, sub, sub/deep, Sub2; no hidden folder, no links
+        const int sub = int(folders.indexOf(m_disc + QStringLiteral("/sub")));
+        QCOMPARE(folders.at(sub + 1), m_disc + QStringLiteral("/sub/deep"));
+        QVERIFY(folders.contains(m_disc + QStringLiteral("/Sub2")));
+    }
+
+    void noDiscWarnsAndKeepsTheList()
+    {
+        QTemporaryDir empty;
+        const QString table = empty.filePath(QStringLiteral("mounts"));
+        writeFile(table, QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
+        SetMountTablePath(QFile::encodeName(table));
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("a.QWV"));
+        f->FileListBox->Items()->Add(QStringLiteral("b.QWV"));
+        f->FileListBox->SetItemIndex(1);
+        DialogAnswerer answers;
+        emit f->CharCB->activated(2);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].text, QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"));
+        QCOMPARE(answers.boxes[0].title, QStringLiteral("QW* player"));
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Warning);
+        QVERIFY(!answers.boxes[0].modal); // no owner: the window stays usable
+        QCOMPARE(entries(f), QStringList({QStringLiteral("a.QWV"), QStringLiteral("b.QWV")}));
+        QCOMPARE(f->FileListBox->ItemIndex(), 1);
+
+        // No optical drive at all.
+        writeFile(table, "proc /proc proc rw 0 0\n");
+        emit f->CharCB->activated(0);
+        QCOMPARE(answers.boxes.size(), 2);
+    }
+
+    void typedTextStartsNoSearch()
+    {
+        SetMountTablePath(QFile::encodeName(m_table));
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("kept.QWV"));
+        DialogAnswerer answers;
+        f->CharCB->setFocus();
+        QTest::keyClicks(f->CharCB->lineEdit(), QStringLiteral("QWV"));
+        QTest::qWait(50);
+        QCOMPARE(entries(f), QStringList({QStringLiteral("kept.QWV")}));
+        QVERIFY(answers.boxes.isEmpty());
+    }
+
+    void discEntriesOpenByTheirUpperCaseKind()
+    {
+        SetMountTablePath(QFile::encodeName(m_table));
+        TQWForm* f = freshWindow();
+        emit f->CharCB->activated(0);
+        f->FileListBox->SetItemIndex(1); // i.qwv
+        DialogAnswerer answers;
+        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        QCOMPARE(f->MediaPlayer1->DeviceType, dtWaveAudio);
+        QCOMPARE(answers.boxes.size(), 1); // its one byte is no wave data
+        QCOMPARE(EntryKindExtension(m_disc + QStringLiteral("/i.qwv")), QStringLiteral(".QWV"));
+        QCOMPARE(EntryKindExtension(m_dir.path() + QStringLiteral("/fixed/i.qwv")), QStringLiteral(".qwv"));
+    }
+
+    void realDiscImages_data()
+    {
+        QTest::addColumn<bool>("joliet");
+        QTest::newRow("ISO 9660 names") << false;
+        QTest::newRow("Joliet names") << true;
+    }
+    void realDiscImages()
+    {
+        QFETCH(bool, joliet);
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* f : {"Vex.ico", "SE/A.QWV", "SE/B.QWM", "CG/C.QWC", "CG/EV/D.QWD", "ROOT.QWC"})
+            touch(src + u'/' + QString::fromLatin1(f));
+        const QString image = work.filePath(QStringLiteral("disc.iso"));
+        QStringList args{QStringLiteral("-quiet"), QStringLiteral("-o"), image};
+        if (joliet)
+            args << QStringLiteral("-J");
+        QCOMPARE(QProcess::execute(QStringLiteral("genisoimage"), args << src), 0);
+        const QString point = work.filePath(QStringLiteral("cdrom"));
+        ImageMount mount(image, point);
+        if (!mount.mounted())
+            QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
+        SetMountTablePath(SystemMountTable);
+        TQWForm* f = freshWindow();
+        emit f->CharCB->activated(5);
+        const QStringList got = entries(f);
+        QCOMPARE(got.size(), 3);
+        QVERIFY(got[0].startsWith(point + u'/'));
+        QStringList names;
+        for (const QString& e : got)
+            names << e.mid(point.size() + 1).toUpper();
+        QCOMPARE(names, QStringList({QStringLiteral("CG/C.QWC"), QStringLiteral("CG/EV/D.QWD"), QStringLiteral("ROOT.QWC")}));
+        QCOMPARE(f->FileListBox->ItemIndex(), 0);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_table;
+    QString m_disc;
+};
+
+QTEST_MAIN(TestDiscSearch)
+#include "tst_discsearch.moc"
