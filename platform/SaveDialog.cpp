@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 TSaveDialog::TSaveDialog(QObject* parent) : QObject(parent) {}
 
@@ -17,6 +18,6 @@ bool TSaveDialog::Execute()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     FileName = dialog.selectedFiles().first();
-    m_folder = dialog.directory().absolutePath();
+    m_folder = QFileInfo(FileName).absolutePath();
     return true;
 }

@@ -80,7 +80,11 @@ private:
                 if (answer.isEmpty()) {
                     dialog->reject();
                 } else {
-                    dialog->selectFile(answer);
+                    // As a user would: type the path into the name field and confirm.
+                    if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        edit->setText(answer);
+                    else
+                        dialog->selectFile(answer);
                     static_cast<QDialog*>(dialog)->accept();
                 }
                 return;

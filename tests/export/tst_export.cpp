@@ -1,0 +1,287 @@
+// Saving the selected entry through the real save dialog: default names, byte-identical copies, the
+// converted picture, what writes nothing, and the failures, an existing target surviving them.
+#include "export/SaveEntry.h"
+#include "player/PackedPicture.h"
+#include "platform/Streams.h"
+#include "TestSupport.h"
+
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+int indexOf(TQWForm* f, const QString& text)
+{
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        if (f->FileListBox->Items()->Strings(i) == text)
+            return i;
+    return -1;
+}
+void press(TQWForm* f, Qt::MouseButton b = Qt::LeftButton)
+{
+    QTest::mouseClick(f->SaveSB, b, {}, QPoint(12, 12));
+}
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+} // namespace
+
+class TestExport : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        Application->Title = QStringLiteral("QW? Player ver0.21");
+        m_start = QDir::currentPath();
+        QVERIFY(m_src.isValid());
+        QDir::setCurrent(m_src.path());
+        m_wave = corpusPath(QStringLiteral("wav/alsa-Front_Center.wav"));
+        m_midi = corpusPath(QStringLiteral("mid/octave-c_maj_melody-fmt1.mid"));
+        if (m_wave.isEmpty() || m_midi.isEmpty())
+            QSKIP("the shared corpus is not there");
+        QFile::copy(m_wave, QStringLiteral("voice.QWV"));
+        QFile::copy(m_midi, QStringLiteral("x.y.QWM"));
+        writeFile(QStringLiteral("pic.QWC"), packedPicture(8, 2, 1, QByteArray(1024 + 16, '\x11')));
+        writeFile(QStringLiteral("broken.QWD"), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
+        writeFile(QStringLiteral("empty.QWV"), QByteArray());
+        for (const char* n : {"a.bmp", "a.BMP", "a.wav", "a.WAV", "a.mid", "a.MID"})
+            writeFile(QString::fromLatin1(n), "x");
+    }
+    void cleanupTestCase()
+    {
+        Application->DestroyMainForm();
+        QDir::setCurrent(m_start);
+    }
+
+    TQWForm* windowOn(const QString& entry)
+    {
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(m_src.path()); // lists the folder
+        if (indexOf(f, entry) < 0)
+            f->FileListBox->Items()->Add(entry);
+        f->FileListBox->SetItemIndex(indexOf(f, entry));
+        return f;
+    }
+
+    void defaultNames_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("abc.QWC") << "abc.QWC" << "abc.bmp";
+        QTest::newRow("x.y.QWV") << "x.y.QWV" << "x.y.wav";
+        QTest::newRow("snd.QWM") << "snd.QWM" << "snd.mid";
+        QTest::newRow("disc entry") << "/media/cdrom/CG/abc.QWD" << "abc.bmp";
+        QTest::newRow("lower-case disc name") << "/media/cdrom/cg/abc.qwd" << "abc.bmp";
+        QTest::newRow("japanese") << "音楽.QWM" << "音楽.mid";
+    }
+    void defaultNames()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, name);
+        const ExportKind kind = ExportKindOf(ExtractFileExt(entry).toUpper());
+        QCOMPARE(DefaultSaveName(entry, kind), name);
+    }
+
+    void savesEachGameKind_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("offered");
+        QTest::newRow("wave copy") << "voice.QWV" << "voice.wav";
+        QTest::newRow("midi copy") << "x.y.QWM" << "x.y.mid";
+        QTest::newRow("converted picture") << "pic.QWC" << "pic.bmp";
+        QTest::newRow("0-byte sound") << "empty.QWV" << "empty.wav";
+    }
+    void savesEachGameKind()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, offered);
+        QTemporaryDir out;
+        TQWForm* f = windowOn(entry);
+        const QString target = out.filePath(offered);
+        QString visited;
+        DialogAnswerer answers([&](QFileDialog* d) {
+            d->setDirectory(QDir::rootPath()); // wandering about must not move the current folder
+            return target;
+        });
+        press(f);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].kind, QStringLiteral("file"));
+        QCOMPARE(answers.boxes[0].text, offered);
+        QCOMPARE(QDir::currentPath(), QDir(m_src.path()).canonicalPath());
+        QCOMPARE(f->SaveDialog1->FileName, target);
+        QByteArray expected = readFile(m_src.filePath(entry));
+        if (entry.endsWith(u".QWC")) {
+            TMemoryStream image;
+            QCOMPARE(PackedPictureToBitmapImage(expected, image), 0);
+            expected = image.Memory();
+            QCOMPARE(expected.size(), readFile(m_src.filePath(entry)).size() - 32 + 54);
+        }
+        QCOMPARE(readFile(target), expected);
+        QVERIFY(QFileInfo::exists(target));
+    }
+
+    void theDialogIsJapaneseAndRemembersItsFolder()
+    {
+        QTemporaryDir out;
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
+        QString folderOpened;
+        QStringList buttons;
+        DialogAnswerer answers([&](QFileDialog* d) {
+            folderOpened = d->directory().absolutePath();
+            for (QPushButton* b : d->findChildren<QPushButton*>())
+                buttons << b->text();
+            return out.filePath(QStringLiteral("one.wav"));
+        });
+        press(f);
+        press(f);
+        QCOMPARE(folderOpened, QDir(out.path()).absolutePath()); // the second time, where the first one saved
+        QVERIFY2(buttons.join(u' ').contains(QStringLiteral("保存")), qPrintable(buttons.join(u' ')));
+    }
+
+    void nothingForStandardFilesOtherButtonsOrCancel()
+    {
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("x"));
+        for (const char* n : {"a.bmp", "a.BMP", "a.wav", "a.WAV", "a.mid", "a.MID", "notes.txt"}) {
+            TQWForm* f = windowOn(QString::fromLatin1(n));
+            DialogAnswerer answers([&](QFileDialog*) { return target; });
+            press(f);
+            QTest::qWait(30);
+            QVERIFY2(answers.boxes.isEmpty(), n);
+        }
+        for (const char* n : {"voice.QWV", "x.y.QWM", "pic.QWC"}) {
+            TQWForm* f = windowOn(QString::fromLatin1(n));
+            DialogAnswerer answers; // cancels
+            press(f, Qt::RightButton);
+            press(f, Qt::MiddleButton);
+            QTest::qWait(30);
+            QVERIFY(answers.boxes.isEmpty());
+            press(f);
+            QCOMPARE(answers.boxes.size(), 1);
+        }
+        QVERIFY(filesIn(out.path()).isEmpty());
+    }
+
+    void leftPressReleasedAwayStillSaves()
+    {
+        QTemporaryDir out;
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
+        DialogAnswerer answers([&](QFileDialog*) { return out.filePath(QStringLiteral("v.wav")); });
+        QTest::mousePress(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
+        QTest::mouseRelease(f->SaveSB, Qt::LeftButton, {}, QPoint(90, 90));
+        QVERIFY(QFileInfo::exists(out.filePath(QStringLiteral("v.wav"))));
+    }
+
+    void theEntryIsReadOnceBeforeTheDialog()
+    {
+        QTemporaryDir out;
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
+        DialogAnswerer answers([&](QFileDialog*) { return out.filePath(QStringLiteral("v.wav")); });
+        answers.whileOpen = [f] { f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("x.y.QWM"))); };
+        press(f);
+        QCOMPARE(readFile(out.filePath(QStringLiteral("v.wav"))), readFile(m_wave));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("entry"); // empty: nothing selected
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("icon");
+        QTest::newRow("nothing selected") << QString() << "t.wav" << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical);
+        QTest::newRow("conversion fails") << "broken.QWD" << "t.bmp" << "変換に失敗しました。" << int(QMessageBox::NoIcon);
+        QTest::newRow("source vanished") << "gone.QWV" << "t.wav" << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical);
+        QTest::newRow("target folder missing") << "voice.QWV" << "no/such/t.wav" << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical);
+    }
+    void failures()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, target);
+        QFETCH(QString, message);
+        QFETCH(int, icon);
+        QTemporaryDir out;
+        TQWForm* f = windowOn(entry.isEmpty() ? QStringLiteral("voice.QWV") : entry);
+        if (entry.isEmpty())
+            f->FileListBox->SetItemIndex(-1);
+        const QString path = out.filePath(target);
+        DialogAnswerer answers([&](QFileDialog*) { return path; });
+        press(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!answers.boxes.isEmpty() && answers.boxes.last().kind == u"message", 2000);
+        const ShownBox box = answers.boxes.last();
+        QCOMPARE(box.text, message.contains(u"%1") ? message.arg(path) : message);
+        QCOMPARE(int(box.icon), icon);
+        QCOMPARE(box.title, QStringLiteral("QW? Player ver0.21"));
+        QCOMPARE(answers.boxes.first().kind, entry.isEmpty() ? QStringLiteral("message") : QStringLiteral("file"));
+        QVERIFY(filesIn(out.path()).isEmpty()); // nothing written
+    }
+
+    void anExistingTargetIsReplacedKeepingItsPermissionsAndLinks()
+    {
+        QTemporaryDir out;
+        const QString real = out.filePath(QStringLiteral("real.mid"));
+        const QString link = out.filePath(QStringLiteral("link.mid"));
+        writeFile(real, "old");
+        QVERIFY(::chmod(QFile::encodeName(real).constData(), 0640) == 0);
+        QFile::link(real, link);
+        TQWForm* f = windowOn(QStringLiteral("x.y.QWM"));
+        DialogAnswerer answers([&](QFileDialog*) { return link; });
+        press(f);
+        QCOMPARE(answers.boxes.size(), 1); // no question before replacing
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readFile(real), readFile(m_midi));
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
+        QCOMPARE(int(st.st_mode & 0777), 0640);
+    }
+
+    void aWriteThatFailsPartWayLeavesTheTargetIntact()
+    {
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("keep.wav"));
+        writeFile(target, "the user's own file");
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        // A file-size limit makes the write stop part-way, as a full disk does.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 4096;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        press(f);
+        setrlimit(RLIMIT_FSIZE, &old);
+        QCOMPARE(answers.boxes.size(), 2);
+        QCOMPARE(answers.boxes[1].text, QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ"));
+        QCOMPARE(readFile(target), QByteArray("the user's own file"));
+        QCOMPARE(filesIn(out.path()), QStringList({QStringLiteral("keep.wav")})); // no temporary file left
+    }
+
+    void aFolderThatCannotBeWrittenButAFileThatCan()
+    {
+        if (::geteuid() == 0)
+            QSKIP("as root every folder can be written");
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("t.wav"));
+        writeFile(target, "old");
+        QVERIFY(::chmod(QFile::encodeName(out.path()).constData(), 0555) == 0);
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        press(f);
+        ::chmod(QFile::encodeName(out.path()).constData(), 0755);
+        QCOMPARE(readFile(target), readFile(m_wave));
+    }
+
+private:
+    QTemporaryDir m_src;
+    QString m_start;
+    QString m_wave;
+    QString m_midi;
+};
+
+QTEST_MAIN(TestExport)
+#include "tst_export.moc"
