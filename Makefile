@@ -3,7 +3,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test clean
+.PHONY: setup configure build run test test-sanitize fuzz clean
 
 setup:
 	@tools/setup.sh
@@ -20,5 +20,12 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j4
 
+test-sanitize:
+	$(MAKE) test BUILD=build-sanitize TYPE=Debug CMAKE_FLAGS="-DQW_SANITIZE=ON"
+
+# A longer fuzzing run: ten minutes for each target.
+fuzz:
+	tools/fuzz.sh 600
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -26,11 +26,13 @@ QImage ReadBitmap(const QByteArray& data)
 {
     if (data.isEmpty())
         return QImage();
-    // File header (14 bytes), then the size of the information header.
-    if (data.size() < 18)
+    // The file header (14 bytes) is read and checked first, then the size of the information header.
+    if (data.size() < 14)
         throw EReadError();
     if (data.at(0) != 'B' || data.at(1) != 'M')
         throw EInvalidGraphic();
+    if (data.size() < 18)
+        throw EReadError();
     const quint32 infoSize = u32(data, 14);
     const bool core = infoSize == 12;
     if (!core && infoSize < 16)
@@ -52,7 +54,9 @@ QImage ReadBitmap(const QByteArray& data)
         if ((compression == 0 || compression == 3) && width > 0 && bits > 0 && bits <= 32 && offBits >= headerEnd) {
             const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
             const qint64 rows = height < 0 ? -height : height;
-            if (rowBytes * rows <= qint64(ReaderLimitMiB) * 1024 * 1024 && qint64(offBits) + rowBytes * rows > data.size())
+            const qint64 limit = qint64(ReaderLimitMiB) * 1024 * 1024;
+            // A picture past the reader's limit is refused below, as invalid, before any allocation.
+            if (rows > 0 && rowBytes <= limit / rows && qint64(offBits) + rowBytes * rows > data.size())
                 throw EReadError();
         }
     }

@@ -17,6 +17,8 @@ Header ReadHeader(QByteArrayView file)
 qint64 BodyLength(const Header& header)
 {
     const qint64 pixels = qint64(header.width) * qint64(header.height);
+    if (pixels < 0 || pixels > qint64(INT32_MAX))
+        return -1;
     const qint64 pixelBytes = header.paletteFlag != 0 ? pixels : pixels * 3;
     if (pixelBytes < 0 || pixelBytes > qint64(INT32_MAX))
         return -1;

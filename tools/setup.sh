@@ -10,6 +10,7 @@ packages=(
   genisoimage fuseiso
   xvfb x11-utils imagemagick
 )
+packages+=("$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -55,6 +55,8 @@ private slots:
         QTest::newRow("hostile 37000 x 37000") << 37000 << 37000 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
         QTest::newRow("above 1 GiB") << 20000 << 20000 << 0u << qint64(0) << 32u << 1 << qint64(54) << 54u << quint16(24) << 1200000000u;
         QTest::newRow("0x7FFFFFFF x 1, 8-bit") << 0x7FFFFFFF << 1 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        // Found by fuzzing: two large negative sides multiply to a positive product.
+        QTest::newRow("negative x negative, 24-bit") << qint32(0x90880000) << qint32(0x90880000) << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
         QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
     }
     void convert()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs every libFuzzer target for SECONDS each (default 60) from the project's seeds and the shared
+# corpus. A crash leaves its input in build-fuzz/crashes/ and fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+tools/setup.sh clang libclang-rt-14-dev
+CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQW_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build build-fuzz
+shared=../shared/corpus
+work=build-fuzz/run
+mkdir -p "$work" build-fuzz/crashes
+for target in packedpicture strtoint namescans bitmap; do
+    corpus="$work/$target"
+    mkdir -p "$corpus"
+    seeds=(fuzz/seeds/$target)
+    [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
+    [ "$target" = bitmap ] && seeds=("${seeds[@]:1}")
+    start=$(date +%s)
+    QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_$target "$corpus" "${seeds[@]}" \
+        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \
+        -artifact_prefix=build-fuzz/crashes/$target- 2>"$work/$target.log" || {
+        tail -40 "$work/$target.log"
+        echo "fuzz_$target: FAILED"
+        exit 1
+    }
+    runs=$(grep -m1 'stat::number_of_executed_units' "$work/$target.log" | awk '{print $2}')
+    echo "fuzz_$target: ${runs:-?} inputs in $(( $(date +%s) - start )) s, no crash"
+done
