@@ -3,7 +3,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test test-sanitize fuzz clean
+.PHONY: setup configure build run test test-sanitize fuzz package screenshot clean
 
 setup:
 	@tools/setup.sh
@@ -14,8 +14,16 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD)
 
+# Started here, the folder list shows demo/: double-click it to list its media.
 run: build
 	./$(BUILD)/qwplayer
+
+package: build
+	cd $(BUILD) && cpack -G DEB
+
+# Redoes the README's screenshot under Xvfb.
+screenshot: build
+	tools/screenshot.sh $(BUILD)/qwplayer docs/screenshot.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j4

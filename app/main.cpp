@@ -1,10 +1,18 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
+#include <QApplication>
+#include <QIcon>
+
 int main(int argc, char* argv[])
 {
     try {
         Application->Initialize(argc, argv);
+        QIcon icon;
+        icon.addFile(QStringLiteral(":/icons/qwplayer-48.png"));
+        icon.addFile(QStringLiteral(":/icons/qwplayer-256.png"));
+        QApplication::setWindowIcon(icon);
+        QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
         Application->Run();
     } catch (const std::exception& e) {

@@ -8,7 +8,8 @@ packages=(
   libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic
   genisoimage fuseiso
-  xvfb x11-utils imagemagick
+  xvfb x11-utils xdotool imagemagick
+  desktop-file-utils appstream dpkg-dev
 )
 packages+=("$@")
 missing=()
