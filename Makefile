@@ -3,7 +3,7 @@ BUILD ?= build
 TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test test-sanitize fuzz package screenshot clean
+.PHONY: setup configure build run test test-sanitize fuzz bench package screenshot clean
 
 setup:
 	@tools/setup.sh
@@ -17,6 +17,13 @@ build: configure
 # Started here, the folder list shows demo/: double-click it to list its media.
 run: build
 	./$(BUILD)/qwplayer
+
+# Timings against the floor of each job, in an optimised build; prints one table at the end.
+bench:
+	@tools/setup.sh libbenchmark-dev
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-bench
+	./build-bench/bench/bench_player
 
 package: build
 	cd $(BUILD) && cpack -G DEB
@@ -36,4 +43,4 @@ fuzz:
 	tools/fuzz.sh 600
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-fuzz build-bench

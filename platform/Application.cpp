@@ -21,10 +21,20 @@ TApplication* Application = &theApplication;
 TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
-    // A window cannot be destroyed once Qt's application object has gone (at the end of a test
-    // program that never ran the loop); the process is ending anyway.
-    if (!QCoreApplication::instance())
-        (void)m_mainForm.release();
+    // Destroying windows or Qt's application object while the process exits, after Qt's own statics
+    // have gone, crashes; the process is ending anyway. Terminate() is the orderly way.
+    (void)m_mainForm.release();
+    (void)m_translator.release();
+    (void)m_ownedApp.release();
+}
+
+void TApplication::Terminate()
+{
+    m_mainForm.reset();
+    if (m_translator)
+        QApplication::removeTranslator(m_translator.get());
+    m_translator.reset();
+    m_ownedApp.reset();
 }
 
 void TApplication::Initialize(int& argc, char** argv)
@@ -50,9 +60,7 @@ void TApplication::Run()
         return;
     m_mainForm->show();
     QApplication::exec();
-    m_mainForm.reset();
-    m_translator.reset();
-    m_ownedApp.reset();
+    Terminate();
 }
 
 void TApplication::DestroyMainForm()

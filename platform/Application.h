@@ -44,6 +44,8 @@ public:
     QWidget* MainForm() const { return m_mainForm.get(); }
     // Destroys the main form (as closing the window does).
     void DestroyMainForm();
+    // Destroys the main form, then Qt's application object if Initialize created it.
+    void Terminate();
 
 private:
     std::unique_ptr<QApplication> m_ownedApp;
