@@ -1,6 +1,5 @@
 #include "catalogue/KindFilter.h"
 
-#include "platform/Directory.h"
 #include "platform/Text.h"
 
 #include <initializer_list>
@@ -30,7 +29,9 @@ bool KindFilterAccepts(int kind, QByteArrayView extension)
     }
 }
 
-QString KindFilterEntry(int kind, const QByteArray& folder, const QByteArray& name)
+QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name)
 {
-    return EntryTextFromBytes(kind == 0 ? name : JoinPath(folder, name));
+    if (kind == 0)
+        return EntryTextFromBytes(name);
+    return folder.endsWith(u'/') ? folder + EntryTextFromBytes(name) : folder + u'/' + EntryTextFromBytes(name);
 }

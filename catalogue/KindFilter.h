@@ -8,4 +8,4 @@
 bool KindFilterAccepts(int kind, QByteArrayView extension);
 
 // The entry for an accepted file: the bare name for filter 0, otherwise folder, "/", name.
-QString KindFilterEntry(int kind, const QByteArray& folder, const QByteArray& name);
+QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name);

@@ -25,6 +25,6 @@ void TQWForm::ListFolder(const QString& Folder, int Kind)
     while (dir.Next(entry)) {
         const QByteArrayView ext = NameExtension(entry.name);
         if (optical ? KindFilterAccepts(Kind, ext.toByteArray().toUpper()) : KindFilterAccepts(Kind, ext))
-            FileListBox->Items()->Add(KindFilterEntry(Kind, folderBytes, entry.name));
+            FileListBox->Items()->Add(KindFilterEntry(Kind, Folder, entry.name));
     }
 }

@@ -22,10 +22,6 @@ private:
     int m_height;
 };
 
-bool textLess(const QString& a, const QString& b)
-{
-    return QString::compare(a, b, Qt::CaseInsensitive) < 0;
-}
 } // namespace
 
 // ---- TListItems
@@ -36,19 +32,20 @@ const QString& TListItems::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    return m_texts[size_t(index)];
+    return m_texts[size_t(index)].text;
 }
 
 int TListItems::Add(const QString& text)
 {
     if (m_updating > 0) {
-        m_pending.push_back(text);
+        m_pending.push_back(entryFor(text));
         return -1;
     }
-    const auto at = std::upper_bound(m_texts.begin(), m_texts.end(), text, textLess);
+    Entry entry = entryFor(text);
+    const auto at = std::upper_bound(m_texts.begin(), m_texts.end(), entry, keyLess);
     const int row = int(at - m_texts.begin());
     beginInsertRows(QModelIndex(), row, row);
-    m_texts.insert(at, text);
+    m_texts.insert(at, std::move(entry));
     endInsertRows();
     return row;
 }
@@ -70,13 +67,13 @@ void TListItems::EndUpdate()
 {
     if (m_updating == 0 || --m_updating > 0 || m_pending.empty())
         return;
-    std::stable_sort(m_pending.begin(), m_pending.end(), textLess);
-    std::vector<QString> merged;
+    std::stable_sort(m_pending.begin(), m_pending.end(), keyLess);
+    std::vector<Entry> merged;
     merged.reserve(m_texts.size() + m_pending.size());
     // std::merge keeps the existing texts ahead of equal new ones, as adding one by one does.
     std::merge(std::make_move_iterator(m_texts.begin()), std::make_move_iterator(m_texts.end()),
                std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-               std::back_inserter(merged), textLess);
+               std::back_inserter(merged), keyLess);
     m_pending.clear();
     if (m_texts.empty()) {
         beginInsertRows(QModelIndex(), 0, int(merged.size()) - 1);
@@ -99,7 +96,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= Count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_texts[size_t(index.row())];
+        return m_texts[size_t(index.row())].text;
     return {};
 }
 

@@ -29,8 +29,16 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<QString> m_texts;
-    std::vector<QString> m_pending;
+    // Each text with its case-folded form, by which the list is ordered: folding once per text keeps
+    // every comparison a plain one.
+    struct Entry {
+        QString text;
+        QString key;
+    };
+    static Entry entryFor(const QString& text) { return {text, text.toCaseFolded()}; }
+    static bool keyLess(const Entry& a, const Entry& b) { return a.key < b.key; }
+    std::vector<Entry> m_texts;
+    std::vector<Entry> m_pending;
     int m_updating = 0;
 };
 

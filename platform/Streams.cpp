@@ -46,6 +46,16 @@ qint64 TMemoryStream::Write(const void* buffer, qint64 count)
     return count;
 }
 
+void TMemoryStream::Reserve(qint64 size)
+{
+    try {
+        if (size > m_data.capacity())
+            m_data.reserve(qsizetype(size));
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
 qint64 TMemoryStream::WriteZeros(qint64 count)
 {
     if (count <= 0)
@@ -71,7 +81,9 @@ void TMemoryStream::LoadFromFile(const QString& fileName)
         throw EFOpenError(fileName);
     QByteArray data;
     try {
-        data.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? qsizetype(st.st_size) : 0);
+        // Exactly the file's size: growing by steps would allocate (and fault in) more than the file.
+        if (S_ISREG(st.st_mode) && st.st_size > 0)
+            data = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
         qsizetype used = 0;
         char probe[65536];
         for (;;) {

@@ -16,6 +16,8 @@ public:
     // Writes at the position, growing the stream as needed; returns how many bytes it accepted.
     // Throws the memory stream's out-of-memory error when it cannot grow.
     qint64 Write(const void* buffer, qint64 count);
+    // Makes room for size bytes in all, so that writes up to there allocate nothing more.
+    void Reserve(qint64 size);
     // Writes count zero bytes, as Write does.
     qint64 WriteZeros(qint64 count);
     // Replaces the content with the whole file named by an entry text (a bare name resolves against

@@ -72,6 +72,8 @@ int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
         if (qint64(recordedBody) > body)
             return 1;
     }
+    // One allocation for the whole image.
+    out.Reserve(out.Position() + body);
     if (out.Write(file.data() + HeaderSize, delivered) != delivered)
         return 1;
     // What a short body did not supply is zeros.

@@ -48,9 +48,10 @@ private slots:
 
     void entryForms()
     {
-        QCOMPARE(KindFilterEntry(0, "/m/cd", "a.QWV"), QStringLiteral("a.QWV"));
-        QCOMPARE(KindFilterEntry(1, "/m/cd", "a.QWV"), QStringLiteral("/m/cd/a.QWV"));
-        QCOMPARE(KindFilterEntry(6, "/", "a.QWC"), QStringLiteral("/a.QWC")); // no doubled separator
+        QCOMPARE(KindFilterEntry(0, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("a.QWV"));
+        QCOMPARE(KindFilterEntry(1, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("/m/cd/a.QWV"));
+        QCOMPARE(KindFilterEntry(6, QStringLiteral("/"), "a.QWC"), QStringLiteral("/a.QWC")); // no doubled separator
+        QCOMPARE(KindFilterEntry(2, QStringLiteral("/m"), "\x89\xb9.QWM"), QStringLiteral("/m/") + EntryTextFromBytes("\x89\xb9.QWM"));
     }
 
     void enteringAFolderListsItsPlayableFiles()
