@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
+#include <QLabel>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -263,6 +264,9 @@ int startupChild(const QString& which, int argc, char** argv)
         QApplication app(argc, argv);
         QWidget bare;
         bare.resize(805, 434);
+        // The second floor draws one line of text, which is what loads the font database.
+        if (which == u"bare-text")
+            new QLabel(QStringLiteral("間隔(ms)"), &bare);
         bare.installEventFilter(&filter);
         bare.show();
         QApplication::exec();
@@ -482,6 +486,7 @@ int main(int argc, char** argv)
     reg("search_50000_in_2000_floor", BM_SearchFloor, dataRoot + QStringLiteral("/disc"))->Iterations(3);
     reg("startup", BM_Startup, QStringLiteral("player"))->UseManualTime()->Iterations(3);
     reg("startup_floor", BM_Startup, QStringLiteral("bare"))->UseManualTime()->Iterations(3);
+    reg("startup_text_floor", BM_Startup, QStringLiteral("bare-text"))->UseManualTime()->Iterations(3);
     reg("show_1920x1080x24", BM_Show, p1080);
     reg("show_1920x1080x24_floor", BM_ShowFloor, p1080);
     reg("sound_start_wave", BM_SoundStart, dataRoot + QStringLiteral("/ten.QWV"))->UseManualTime()->Iterations(5);
@@ -513,6 +518,7 @@ int main(int argc, char** argv)
     row("list 100,000 files", "list_100000", "list_100000_floor", "<= 2x");
     row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor", "<= 1.5x find");
     row("start-up to first paint (process)", "startup", "startup_floor", "<= 1.3x");
+    row("  the same, floor drawing one line of text", "startup", "startup_text_floor", "");
     row("show 1920x1080 24-bit packed picture", "show_1920x1080x24", "show_1920x1080x24_floor", "");
     row("sound start, 10 s wave", "sound_start_wave", "sound_start_wave_floor", "<= 50 ms");
     row("sound start, MIDI", "sound_start_midi", "", "<= 100 ms");

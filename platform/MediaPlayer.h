@@ -1,7 +1,8 @@
 #pragma once
 // The hidden media player: open a sound file on a device, play it without waiting, ask whether it has
 // stopped, close it. Output goes to one SDL audio device; wave data is decoded by libsndfile and MIDI
-// is played by one FluidSynth synthesizer whose soundfont is loaded once.
+// is played by one FluidSynth synthesizer whose soundfont is loaded once. Those live in the audio back
+// end, which is loaded on the first sound.
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -46,6 +47,4 @@ private:
 namespace Audio {
 // Frames the audio device has been handed that were not silence, since the program started.
 quint64 AudibleFramesDelivered();
-// The soundfont the synthesizer uses; empty when none is found.
-QString SoundFontPath();
 } // namespace Audio
