@@ -21,10 +21,13 @@ TApplication* Application = &theApplication;
 TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
-    // Destroying windows or Qt's application object while the process exits, after Qt's own statics
-    // have gone, crashes; the process is ending anyway. Terminate() is the orderly way.
-    (void)m_mainForm.release();
-    (void)m_translator.release();
+    // A window cannot be destroyed once Qt's application object has gone (at the end of a program
+    // that never called Terminate()); the process is ending anyway. A translator can.
+    if (!QCoreApplication::instance())
+        (void)m_mainForm.release();
+    m_mainForm.reset();
+    m_translator.reset();
+    // Destroying Qt's application object after Qt's own statics have gone crashes.
     (void)m_ownedApp.release();
 }
 

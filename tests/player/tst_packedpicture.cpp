@@ -26,6 +26,7 @@ class TestPackedPicture : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { initApplication(); }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void convert_data()
     {
