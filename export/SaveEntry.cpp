@@ -58,7 +58,8 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
         return;
 
     TMemoryStream buffer;
-    SaveDialog1->FileName = DefaultSaveName(entry, kind);
+    // The new file gets a name the user can read: an old disc's Shift-JIS bytes are decoded.
+    SaveDialog1->FileName = DisplayTextOf(DefaultSaveName(entry, kind));
     if (!SaveDialog1->Execute())
         return;
     if (kind == ExportKind::Bitmap) {

@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include "platform/Application.h"
+#include "platform/Text.h"
 
 #include <QButtonGroup>
 #include <QRadioButton>
@@ -58,6 +59,12 @@ void SetAlign(QWidget* control, TAlign align)
 // ---- TForm
 
 TForm::TForm(QWidget* parent) : QWidget(parent) {}
+
+void TForm::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    setWindowTitle(DisplayTextOf(caption));
+}
 
 int TForm::Width() const
 {

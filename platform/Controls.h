@@ -32,8 +32,9 @@ class TForm : public QWidget {
 public:
     explicit TForm(QWidget* parent = nullptr);
 
-    QString Caption() const { return windowTitle(); }
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The caption as the program set it; the title bar shows it readably.
+    QString Caption() const { return m_caption; }
+    void SetCaption(const QString& caption);
     // The width outside the window frame.
     int Width() const;
     void SetWidth(int width);
@@ -44,6 +45,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void AlignControls(int clientWidth, int clientHeight);
+
+private:
+    QString m_caption;
 };
 
 // A panel with the raised bevel of a tool column.

@@ -113,9 +113,9 @@ void TDirectoryListBox::buildList()
     QByteArray path("/");
     int level = 0;
     auto addLine = [this](const QString& text, const QByteArray& linePath, int depth, const QIcon& icon) {
-        auto* item = new QListWidgetItem(icon, text, this);
+        auto* item = new QListWidgetItem(icon, DisplayTextOf(text), this);
         item->setData(LevelRole, depth);
-        item->setToolTip(EntryTextFromBytes(linePath));
+        item->setToolTip(DisplayTextOf(EntryTextFromBytes(linePath)));
         m_linePaths.push_back(linePath);
     };
     addLine(QStringLiteral("/"), path, level, open);
@@ -200,7 +200,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
         for (const MountEntry& m : mounts)
             if (m.mountPoint == m_drives[i] && i > 0)
                 icon = s->standardIcon(IsOpticalFileSystem(m.type) ? QStyle::SP_DriveCDIcon : QStyle::SP_DriveNetIcon);
-        addItem(icon, EntryTextFromBytes(m_drives[i]));
+        addItem(icon, DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }

@@ -96,7 +96,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= Count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_texts[size_t(index.row())].text;
+        return DisplayTextOf(m_texts[size_t(index.row())].text);
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/Controls.h"
+#include "platform/Text.h"
 
 class TListItems : public QAbstractListModel {
     Q_OBJECT
@@ -35,7 +36,7 @@ private:
         QString text;
         QString key;
     };
-    static Entry entryFor(const QString& text) { return {text, text.toCaseFolded()}; }
+    static Entry entryFor(const QString& text) { return {text, DisplayTextOf(text).toCaseFolded()}; }
     static bool keyLess(const Entry& a, const Entry& b) { return a.key < b.key; }
     std::vector<Entry> m_texts;
     std::vector<Entry> m_pending;

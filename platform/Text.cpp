@@ -1,5 +1,8 @@
 #include "platform/Text.h"
 
+#include <QStringDecoder>
+#include <algorithm>
+
 namespace {
 constexpr char16_t EscapeBase = 0xDC00;
 
@@ -126,4 +129,44 @@ QByteArrayView NameExtension(QByteArrayView name)
 {
     const qsizetype dot = name.lastIndexOf('.');
     return dot < 0 ? QByteArrayView() : name.sliced(dot);
+}
+
+namespace {
+bool isEscape(QChar c)
+{
+    return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;
+}
+
+QString displayPart(QStringView part)
+{
+    if (std::none_of(part.begin(), part.end(), isEscape))
+        return part.toString();
+    QStringDecoder shiftJis("Shift_JIS", QStringDecoder::Flag::Stateless);
+    if (shiftJis.isValid()) {
+        const QString decoded = shiftJis(BytesFromEntryText(part.toString()));
+        if (!shiftJis.hasError())
+            return decoded;
+    }
+    QString shown = part.toString();
+    for (QChar& c : shown)
+        if (isEscape(c))
+            c = QChar::ReplacementCharacter;
+    return shown;
+}
+} // namespace
+
+QString DisplayTextOf(const QString& entry)
+{
+    if (std::none_of(entry.begin(), entry.end(), isEscape))
+        return entry;
+    QString shown;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype slash = entry.indexOf(u'/', from);
+        shown += displayPart(QStringView(entry).sliced(from, (slash < 0 ? entry.size() : slash) - from));
+        if (slash < 0)
+            return shown;
+        shown += u'/';
+        from = slash + 1;
+    }
 }

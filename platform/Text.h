@@ -19,3 +19,8 @@ QString ExtractFileName(const QString& text);
 // The extension of a file name's bytes: from its last "." to its end, the dot included; empty when
 // the name holds no ".".
 QByteArrayView NameExtension(QByteArrayView name);
+
+// What the user is shown for an entry text: the text itself, except that a path part holding bytes
+// that are not UTF-8 is decoded as Shift-JIS (the encoding of old discs) where it decodes, and shows
+// U+FFFD for each such byte where it does not. Only for showing: files are opened by the entry text.
+QString DisplayTextOf(const QString& entry);

@@ -155,6 +155,15 @@ private slots:
             found.insert(bytes);
         }
         QCOMPARE(found.size(), 4);
+        // Shown readably: the Shift-JIS names decoded, in the list and in the caption.
+        QStringList shown;
+        for (int i = 0; i < 4; ++i)
+            shown << f->FileListBox->model()->index(i, 0).data().toString();
+        QVERIFY2(shown.contains(QStringLiteral("音楽.QWV")) && shown.contains(QStringLiteral("表.QWC")) &&
+                     shown.contains(QStringLiteral("音.QWV")) && shown.contains(QStringLiteral("a\uFFFD.QWM")),
+                 qPrintable(shown.join(u' ')));
+        f->SetCaption(f->FileListBox->Items()->Strings(0));
+        QCOMPARE(f->windowTitle(), DisplayTextOf(f->FileListBox->Items()->Strings(0)));
     }
 
 private:

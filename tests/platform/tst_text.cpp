@@ -40,6 +40,23 @@ private slots:
         QCOMPARE(EntryTextFromBytes("\xe9\x9f\xb3"), QStringLiteral("音"));
     }
 
+    void shownReadably_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("utf-8 as it is") << QByteArray("\xe9\x9f\xb3\xe6\xa5\xbd.QWM") << QStringLiteral("音楽.QWM");
+        QTest::newRow("shift-jis decoded") << QByteArray("\x89\xb9\x8a\x79.QWV") << QStringLiteral("音楽.QWV");
+        QTest::newRow("0x5c trail byte") << QByteArray("\x95\x5c.QWC") << QStringLiteral("表.QWC");
+        QTest::newRow("only the odd part") << QByteArray("/media/cd~1/\x89\xb9/a.QWV") << QStringLiteral("/media/cd~1/音/a.QWV");
+        QTest::newRow("stray byte") << QByteArray("a\xff.QWM") << QStringLiteral("a\uFFFD.QWM");
+    }
+    void shownReadably()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        QCOMPARE(DisplayTextOf(EntryTextFromBytes(bytes)), shown);
+    }
+
     void extension_data()
     {
         QTest::addColumn<QString>("text");
