@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -44,10 +45,10 @@ struct ShownBox {
 // answer function (return an empty string to cancel).
 class DialogAnswerer : public QObject {
 public:
-    explicit DialogAnswerer(std::function<QString(QFileDialog*)> fileAnswer = {})
+    explicit DialogAnswerer(std::function<QString(QFileDialog*)> fileAnswer = {}, int pollMs = 20)
         : m_fileAnswer(std::move(fileAnswer))
     {
-        m_timer.setInterval(20);
+        m_timer.setInterval(pollMs);
         connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::look);
         m_timer.start();
     }
@@ -80,9 +81,14 @@ private:
                 if (answer.isEmpty()) {
                     dialog->reject();
                 } else {
-                    // As a user would: type the path into the name field and confirm.
+                    // As a user would: pick the folder, type the name into the name field, confirm.
+                    // A folder that does not exist can only be typed.
+                    const QFileInfo info(answer);
+                    const bool folderExists = info.absoluteDir().exists();
+                    if (folderExists)
+                        dialog->setDirectory(info.absolutePath());
                     if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                        edit->setText(answer);
+                        edit->setText(folderExists ? info.fileName() : answer);
                     else
                         dialog->selectFile(answer);
                     static_cast<QDialog*>(dialog)->accept();
