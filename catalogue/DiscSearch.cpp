@@ -9,8 +9,9 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     // Typed text picks no kind; only the six items start a search.
     if (CharCB->ItemIndex() < 0)
         return;
-    // Nothing on a drive is read before it is known to be optical.
-    for (const QByteArray& drive : OpticalDrives(MountTablePath())) {
+    // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
+    // the listing of a disc mounted a moment ago knows it for one.
+    for (const QByteArray& drive : CurrentOpticalDrives(true)) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;
         FileListBox->Items()->Clear();

@@ -154,12 +154,12 @@ QString EntryKindExtension(const QString& entry)
     return ext.toUpper();
 }
 
-std::vector<QByteArray> CurrentOpticalDrives()
+std::vector<QByteArray> CurrentOpticalDrives(bool reread)
 {
     static std::vector<QByteArray> drives;
     static QByteArray readFrom;
     static QElapsedTimer age;
-    if (!age.isValid() || age.elapsed() > 500 || readFrom != mountTablePath) {
+    if (reread || !age.isValid() || age.elapsed() > 500 || readFrom != mountTablePath) {
         drives = OpticalDrives(mountTablePath);
         readFrom = mountTablePath;
         age.start();

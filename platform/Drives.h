@@ -38,9 +38,9 @@ bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath = Moun
 // case, so on an optical drive the extension is taken in its upper-case form; elsewhere as it stands.
 QString EntryKindExtension(const QString& entry);
 
-// The optical drives of the program's mount table, read again when the last reading is more than
-// half a second old (a disc search asks once per folder).
-std::vector<QByteArray> CurrentOpticalDrives();
+// The optical drives of the program's mount table, read again when asked to, or when the last reading
+// is more than half a second old (a disc search asks once per folder).
+std::vector<QByteArray> CurrentOpticalDrives(bool reread = false);
 
 // Whether a drive's root holds a file (not a folder) of this name, matched without regard to case.
 bool HasMarkerFile(const QByteArray& drive, const QByteArray& name);

@@ -3,7 +3,10 @@
 #include "platform/Drives.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -176,6 +179,60 @@ private slots:
         QCOMPARE(answers.boxes.size(), 1); // its one byte is no wave data
         QCOMPARE(EntryKindExtension(m_disc + QStringLiteral("/i.qwv")), QStringLiteral(".QWV"));
         QCOMPARE(EntryKindExtension(m_dir.path() + QStringLiteral("/fixed/i.qwv")), QStringLiteral(".qwv"));
+    }
+
+    void aTreeDeeperThanThePathLimitEnds()
+    {
+        QTemporaryDir work;
+        const QByteArray root = QFile::encodeName(work.path()) + "/deep";
+        QVERIFY(::mkdir(root.constData(), 0755) == 0);
+        touch(work.path() + QStringLiteral("/deep/top.QWV"));
+        // 300 levels of 40-byte names: far past PATH_MAX, made one level at a time.
+        int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
+        const QByteArray level(40, 'n');
+        for (int depth = 0; depth < 300; ++depth) {
+            QVERIFY(::mkdirat(fd, level.constData(), 0755) == 0);
+            const int next = ::openat(fd, level.constData(), O_RDONLY | O_DIRECTORY);
+            if (depth == 5 || depth == 250)
+                ::close(::openat(next, "x.QWV", O_CREAT | O_WRONLY, 0644));
+            ::close(fd);
+            fd = next;
+        }
+        ::close(fd);
+        TQWForm* f = freshWindow();
+        DialogAnswerer answers;
+        emit f->CharCB->activated(0); // a search needs a picked item; without a disc the scan warns
+        f->FileListBox->Items()->Clear();
+        QElapsedTimer clock;
+        clock.start();
+        TQWFormProbe::SearchTree(f, EntryTextFromBytes(root));
+        QVERIFY(clock.elapsed() < 10000);
+        const QStringList got = entries(f);
+        QVERIFY(got.contains(EntryTextFromBytes(root) + QStringLiteral("/top.QWV")));
+        QCOMPARE(got.size(), 2); // the shallow one is found; the one past the limit cannot be reached
+        QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QFile::decodeName(root)});
+    }
+
+    void foldersThatGoAwayDuringTheWalk()
+    {
+        QTemporaryDir work;
+        const QString root = work.filePath(QStringLiteral("disc"));
+        for (const char* f : {"a.QWV", "one/b.QWV", "two/c.QWV", "two/deeper/d.QWV"})
+            touch(root + u'/' + QString::fromLatin1(f));
+        TQWForm* f = freshWindow();
+        QStringList folders{root};
+        TQWFormProbe::CollectSubfolders(f, folders, root + u'/');
+        QCOMPARE(folders.size(), 4);
+        // The disc changes between collecting the folders and listing them: one folder has gone.
+        QVERIFY(QDir(root + QStringLiteral("/two")).removeRecursively());
+        for (const QString& folder : folders)
+            TQWFormProbe::ListFolder(f, folder, 5);
+        QCOMPARE(entries(f), QStringList({root + QStringLiteral("/a.QWV"), root + QStringLiteral("/one/b.QWV")}));
+        // The whole disc gone: the walk ends at once with nothing.
+        QVERIFY(QDir(root).removeRecursively());
+        folders = QStringList{root};
+        TQWFormProbe::CollectSubfolders(f, folders, root);
+        QCOMPARE(folders.size(), 1);
     }
 
     void realDiscImages_data()

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 
 #include <QDialogButtonBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <csignal>
@@ -259,6 +260,57 @@ private slots:
         QCOMPARE(answers.boxes[1].text, QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ"));
         QCOMPARE(readFile(target), QByteArray("the user's own file"));
         QCOMPARE(filesIn(out.path()), QStringList({QStringLiteral("keep.wav")})); // no temporary file left
+    }
+
+    void aFullDiskLeavesTheTargetIntact()
+    {
+        QTemporaryDir out;
+        const QString point = out.filePath(QStringLiteral("small"));
+        QDir().mkpath(point);
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                        QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
+            QSKIP("a small file system cannot be mounted here");
+        const QString target = point + QStringLiteral("/keep.wav");
+        writeFile(target, "the user's own file");
+        TQWForm* f = windowOn(QStringLiteral("voice.QWV")); // 137 KB: more than the disc holds
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        press(f);
+        const QByteArray kept = readFile(target);
+        const QStringList left = filesIn(point);
+        QProcess::execute(QStringLiteral("umount"), {point});
+        QCOMPARE(answers.boxes.size(), 2);
+        QCOMPARE(answers.boxes[1].text, QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ"));
+        QCOMPARE(kept, QByteArray("the user's own file"));
+        QCOMPARE(left, QStringList({QStringLiteral("keep.wav")}));
+    }
+
+    void aWriterKilledPartWayLeavesOldOrNewNeverPartial()
+    {
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("keep.mid"));
+        const qsizetype size = 256 * 1024 * 1024;
+        int old = 0, complete = 0;
+        for (int delay : {5, 20, 60, 120, 250, 400}) {
+            writeFile(target, "old");
+            QProcess writer;
+            writer.start(QStringLiteral(SAVE_WRITER), {QString::number(size), target});
+            QVERIFY(writer.waitForReadyRead(5000)); // "writing"
+            QTest::qWait(delay);
+            writer.kill();
+            writer.waitForFinished();
+            const QFileInfo info(target);
+            if (info.size() == 3) {
+                QCOMPARE(readFile(target), QByteArray("old"));
+                ++old;
+            } else {
+                QCOMPARE(info.size(), qint64(size));
+                ++complete;
+            }
+            for (const QString& name : filesIn(out.path()))
+                QFile::remove(out.filePath(name));
+        }
+        qInfo("killed writers: %d left the old file, %d had finished", old, complete);
+        QVERIFY(old > 0);
     }
 
     void aFolderThatCannotBeWrittenButAFileThatCan()
