@@ -6,7 +6,8 @@
 
 TQWForm* QWForm = nullptr;
 
-namespace {
+namespace
+{
 QFont windowFont(int pixels)
 {
     QFont font(QStringLiteral("IPAPGothic"));

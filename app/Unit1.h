@@ -12,7 +12,8 @@
 
 #include <QStringList>
 
-class TQWForm : public TForm {
+class TQWForm : public TForm
+{
     Q_OBJECT
 public:
     TQWForm();

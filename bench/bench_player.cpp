@@ -29,7 +29,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-class TQWFormProbe {
+class TQWFormProbe
+{
 public:
     static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
     static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
@@ -39,7 +40,8 @@ public:
     }
 };
 
-namespace {
+namespace
+{
 using Clock = std::chrono::steady_clock;
 QString dataRoot;
 std::map<std::string, double> medians; // benchmark name -> median real time in ms
@@ -113,7 +115,8 @@ void makeFolder(const QString& folder, int files)
     QDir().mkpath(folder);
     const char* kinds[] = {".QWV", ".txt", ".dat"};
     for (int i = 0; i < files; ++i) {
-        const QByteArray name = QFile::encodeName(folder) + "/file" + QByteArray::number(i * 7919 % 1000003) + kinds[i % 3];
+        const QByteArray name =
+            QFile::encodeName(folder) + "/file" + QByteArray::number(i * 7919 % 1000003) + kinds[i % 3];
         ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
     }
 }
@@ -128,7 +131,8 @@ void makeTree(const QString& root, int folders, int files)
     }
     const char* kinds[] = {".QWV", ".QWM", ".QWC", ".txt"};
     for (int i = 0; i < files; ++i) {
-        const QByteArray name = QFile::encodeName(dirs[i % folders]) + "/f" + QByteArray::number(i) + kinds[i % 4];
+        const QByteArray name =
+            QFile::encodeName(dirs[i % folders]) + "/f" + QByteArray::number(i) + kinds[i % 4];
         ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
     }
     writeBytes(root + QStringLiteral("/Vex.ico"), "x");
@@ -219,9 +223,10 @@ void BM_SearchFloor(benchmark::State& state, QString root)
     for (auto _ : state) {
         QProcess find;
         find.setStandardOutputFile(QProcess::nullDevice());
-        find.start(QStringLiteral("find"), {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("("),
-                                            QStringLiteral("-name"), QStringLiteral("*.QWV"), QStringLiteral("-o"),
-                                            QStringLiteral("-name"), QStringLiteral("*.QWM"), QStringLiteral(")")});
+        find.start(QStringLiteral("find"),
+                   {root, QStringLiteral("-type"), QStringLiteral("f"), QStringLiteral("("),
+                    QStringLiteral("-name"), QStringLiteral("*.QWV"), QStringLiteral("-o"),
+                    QStringLiteral("-name"), QStringLiteral("*.QWM"), QStringLiteral(")")});
         find.waitForFinished(-1);
     }
 }
@@ -347,7 +352,8 @@ void BM_SlideDrift(benchmark::State& state)
     {
         TListUpdate batch(f->FileListBox->Items());
         for (int i = 0; i < 100; ++i)
-            f->FileListBox->Items()->Add(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')));
+            f->FileListBox->Items()->Add(dataRoot +
+                                         QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')));
     }
     f->RadioGroup1->SetItemIndex(0);
     f->RepeatCheckBox->setChecked(false);
@@ -396,17 +402,18 @@ int memoryChild(const QString& entry, int argc, char** argv)
     std::_Exit(0);
 }
 
-class TableReporter : public benchmark::ConsoleReporter {
+class TableReporter : public benchmark::ConsoleReporter
+{
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
                 continue;
-            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond ? 1e-3
-                                                         : run.time_unit == benchmark::kNanosecond ? 1e-6
-                                                         : run.time_unit == benchmark::kSecond     ? 1e3
-                                                                                                    : 1.0);
+            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond  ? 1e-3
+                                                           : run.time_unit == benchmark::kNanosecond ? 1e-6
+                                                           : run.time_unit == benchmark::kSecond     ? 1e3
+                                                                                                     : 1.0);
             std::string name = run.run_name.function_name;
             medians[name] = ms;
             if (run.counters.count("drift_ms"))
@@ -468,7 +475,10 @@ int main(int argc, char** argv)
 
     using benchmark::RegisterBenchmark;
     auto reg = [](const char* name, auto fn, auto arg) {
-        return RegisterBenchmark(name, fn, arg)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+        return RegisterBenchmark(name, fn, arg)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
     };
     reg("convert_640x480x8", BM_Convert, p640);
     reg("convert_640x480x8_floor", BM_ConvertFloor, p640);
@@ -489,10 +499,19 @@ int main(int argc, char** argv)
     reg("startup_text_floor", BM_Startup, QStringLiteral("bare-text"))->UseManualTime()->Iterations(3);
     reg("show_1920x1080x24", BM_Show, p1080);
     reg("show_1920x1080x24_floor", BM_ShowFloor, p1080);
-    reg("sound_start_wave", BM_SoundStart, dataRoot + QStringLiteral("/ten.QWV"))->UseManualTime()->Iterations(5);
+    reg("sound_start_wave", BM_SoundStart, dataRoot + QStringLiteral("/ten.QWV"))
+        ->UseManualTime()
+        ->Iterations(5);
     reg("sound_start_wave_floor", BM_SoundStartFloor, dataRoot + QStringLiteral("/ten.wav"));
-    reg("sound_start_midi", BM_SoundStart, dataRoot + QStringLiteral("/piece.QWM"))->UseManualTime()->Iterations(5);
-    RegisterBenchmark("slide_period_50ms", BM_SlideDrift)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+    reg("sound_start_midi", BM_SoundStart, dataRoot + QStringLiteral("/piece.QWM"))
+        ->UseManualTime()
+        ->Iterations(5);
+    RegisterBenchmark("slide_period_50ms", BM_SlideDrift)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
     reg("poll_tick", BM_PollTick, dataRoot + QStringLiteral("/ten.QWV"))->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
@@ -507,7 +526,8 @@ int main(int argc, char** argv)
     const double peakMiB = kb.size() == 2 ? kb[1].toDouble() / 1024 : NAN;
     const double pictureMiB = 8192.0 * 8192 * 3 / (1024 * 1024);
 
-    std::printf("\n| %-44s | %10s | %10s | %6s | %-22s |\n", "job (median ms)", "ours", "floor", "ratio", "goal");
+    std::printf("\n| %-44s | %10s | %10s | %6s | %-22s |\n", "job (median ms)", "ours", "floor", "ratio",
+                "goal");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(12, '-').c_str(), std::string(8, '-').c_str(), std::string(24, '-').c_str());
     row("convert 640x480 8-bit", "convert_640x480x8", "convert_640x480x8_floor", "<= 1.5x");
@@ -516,18 +536,22 @@ int main(int argc, char** argv)
     row("list 1,000 files (1/3 accepted)", "list_1000", "list_1000_floor", "");
     row("list 10,000 files", "list_10000", "list_10000_floor", "");
     row("list 100,000 files", "list_100000", "list_100000_floor", "<= 2x");
-    row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor", "<= 1.5x find");
+    row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor",
+        "<= 1.5x find");
     row("start-up to first paint (process)", "startup", "startup_floor", "<= 1.3x");
     row("  the same, floor drawing one line of text", "startup", "startup_text_floor", "");
     row("show 1920x1080 24-bit packed picture", "show_1920x1080x24", "show_1920x1080x24_floor", "");
     row("sound start, 10 s wave", "sound_start_wave", "sound_start_wave_floor", "<= 50 ms");
     row("sound start, MIDI", "sound_start_midi", "", "<= 100 ms");
-    std::printf("| %-44s | %10.3f | %10s | %6s | %-22s |\n", "sound start, first MIDI after start", firstMidi, "—", "—", "reported apart");
+    std::printf("| %-44s | %10.3f | %10s | %6s | %-22s |\n", "sound start, first MIDI after start", firstMidi,
+                "—", "—", "reported apart");
     std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", "slide period at 50 ms (100 pictures)",
                 medians["slide_period_50ms"], 50.0, medians["slide_period_50ms"] / 50.0, "drift per picture");
-    std::printf("| %-44s | %10.6f | %10s | %6s | %-22s |\n", "poll tick while a sound plays", medians["poll_tick"], "—", "—", "");
-    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "peak memory (MiB), 8192x8192 24-bit picture",
-                peakMiB, pictureMiB, peakMiB / pictureMiB, "<= 3x");
+    std::printf("| %-44s | %10.6f | %10s | %6s | %-22s |\n", "poll tick while a sound plays",
+                medians["poll_tick"], "—", "—", "");
+    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n",
+                "peak memory (MiB), 8192x8192 24-bit picture", peakMiB, pictureMiB, peakMiB / pictureMiB,
+                "<= 3x");
     Application->Terminate();
     return 0;
 }

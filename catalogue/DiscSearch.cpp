@@ -19,7 +19,8 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
         FileListBox->SetItemIndex(0);
         return;
     }
-    ShowWarningBox(QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"), QStringLiteral("QW* player"));
+    ShowWarningBox(QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"),
+                   QStringLiteral("QW* player"));
 }
 
 void TQWForm::SearchTree(const QString& Root)

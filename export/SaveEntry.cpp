@@ -24,10 +24,14 @@ QString DefaultSaveName(const QString& entry, ExportKind kind)
     const QString bare = ExtractFileName(entry);
     const QString stem = bare.left(std::max<qsizetype>(0, bare.size() - 3));
     switch (kind) {
-    case ExportKind::Bitmap: return stem + QStringLiteral("bmp");
-    case ExportKind::Wave: return stem + QStringLiteral("wav");
-    case ExportKind::Midi: return stem + QStringLiteral("mid");
-    case ExportKind::None: break;
+    case ExportKind::Bitmap:
+        return stem + QStringLiteral("bmp");
+    case ExportKind::Wave:
+        return stem + QStringLiteral("wav");
+    case ExportKind::Midi:
+        return stem + QStringLiteral("mid");
+    case ExportKind::None:
+        break;
     }
     return QString();
 }
@@ -46,7 +50,8 @@ void SaveBytesToFile(const QByteArray& data, const QString& fileName)
         throw EWriteError();
 }
 
-void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/)
 {
     if (Button != mbLeft)
         return;

@@ -1,7 +1,7 @@
 // libFuzzer target: the packed picture conversion over any bytes.
-#include "player/PackedPicture.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
+#include "player/PackedPicture.h"
 
 #include <cstdlib>
 

@@ -12,7 +12,8 @@
 #include <QTranslator>
 #include <QWidget>
 
-namespace {
+namespace
+{
 TApplication theApplication;
 } // namespace
 

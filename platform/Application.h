@@ -10,7 +10,8 @@ class QApplication;
 class QWidget;
 class QTranslator;
 
-class TApplication {
+class TApplication
+{
 public:
     TApplication();
     ~TApplication();

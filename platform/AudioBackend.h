@@ -8,7 +8,8 @@
 #include "platform/MediaPlayer.h"
 
 // A sound the audio device pulls from. render() runs on the audio thread, under the device lock.
-class SoundSource {
+class SoundSource
+{
 public:
     virtual ~SoundSource() = default;
     // Writes frames of interleaved stereo float samples; the rest of the buffer is left as silence.
@@ -17,11 +18,13 @@ public:
     virtual TMPModes mode() const = 0;
 };
 
-class AudioBackend {
+class AudioBackend
+{
 public:
     virtual ~AudioBackend() = default;
     // Each gives no source, and the reason in error, when the data cannot be played.
-    virtual std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName, QString& error) = 0;
+    virtual std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName,
+                                                  QString& error) = 0;
     virtual std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) = 0;
     // Opens the one audio device on first use.
     virtual bool openDevice(QString& error) = 0;

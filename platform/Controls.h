@@ -27,7 +27,8 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button);
 void SetAlign(QWidget* control, TAlign align);
 
 // The top-level window. Aligned children are laid out at once on every size change.
-class TForm : public QWidget {
+class TForm : public QWidget
+{
     Q_OBJECT
 public:
     explicit TForm(QWidget* parent = nullptr);
@@ -51,19 +52,22 @@ private:
 };
 
 // A panel with the raised bevel of a tool column.
-class TPanel : public QFrame {
+class TPanel : public QFrame
+{
     Q_OBJECT
 public:
     explicit TPanel(QWidget* parent);
 };
 
-class TLabel : public QLabel {
+class TLabel : public QLabel
+{
     Q_OBJECT
 public:
     TLabel(const QString& caption, QWidget* parent);
 };
 
-class TCheckBox : public QCheckBox {
+class TCheckBox : public QCheckBox
+{
     Q_OBJECT
 public:
     TCheckBox(const QString& caption, QWidget* parent);
@@ -71,7 +75,8 @@ public:
 };
 
 // A group of radio buttons in one column; ItemIndex is the checked one.
-class TRadioGroup : public QGroupBox {
+class TRadioGroup : public QGroupBox
+{
     Q_OBJECT
 public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent);
@@ -86,7 +91,8 @@ private:
 };
 
 // One-line edit whose OnChange comes for every change of the text, typed or set by code.
-class TEdit : public QLineEdit {
+class TEdit : public QLineEdit
+{
     Q_OBJECT
 public:
     explicit TEdit(QWidget* parent);
@@ -99,7 +105,8 @@ signals:
 // Editable drop-down combo. OnChange comes when the user picks an item (mouse or keyboard) and after
 // every edit the user makes to the text; nothing the program does raises it, and typed text is never
 // added as an item. After an edit no item is picked: ItemIndex reads -1.
-class TComboBox : public QComboBox {
+class TComboBox : public QComboBox
+{
     Q_OBJECT
 public:
     TComboBox(const QStringList& items, const QString& text, QWidget* parent);
@@ -112,9 +119,12 @@ private:
     int m_itemIndex = -1;
 };
 
-class TControlScrollBar {
+class TControlScrollBar
+{
 public:
-    TControlScrollBar(QScrollArea* box, Qt::Orientation orientation) : m_box(box), m_orientation(orientation) {}
+    TControlScrollBar(QScrollArea* box, Qt::Orientation orientation) : m_box(box), m_orientation(orientation)
+    {
+    }
     bool Visible() const;
     void SetVisible(bool visible);
 
@@ -125,7 +135,8 @@ private:
 
 // The scroll box: a bar whose Visible is true shows when the content reaches beyond the box in its
 // direction; Visible false takes the bar and the scrolling away.
-class TScrollBox : public QScrollArea {
+class TScrollBox : public QScrollArea
+{
     Q_OBJECT
 public:
     explicit TScrollBox(QWidget* parent);

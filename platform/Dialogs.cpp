@@ -8,7 +8,8 @@
 #include <QMessageBox>
 #include <QScreen>
 
-namespace {
+namespace
+{
 int beeps = 0;
 
 void centreOnScreen(QWidget& box)

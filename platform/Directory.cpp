@@ -27,7 +27,8 @@ bool DirEnum::IsRealDirectory(const DirEntry& entry) const
 {
     if (entry.type != DT_UNKNOWN)
         return entry.type == DT_DIR;
-    struct stat st {};
+    struct stat st {
+    };
     return ::fstatat(::dirfd(m_dir), entry.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
            S_ISDIR(st.st_mode);
 }
@@ -38,7 +39,8 @@ bool DirEnum::LeadsToDirectory(const DirEntry& entry) const
         return true;
     if (entry.type != DT_UNKNOWN && entry.type != DT_LNK)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     return ::fstatat(::dirfd(m_dir), entry.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 

@@ -8,7 +8,8 @@ struct DirEntry {
     unsigned char type = DT_UNKNOWN; // d_type: DT_DIR, DT_REG, DT_LNK, ... or DT_UNKNOWN
 };
 
-class DirEnum {
+class DirEnum
+{
 public:
     explicit DirEnum(const QByteArray& folder);
     ~DirEnum();

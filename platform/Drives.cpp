@@ -10,7 +10,8 @@
 #include <QElapsedTimer>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 QByteArray unescapeMountField(const QByteArray& field)
 {
     QByteArray out;
@@ -115,7 +116,8 @@ int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folde
     return best;
 }
 
-namespace {
+namespace
+{
 QByteArray mountTablePath = SystemMountTable;
 
 QByteArray absolutePath(const QByteArray& path)
@@ -174,7 +176,8 @@ bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)
     while (root.Next(entry)) {
         if (entry.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(JoinPath(drive, entry.name).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return true;
     }

@@ -1,6 +1,7 @@
 #include "platform/Errors.h"
 
-namespace ErrorText {
+namespace ErrorText
+{
 QString ListIndex(int index)
 {
     return QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (%1)").arg(index);
@@ -13,11 +14,26 @@ QString FileCreate(const QString& fileName)
 {
     return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(fileName);
 }
-QString StreamRead() { return QStringLiteral("ｽﾄﾘｰﾑからの読み込みｴﾗｰ"); }
-QString StreamWrite() { return QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ"); }
-QString MemoryStreamGrow() { return QStringLiteral("ﾒﾓﾘｽﾄﾘｰﾑの拡大中にﾒﾓﾘが足りなくなりました"); }
-QString InvalidBitmap() { return QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"); }
-QString UnknownError() { return QStringLiteral("原因不明のｴﾗｰ"); }
+QString StreamRead()
+{
+    return QStringLiteral("ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+}
+QString StreamWrite()
+{
+    return QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ");
+}
+QString MemoryStreamGrow()
+{
+    return QStringLiteral("ﾒﾓﾘｽﾄﾘｰﾑの拡大中にﾒﾓﾘが足りなくなりました");
+}
+QString InvalidBitmap()
+{
+    return QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+}
+QString UnknownError()
+{
+    return QStringLiteral("原因不明のｴﾗｰ");
+}
 } // namespace ErrorText
 
 EError::EError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}

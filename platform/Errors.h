@@ -3,7 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
-class EError : public std::runtime_error {
+class EError : public std::runtime_error
+{
 public:
     explicit EError(const QString& message);
     const QString& Message() const { return m_message; }
@@ -13,66 +14,77 @@ private:
 };
 
 // A list read or written at an index that it does not hold.
-class EListError : public EError {
+class EListError : public EError
+{
 public:
     explicit EListError(int index);
 };
 
 // A file that cannot be opened for reading.
-class EFOpenError : public EError {
+class EFOpenError : public EError
+{
 public:
     explicit EFOpenError(const QString& fileName);
 };
 
 // A file that cannot be created for writing.
-class EFCreateError : public EError {
+class EFCreateError : public EError
+{
 public:
     explicit EFCreateError(const QString& fileName);
 };
 
 // Fewer bytes than required could be read from a stream.
-class EReadError : public EError {
+class EReadError : public EError
+{
 public:
     EReadError();
 };
 
 // A write to a file stopped part-way.
-class EWriteError : public EError {
+class EWriteError : public EError
+{
 public:
     EWriteError();
 };
 
 // A memory stream could not grow.
-class EOutOfMemory : public EError {
+class EOutOfMemory : public EError
+{
 public:
     EOutOfMemory();
 };
 
 // Data that is not a valid bitmap.
-class EInvalidGraphic : public EError {
+class EInvalidGraphic : public EError
+{
 public:
     EInvalidGraphic();
 };
 
 // A folder that cannot be entered.
-class EInOutError : public EError {
+class EInOutError : public EError
+{
 public:
     explicit EInOutError(const QString& folder);
 };
 
 // The media player could not open a device; the text says why.
-class EMCIDeviceError : public EError {
+class EMCIDeviceError : public EError
+{
 public:
     using EError::EError;
 };
 
 // Text that is not an integer (its text is never shown).
-class EConvertError : public EError {
+class EConvertError : public EError
+{
 public:
     explicit EConvertError(const QString& text);
 };
 
-namespace ErrorText {
+namespace ErrorText
+{
 // Texts of the platform's errors, kept here so that every place words them alike.
 QString ListIndex(int index);
 QString FileOpen(const QString& fileName);

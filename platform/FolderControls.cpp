@@ -15,12 +15,14 @@
 #include <climits>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
 
 // Lines of ItemHeight pixels, each indented by its depth below the root.
-class FolderLineDelegate : public QStyledItemDelegate {
+class FolderLineDelegate : public QStyledItemDelegate
+{
 public:
     FolderLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -190,16 +192,19 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 // ---- TDriveComboBox
 
 TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
-    : QComboBox(parent), m_drives(BrowsableDrives(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable))
+    : QComboBox(parent),
+      m_drives(BrowsableDrives(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable))
 {
     const QStyle* s = style();
-    const std::vector<MountEntry> mounts = ReadMountTable(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable);
+    const std::vector<MountEntry> mounts =
+        ReadMountTable(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable);
     const QSignalBlocker block(this);
     for (size_t i = 0; i < m_drives.size(); ++i) {
         QIcon icon = s->standardIcon(i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon);
         for (const MountEntry& m : mounts)
             if (m.mountPoint == m_drives[i] && i > 0)
-                icon = s->standardIcon(IsOpticalFileSystem(m.type) ? QStyle::SP_DriveCDIcon : QStyle::SP_DriveNetIcon);
+                icon = s->standardIcon(IsOpticalFileSystem(m.type) ? QStyle::SP_DriveCDIcon
+                                                                   : QStyle::SP_DriveNetIcon);
         addItem(icon, DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);

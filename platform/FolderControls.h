@@ -10,7 +10,8 @@
 // click only highlights; a double-click or Enter enters the line's folder. Whenever the folder really
 // changes, it first becomes the process's current folder, then the lines are rebuilt with the
 // highlight on the folder's own line, then OnChange comes once.
-class TDirectoryListBox : public QListWidget {
+class TDirectoryListBox : public QListWidget
+{
     Q_OBJECT
 public:
     explicit TDirectoryListBox(QWidget* parent);
@@ -46,7 +47,8 @@ private:
 
 // Lists what a user picks as a drive: "/", the home folder, and the mounted removable, optical and
 // network file systems. Picking one moves the folder list there; picking the one shown does nothing.
-class TDriveComboBox : public QComboBox {
+class TDriveComboBox : public QComboBox
+{
     Q_OBJECT
 public:
     TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());

@@ -8,9 +8,11 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-namespace {
+namespace
+{
 // Every line of a list box is ItemHeight pixels high.
-class FixedHeightDelegate : public QStyledItemDelegate {
+class FixedHeightDelegate : public QStyledItemDelegate
+{
 public:
     FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override

@@ -8,7 +8,8 @@
 #include "platform/Controls.h"
 #include "platform/Text.h"
 
-class TListItems : public QAbstractListModel {
+class TListItems : public QAbstractListModel
+{
     Q_OBJECT
 public:
     explicit TListItems(QObject* parent);
@@ -43,7 +44,8 @@ private:
     int m_updating = 0;
 };
 
-class TListBox : public QListView {
+class TListBox : public QListView
+{
     Q_OBJECT
 public:
     explicit TListBox(QWidget* parent);
@@ -76,7 +78,8 @@ private:
 };
 
 // Collects the additions of one listing and merges them when it ends, on every path.
-class TListUpdate {
+class TListUpdate
+{
 public:
     explicit TListUpdate(TListItems* items) : m_items(items) { m_items->BeginUpdate(); }
     ~TListUpdate() { m_items->EndUpdate(); }

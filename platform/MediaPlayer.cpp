@@ -10,7 +10,8 @@
 #include <QtEndian>
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 QString displayName(const QString& fileName)
 {
     return fileName;
@@ -19,7 +20,7 @@ QString displayName(const QString& fileName)
 // The audio back end is a module of its own, loaded on the first sound.
 AudioBackend* backend()
 {
-    static AudioBackend* loaded = [] () -> AudioBackend* {
+    static AudioBackend* loaded = []() -> AudioBackend* {
         QStringList places;
         const QString here = QCoreApplication::applicationDirPath();
         places << here << here + QStringLiteral("/..") << here + QStringLiteral("/../lib/qwplayer");
@@ -109,7 +110,8 @@ void TMediaPlayer::Open()
     try {
         file.LoadFromFile(FileName);
     } catch (const EError&) {
-        throw EMCIDeviceError(QStringLiteral("サウンドファイル %1 を開けません。").arg(displayName(FileName)));
+        throw EMCIDeviceError(
+            QStringLiteral("サウンドファイル %1 を開けません。").arg(displayName(FileName)));
     }
     AudioBackend* audio = backend();
     QString error;
@@ -119,7 +121,8 @@ void TMediaPlayer::Open()
     } else {
         QByteArray smf = standardMidiData(file.Memory());
         if (smf.isEmpty())
-            throw EMCIDeviceError(QStringLiteral("%1 は MIDI ファイルではありません。").arg(displayName(FileName)));
+            throw EMCIDeviceError(
+                QStringLiteral("%1 は MIDI ファイルではありません。").arg(displayName(FileName)));
         source = audio->openMidi(std::move(smf), error);
     }
     if (!source || !audio->openDevice(error))
@@ -151,7 +154,8 @@ void TMediaPlayer::Close()
     m_source.reset();
 }
 
-namespace Audio {
+namespace Audio
+{
 quint64 AudibleFramesDelivered()
 {
     try {

@@ -8,14 +8,26 @@
 #include <memory>
 
 enum TMPDeviceTypes {
-    dtAutoSelect, dtAVIVideo, dtCDAudio, dtDAT, dtDigitalVideo, dtMMMovie, dtOther,
-    dtOverlay, dtScanner, dtSequencer, dtVCR, dtVideodisc, dtWaveAudio
+    dtAutoSelect,
+    dtAVIVideo,
+    dtCDAudio,
+    dtDAT,
+    dtDigitalVideo,
+    dtMMMovie,
+    dtOther,
+    dtOverlay,
+    dtScanner,
+    dtSequencer,
+    dtVCR,
+    dtVideodisc,
+    dtWaveAudio
 };
 enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaused, mpOpen };
 
 class SoundSource;
 
-class TMediaPlayer : public QObject {
+class TMediaPlayer : public QObject
+{
     Q_OBJECT
 public:
     explicit TMediaPlayer(QObject* parent);
@@ -44,7 +56,8 @@ private:
     int m_error = 0;
 };
 
-namespace Audio {
+namespace Audio
+{
 // Frames the audio device has been handed that were not silence, since the program started.
 quint64 AudibleFramesDelivered();
 } // namespace Audio

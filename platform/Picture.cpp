@@ -9,7 +9,8 @@
 #include <QPainter>
 #include <QtEndian>
 
-namespace {
+namespace
+{
 constexpr int ReaderLimitMiB = 1024;
 
 quint32 u32(const QByteArray& d, int at)
@@ -51,7 +52,8 @@ QImage ReadBitmap(const QByteArray& data)
         const quint16 bits = u16(data, 28);
         const quint32 compression = u32(data, 30);
         const quint32 offBits = u32(data, 10);
-        if ((compression == 0 || compression == 3) && width > 0 && bits > 0 && bits <= 32 && offBits >= headerEnd) {
+        if ((compression == 0 || compression == 3) && width > 0 && bits > 0 && bits <= 32 &&
+            offBits >= headerEnd) {
             const qint64 rowBytes = ((width * bits + 31) / 32) * 4;
             const qint64 rows = height < 0 ? -height : height;
             const qint64 limit = qint64(ReaderLimitMiB) * 1024 * 1024;

@@ -13,7 +13,8 @@ QImage ReadBitmap(const QByteArray& data);
 
 // The image view: takes the size of a picture put into it whenever both sides are positive, and
 // draws it at its own scale from the top-left corner.
-class TImage : public QWidget {
+class TImage : public QWidget
+{
     Q_OBJECT
 public:
     explicit TImage(QWidget* parent);

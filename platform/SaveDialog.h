@@ -5,7 +5,8 @@
 #include <QObject>
 #include <QString>
 
-class TSaveDialog : public QObject {
+class TSaveDialog : public QObject
+{
     Q_OBJECT
 public:
     explicit TSaveDialog(QObject* parent);

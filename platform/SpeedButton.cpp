@@ -26,7 +26,8 @@ void TSpeedButton::paintEvent(QPaintEvent*)
     QStyleOptionButton option;
     option.initFrom(this);
     option.text = m_caption;
-    option.state |= (m_down || (m_leftPressed && m_pointerInside)) ? QStyle::State_Sunken : QStyle::State_Raised;
+    option.state |=
+        (m_down || (m_leftPressed && m_pointerInside)) ? QStyle::State_Sunken : QStyle::State_Raised;
     if (m_down)
         option.state |= QStyle::State_On;
     style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);

@@ -8,7 +8,8 @@
 
 #include "platform/Controls.h"
 
-class TSpeedButton : public QWidget {
+class TSpeedButton : public QWidget
+{
     Q_OBJECT
 public:
     TSpeedButton(const QString& caption, QWidget* parent);

@@ -2,7 +2,8 @@
 
 #include "platform/Errors.h"
 
-namespace {
+namespace
+{
 int hexDigit(QChar c)
 {
     const char16_t u = c.unicode();

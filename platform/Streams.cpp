@@ -9,7 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 // Closes a file descriptor on every path.
 struct FileDescriptor {
     int fd = -1;
@@ -76,7 +77,8 @@ void TMemoryStream::LoadFromFile(const QString& fileName)
 {
     FileDescriptor file;
     file.fd = ::open(BytesFromEntryText(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
+    struct stat st {
+    };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode))
         throw EFOpenError(fileName);
     QByteArray data;

@@ -4,7 +4,8 @@
 #include <QString>
 #include <algorithm>
 
-class TMemoryStream {
+class TMemoryStream
+{
 public:
     qint64 Size() const { return m_data.size(); }
     qint64 Position() const { return m_position; }

@@ -3,7 +3,8 @@
 #include <QStringDecoder>
 #include <algorithm>
 
-namespace {
+namespace
+{
 constexpr char16_t EscapeBase = 0xDC00;
 
 // Length of the valid UTF-8 sequence at p (at most n bytes available), 0 when it is not one.
@@ -131,7 +132,8 @@ QByteArrayView NameExtension(QByteArrayView name)
     return dot < 0 ? QByteArrayView() : name.sliced(dot);
 }
 
-namespace {
+namespace
+{
 bool isEscape(QChar c)
 {
     return c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF;

@@ -7,7 +7,8 @@
 
 #include "platform/Controls.h"
 
-class TTimer : public QObject {
+class TTimer : public QObject
+{
     Q_OBJECT
 public:
     explicit TTimer(QObject* parent);

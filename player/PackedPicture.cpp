@@ -6,7 +6,8 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace PackedPicture {
+namespace PackedPicture
+{
 Header ReadHeader(QByteArrayView file)
 {
     const char* p = file.data();
@@ -27,7 +28,8 @@ qint64 BodyLength(const Header& header)
 }
 } // namespace PackedPicture
 
-namespace {
+namespace
+{
 void put16(char* at, quint16 v)
 {
     qToLittleEndian(v, at);

@@ -7,7 +7,8 @@
 
 class TMemoryStream;
 
-namespace PackedPicture {
+namespace PackedPicture
+{
 inline constexpr int HeaderSize = 32;
 inline constexpr int BitmapHeaderSize = 54;
 inline constexpr int ColourTableSize = 1024;

@@ -86,7 +86,8 @@ void TQWForm::BackSBMouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShift
     PlaySelectedFile();
 }
 
-void TQWForm::NextSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+void TQWForm::NextSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/)
 {
     if (Button != mbLeft)
         return;
@@ -96,7 +97,8 @@ void TQWForm::NextSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
     PlaySelectedFile();
 }
 
-void TQWForm::PlaySBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/, int /*Y*/)
+void TQWForm::PlaySBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,
+                            int /*Y*/)
 {
     if (Button != mbLeft)
         return;

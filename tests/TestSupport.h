@@ -17,7 +17,8 @@
 #include <functional>
 #include <unistd.h>
 
-class TQWFormProbe {
+class TQWFormProbe
+{
 public:
     static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
     static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
@@ -43,7 +44,8 @@ struct ShownBox {
 
 // Watches for the program's boxes and answers each: message boxes with OK; file dialogs with the
 // answer function (return an empty string to cancel).
-class DialogAnswerer : public QObject {
+class DialogAnswerer : public QObject
+{
 public:
     explicit DialogAnswerer(std::function<QString(QFileDialog*)> fileAnswer = {}, int pollMs = 20)
         : m_fileAnswer(std::move(fileAnswer))
@@ -71,10 +73,12 @@ private:
                 return;
             }
             if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                const QString preset = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
-                                           ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()
-                                           : QString();
-                boxes.append({QStringLiteral("file"), dialog->windowTitle(), preset, QMessageBox::NoIcon, true});
+                const QString preset =
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                        ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text()
+                        : QString();
+                boxes.append(
+                    {QStringLiteral("file"), dialog->windowTitle(), preset, QMessageBox::NoIcon, true});
                 if (whileOpen)
                     whileOpen();
                 const QString answer = m_fileAnswer ? m_fileAnswer(dialog) : QString();
@@ -124,9 +128,9 @@ inline QString corpusPath(const QString& relative)
     return QFile::exists(path) ? path : QString();
 }
 
-#define REQUIRE_CORPUS(var, relative)                                                                      \
-    const QString var = corpusPath(QStringLiteral(relative));                                              \
-    if (var.isEmpty())                                                                                     \
+#define REQUIRE_CORPUS(var, relative)                                                                        \
+    const QString var = corpusPath(QStringLiteral(relative));                                                \
+    if (var.isEmpty())                                                                                       \
         QSKIP("the shared corpus is not there: " relative);
 
 // A packed picture: the 32-byte header, then the body.
@@ -143,6 +147,24 @@ inline QByteArray packedPicture(qint32 width, qint32 height, quint32 palette, co
     put(20, quint32(height));
     put(28, palette);
     return file + body;
+}
+
+// Where an entry stands in the window's entry list; -1 when it is not there.
+inline int indexOf(TQWForm* f, const QString& text)
+{
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        if (f->FileListBox->Items()->Strings(i) == text)
+            return i;
+    return -1;
+}
+
+// The entry list's texts in their order.
+inline QStringList entries(TQWForm* f)
+{
+    QStringList texts;
+    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
+        texts << f->FileListBox->Items()->Strings(i);
+    return texts;
 }
 
 // A fresh window, built and created as at start, shown offscreen.

@@ -16,7 +16,8 @@
 #include <mutex>
 #include <vector>
 
-namespace {
+namespace
+{
 // A failure inside the back end; its text reaches the user.
 struct BackendError {
     QString text;
@@ -34,7 +35,8 @@ QString displayName(const QString& fileName)
 
 // ---- the one audio device
 
-class AudioDevice {
+class AudioDevice
+{
 public:
     static AudioDevice& instance()
     {
@@ -49,7 +51,7 @@ public:
             return;
         if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             throw BackendError{QStringLiteral("オーディオデバイスを開けません（%1）。")
-                                      .arg(QString::fromUtf8(SDL_GetError()))};
+                                   .arg(QString::fromUtf8(SDL_GetError()))};
         SDL_AudioSpec want{};
         want.freq = DeviceRate;
         want.format = AUDIO_F32SYS;
@@ -61,7 +63,7 @@ public:
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0)
             throw BackendError{QStringLiteral("オーディオデバイスを開けません（%1）。")
-                                      .arg(QString::fromUtf8(SDL_GetError()))};
+                                   .arg(QString::fromUtf8(SDL_GetError()))};
         SDL_PauseAudioDevice(m_device, 0);
     }
 
@@ -163,7 +165,8 @@ sf_count_t vioTell(void* user)
     return static_cast<MemoryFile*>(user)->position;
 }
 
-class WaveSource final : public SoundSource {
+class WaveSource final : public SoundSource
+{
 public:
     WaveSource(QByteArray bytes, const QString& fileName)
     {
@@ -174,14 +177,15 @@ public:
         const int type = info.format & SF_FORMAT_TYPEMASK;
         if (!m_sndfile || (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) ||
             info.channels < 1 || info.samplerate < 1)
-            throw BackendError{
-                QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。").arg(displayName(fileName))};
+            throw BackendError{QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。")
+                                   .arg(displayName(fileName))};
         m_channels = info.channels;
         m_stream = SDL_NewAudioStream(AUDIO_F32SYS, DeviceChannels, info.samplerate, AUDIO_F32SYS,
                                       DeviceChannels, DeviceRate);
         if (!m_stream)
-            throw BackendError{
-                QStringLiteral("%1 のサンプリング周波数 %2 Hz は再生できません。").arg(displayName(fileName)).arg(info.samplerate)};
+            throw BackendError{QStringLiteral("%1 のサンプリング周波数 %2 Hz は再生できません。")
+                                   .arg(displayName(fileName))
+                                   .arg(info.samplerate)};
     }
     ~WaveSource() override
     {
@@ -250,7 +254,8 @@ private:
 
 QString findSoundFont()
 {
-    const char* const preferred[] = {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"};
+    const char* const preferred[] = {"/usr/share/sounds/sf2/default-GM.sf2",
+                                     "/usr/share/sounds/sf3/default-GM.sf3"};
     for (const char* p : preferred) {
         const QFileInfo info(QString::fromUtf8(p));
         if (info.isFile() && info.isReadable())
@@ -269,7 +274,8 @@ QString findSoundFont()
 }
 
 // One synthesizer for the program's life; the soundfont is loaded once.
-class Synth {
+class Synth
+{
 public:
     static Synth& instance()
     {
@@ -319,7 +325,8 @@ private:
     QString m_failure;
 };
 
-class MidiSource final : public SoundSource {
+class MidiSource final : public SoundSource
+{
 public:
     MidiSource(QByteArray smf, fluid_synth_t* synth) : m_smf(std::move(smf)), m_synth(synth)
     {
@@ -365,12 +372,14 @@ private:
     std::atomic<bool> m_started{false};
 };
 
-
-class Backend final : public AudioBackend {
+class Backend final : public AudioBackend
+{
 public:
     std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName, QString& error) override
     {
-        return guarded(error, [&] { return std::shared_ptr<SoundSource>(std::make_shared<WaveSource>(std::move(bytes), fileName)); });
+        return guarded(error, [&] {
+            return std::shared_ptr<SoundSource>(std::make_shared<WaveSource>(std::move(bytes), fileName));
+        });
     }
     std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) override
     {

@@ -9,7 +9,8 @@
 #include <map>
 #include <sys/resource.h>
 
-namespace {
+namespace
+{
 struct Outcome {
     int cases = 0;
     std::map<QString, int> opened; // outcome of opening -> count
@@ -20,7 +21,8 @@ QString shortError(const QString& text)
 {
     // The file's name varies; the kind of error is what the table counts.
     QString t = text;
-    static const QRegularExpression name(QStringLiteral("^(.*?)(\\S+\\.(QW[CDVM]|bmp|BMP|wav|WAV|mid|MID))(.*)$"));
+    static const QRegularExpression name(
+        QStringLiteral("^(.*?)(\\S+\\.(QW[CDVM]|bmp|BMP|wav|WAV|mid|MID))(.*)$"));
     const QRegularExpressionMatch m = name.match(t);
     if (m.hasMatch())
         t = m.captured(1) + QStringLiteral("…") + m.captured(4);
@@ -28,7 +30,8 @@ QString shortError(const QString& text)
 }
 } // namespace
 
-class TestHostile : public QObject {
+class TestHostile : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -68,17 +71,20 @@ private slots:
             return files;
         };
         QTest::newRow("bitmaps") << "bitmap"
-                                 << corpusFiles({QStringLiteral("bmpsuite/g"), QStringLiteral("bmpsuite/b"), QStringLiteral("bmp")},
+                                 << corpusFiles({QStringLiteral("bmpsuite/g"), QStringLiteral("bmpsuite/b"),
+                                                 QStringLiteral("bmp")},
                                                 QStringLiteral("*.bmp"))
                                  << ".bmp";
-        QTest::newRow("waves as .QWV") << "wave"
-                                       << corpusFiles({QStringLiteral("wav"), QStringLiteral("wav-wavefile-gem/valid"),
-                                                       QStringLiteral("wav-wavefile-gem/invalid")},
-                                                      QStringLiteral("*.wav"))
-                                       << ".QWV";
-        QTest::newRow("MIDI as .QWM") << "midi"
-                                      << corpusFiles({QStringLiteral("mid"), QStringLiteral("midi-jazzsoft/midi")}, QStringLiteral("*"))
-                                      << ".QWM";
+        QTest::newRow("waves as .QWV")
+            << "wave"
+            << corpusFiles({QStringLiteral("wav"), QStringLiteral("wav-wavefile-gem/valid"),
+                            QStringLiteral("wav-wavefile-gem/invalid")},
+                           QStringLiteral("*.wav"))
+            << ".QWV";
+        QTest::newRow("MIDI as .QWM")
+            << "midi"
+            << corpusFiles({QStringLiteral("mid"), QStringLiteral("midi-jazzsoft/midi")}, QStringLiteral("*"))
+            << ".QWM";
         QTest::newRow("packed pictures at the extremes") << "packed" << QStringList() << ".QWC";
     }
     void hostileFiles()
@@ -96,9 +102,13 @@ private slots:
                     for (quint32 palette : {0u, 1u, 0xFFFFFFFFu})
                         for (int body : {0, 1, 2}) {
                             const quint32 recorded = extremes[n++ % 5];
-                            const qint64 exact = qint64(qint32(w)) * qint32(h) * (palette ? 1 : 3) + (palette ? 1024 : 0);
-                            const qint64 length = body == 0 ? 7 : body == 1 ? std::clamp<qint64>(exact, 0, 4096) : std::clamp<qint64>(exact, 0, 4096) + 100;
-                            made << packedPicture(qint32(w), qint32(h), palette, QByteArray(length, '\x5a'), recorded);
+                            const qint64 exact =
+                                qint64(qint32(w)) * qint32(h) * (palette ? 1 : 3) + (palette ? 1024 : 0);
+                            const qint64 length = body == 0   ? 7
+                                                  : body == 1 ? std::clamp<qint64>(exact, 0, 4096)
+                                                              : std::clamp<qint64>(exact, 0, 4096) + 100;
+                            made << packedPicture(qint32(w), qint32(h), palette, QByteArray(length, '\x5a'),
+                                                  recorded);
                         }
         } else if (files.isEmpty()) {
             QSKIP("the shared corpus is not there");
@@ -109,9 +119,11 @@ private slots:
         Outcome outcome;
         TQWForm* f = freshWindow();
         int index = 0;
-        DialogAnswerer answers([&](QFileDialog*) { return m_out.filePath(QStringLiteral("saved-%1").arg(index)); }, 2);
+        DialogAnswerer answers(
+            [&](QFileDialog*) { return m_out.filePath(QStringLiteral("saved-%1").arg(index)); }, 2);
         for (index = 0; index < count; ++index) {
-            const QString name = QStringLiteral("%1-%2%3").arg(kind).arg(index, 4, 10, QChar(u'0')).arg(extension);
+            const QString name =
+                QStringLiteral("%1-%2%3").arg(kind).arg(index, 4, 10, QChar(u'0')).arg(extension);
             if (kind == u"packed")
                 writeFile(name, made[index]);
             else
@@ -128,8 +140,9 @@ private slots:
             QString opened = answers.boxes.isEmpty() ? QString() : shortError(answers.boxes.last().text);
             if (opened.isEmpty())
                 opened = f->MediaPlayer1->IsOpen() ? QStringLiteral("played")
-                         : f->Image1->Picture().isNull() || f->Caption() != name ? QStringLiteral("nothing shown")
-                                                                                 : QStringLiteral("shown");
+                         : f->Image1->Picture().isNull() || f->Caption() != name
+                             ? QStringLiteral("nothing shown")
+                             : QStringLiteral("shown");
             ++outcome.opened[opened];
             f->MediaPlayer1->Close();
             f->Image1->SetPicture(QImage());
@@ -143,7 +156,8 @@ private slots:
                     if (b.kind == u"message")
                         saved = shortError(b.text);
                 if (saved.isEmpty())
-                    saved = QFileInfo::exists(target) ? QStringLiteral("written") : QStringLiteral("nothing written");
+                    saved = QFileInfo::exists(target) ? QStringLiteral("written")
+                                                      : QStringLiteral("nothing written");
                 if (saved == u"written" && kind != u"packed")
                     QCOMPARE(readFile(target), readFile(name)); // a byte copy
                 ++outcome.saved[saved];
@@ -197,16 +211,20 @@ private slots:
             answers.boxes.clear();
             Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
             QTest::qWait(1);
-            const QString got = answers.boxes.isEmpty() ? QStringLiteral("no message") : answers.boxes.last().text;
+            const QString got =
+                answers.boxes.isEmpty() ? QStringLiteral("no message") : answers.boxes.last().text;
             qInfo("open %-16s %s", qPrintable(entry), qPrintable(got));
             if (entry == u"empty.bmp")
                 QVERIFY(answers.boxes.isEmpty()); // an empty picture
-            if (entry.startsWith(u"folder") || entry == u"vanishing.QWV" || entry == u"empty.QWV" || entry == u"empty.QWM")
+            if (entry.startsWith(u"folder") || entry == u"vanishing.QWV" || entry == u"empty.QWV" ||
+                entry == u"empty.QWM")
                 QCOMPARE(answers.boxes.size(), 1);
             QFile::remove(m_out.filePath(QStringLiteral("x")));
             answers.boxes.clear();
             QTest::mouseClick(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
-            QString saved = QFileInfo::exists(m_out.filePath(QStringLiteral("x"))) ? QStringLiteral("written") : QStringLiteral("nothing written");
+            QString saved = QFileInfo::exists(m_out.filePath(QStringLiteral("x")))
+                                ? QStringLiteral("written")
+                                : QStringLiteral("nothing written");
             for (const ShownBox& b : answers.boxes)
                 if (b.kind == u"message")
                     saved = b.text;

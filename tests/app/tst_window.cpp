@@ -3,7 +3,8 @@
 
 #include <QTemporaryDir>
 
-class TestWindow : public QObject {
+class TestWindow : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initApplication(); }
@@ -34,15 +35,21 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         TQWForm* f = freshWindow();
-        const QHash<QString, QWidget*> controls{
-            {QStringLiteral("Panel1"), f->Panel1}, {QStringLiteral("DriveComboBox1"), f->DriveComboBox1},
-            {QStringLiteral("DirectoryListBox1"), f->DirectoryListBox1}, {QStringLiteral("CharCB"), f->CharCB},
-            {QStringLiteral("FileListBox"), f->FileListBox}, {QStringLiteral("RepeatCheckBox"), f->RepeatCheckBox},
-            {QStringLiteral("RadioGroup1"), f->RadioGroup1}, {QStringLiteral("Label1"), f->Label1},
-            {QStringLiteral("TimerEdit"), f->TimerEdit}, {QStringLiteral("SaveSB"), f->SaveSB},
-            {QStringLiteral("BackSB"), f->BackSB}, {QStringLiteral("PlaySB"), f->PlaySB},
-            {QStringLiteral("NextSB"), f->NextSB}, {QStringLiteral("ScrollBox1"), f->ScrollBox1},
-            {QStringLiteral("Image1"), f->Image1}};
+        const QHash<QString, QWidget*> controls{{QStringLiteral("Panel1"), f->Panel1},
+                                                {QStringLiteral("DriveComboBox1"), f->DriveComboBox1},
+                                                {QStringLiteral("DirectoryListBox1"), f->DirectoryListBox1},
+                                                {QStringLiteral("CharCB"), f->CharCB},
+                                                {QStringLiteral("FileListBox"), f->FileListBox},
+                                                {QStringLiteral("RepeatCheckBox"), f->RepeatCheckBox},
+                                                {QStringLiteral("RadioGroup1"), f->RadioGroup1},
+                                                {QStringLiteral("Label1"), f->Label1},
+                                                {QStringLiteral("TimerEdit"), f->TimerEdit},
+                                                {QStringLiteral("SaveSB"), f->SaveSB},
+                                                {QStringLiteral("BackSB"), f->BackSB},
+                                                {QStringLiteral("PlaySB"), f->PlaySB},
+                                                {QStringLiteral("NextSB"), f->NextSB},
+                                                {QStringLiteral("ScrollBox1"), f->ScrollBox1},
+                                                {QStringLiteral("Image1"), f->Image1}};
         QCOMPARE(controls.value(name)->geometry(), geometry);
     }
 
@@ -92,14 +99,15 @@ private slots:
     {
         TQWForm* f = freshWindow();
         QList<QWidget*> order{f->DriveComboBox1, f->DirectoryListBox1, f->RadioGroup1, f->CharCB,
-                              f->FileListBox, f->RepeatCheckBox, f->TimerEdit};
+                              f->FileListBox,    f->RepeatCheckBox,    f->TimerEdit};
         for (int i = 0; i + 1 < order.size(); ++i) {
             QWidget* next = order[i]->nextInFocusChain();
             while (next && !order.contains(next) && next->focusPolicy() == Qt::NoFocus)
                 next = next->nextInFocusChain();
             // Inner widgets (the combo's edit field, the radio buttons) may come between.
-            QVERIFY(next == order[i + 1] || order[i]->isAncestorOf(next) || order[i + 1]->isAncestorOf(next) ||
-                    next->parentWidget() == order[i] || next->parentWidget() == order[i + 1]);
+            QVERIFY(next == order[i + 1] || order[i]->isAncestorOf(next) ||
+                    order[i + 1]->isAncestorOf(next) || next->parentWidget() == order[i] ||
+                    next->parentWidget() == order[i + 1]);
         }
     }
 

@@ -1,30 +1,25 @@
 // The disc search: finding the game disc among the optical drives of a mount table, and listing every
 // file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
-#include "platform/Drives.h"
 #include "TestSupport.h"
+#include "platform/Drives.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
 
-namespace {
-QStringList entries(TQWForm* f)
+namespace
 {
-    QStringList texts;
-    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
-        texts << f->FileListBox->Items()->Strings(i);
-    return texts;
-}
 void touch(const QString& path)
 {
     QDir().mkpath(QFileInfo(path).path());
     writeFile(path, "x");
 }
 // Mounts a disc image with fuseiso for the life of the object.
-class ImageMount {
+class ImageMount
+{
 public:
     ImageMount(const QString& image, const QString& mountPoint) : m_point(mountPoint)
     {
@@ -52,7 +47,8 @@ QStringList latin1List(std::initializer_list<const char*> texts)
 }
 } // namespace
 
-class TestDiscSearch : public QObject {
+class TestDiscSearch : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -61,15 +57,15 @@ private slots:
         QVERIFY(m_dir.isValid());
         const QString d = m_dir.path();
         QDir().mkpath(d + QStringLiteral("/d1"));
-        touch(d + QStringLiteral("/d1/x.QWV")); // optical, no marker
+        touch(d + QStringLiteral("/d1/x.QWV"));           // optical, no marker
         QDir().mkpath(d + QStringLiteral("/d2/Vex.ico")); // the marker is a folder
         touch(d + QStringLiteral("/d2/y.QWV"));
         touch(d + QStringLiteral("/fixed/Vex.ico")); // not optical
         touch(d + QStringLiteral("/fixed/z.QWV"));
         const QString disc = d + QStringLiteral("/d3");
         touch(disc + QStringLiteral("/VEX.ICO"));
-        for (const char* f : {"a.QWV", "b.QWM", "c.QWC", "d.QWD", "e.wav", "i.qwv", "sub/f.QWV", "sub/deep/g.QWC",
-                              "Sub2/h.QWD", ".hidden/j.QWV", "k.QWV.txt"})
+        for (const char* f : {"a.QWV", "b.QWM", "c.QWC", "d.QWD", "e.wav", "i.qwv", "sub/f.QWV",
+                              "sub/deep/g.QWC", "Sub2/h.QWD", ".hidden/j.QWV", "k.QWV.txt"})
             touch(disc + u'/' + QString::fromLatin1(f));
         QFile::link(disc + QStringLiteral("/sub"), disc + QStringLiteral("/link"));
         QFile::link(disc, disc + QStringLiteral("/sub/loop"));
@@ -132,7 +128,8 @@ private slots:
     {
         QTemporaryDir empty;
         const QString table = empty.filePath(QStringLiteral("mounts"));
-        writeFile(table, QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
+        writeFile(table,
+                  QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
         SetMountTablePath(QFile::encodeName(table));
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("a.QWV"));
@@ -227,7 +224,8 @@ private slots:
         QVERIFY(QDir(root + QStringLiteral("/two")).removeRecursively());
         for (const QString& folder : folders)
             TQWFormProbe::ListFolder(f, folder, 5);
-        QCOMPARE(entries(f), QStringList({root + QStringLiteral("/a.QWV"), root + QStringLiteral("/one/b.QWV")}));
+        QCOMPARE(entries(f),
+                 QStringList({root + QStringLiteral("/a.QWV"), root + QStringLiteral("/one/b.QWV")}));
         // The whole disc gone: the walk ends at once with nothing.
         QVERIFY(QDir(root).removeRecursively());
         folders = QStringList{root};
@@ -268,7 +266,8 @@ private slots:
         QStringList names;
         for (const QString& e : got)
             names << e.mid(point.size() + 1).toUpper();
-        QCOMPARE(names, QStringList({QStringLiteral("CG/C.QWC"), QStringLiteral("CG/EV/D.QWD"), QStringLiteral("ROOT.QWC")}));
+        QCOMPARE(names, QStringList({QStringLiteral("CG/C.QWC"), QStringLiteral("CG/EV/D.QWD"),
+                                     QStringLiteral("ROOT.QWC")}));
         QCOMPARE(f->FileListBox->ItemIndex(), 0);
     }
 

@@ -1,20 +1,11 @@
 // Folder listing: the kind filter table, and entering a folder through the real window.
-#include "catalogue/KindFilter.h"
 #include "TestSupport.h"
+#include "catalogue/KindFilter.h"
 
 #include <QTemporaryDir>
 
-namespace {
-QStringList entries(TQWForm* f)
+class TestListFolder : public QObject
 {
-    QStringList texts;
-    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
-        texts << f->FileListBox->Items()->Strings(i);
-    return texts;
-}
-} // namespace
-
-class TestListFolder : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -35,7 +26,8 @@ private slots:
         QTest::newRow(".QWD") << QByteArray(".QWD") << "046";
         for (const char* e : {".wav", ".WAV", ".mid", ".MID", ".bmp", ".BMP"})
             QTest::newRow(e) << QByteArray(e) << "0";
-        for (const char* e : {".qwv", ".Qwv", ".Wav", ".wAV", ".Bmp", ".midi", ".rmi", ".", "", ".QWVX", ".QW"})
+        for (const char* e :
+             {".qwv", ".Qwv", ".Wav", ".wAV", ".Bmp", ".midi", ".rmi", ".", "", ".QWVX", ".QW"})
             QTest::newRow(*e ? e : "none") << QByteArray(e) << "";
     }
     void kindFilter()
@@ -50,8 +42,10 @@ private slots:
     {
         QCOMPARE(KindFilterEntry(0, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("a.QWV"));
         QCOMPARE(KindFilterEntry(1, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("/m/cd/a.QWV"));
-        QCOMPARE(KindFilterEntry(6, QStringLiteral("/"), "a.QWC"), QStringLiteral("/a.QWC")); // no doubled separator
-        QCOMPARE(KindFilterEntry(2, QStringLiteral("/m"), "\x89\xb9.QWM"), QStringLiteral("/m/") + EntryTextFromBytes("\x89\xb9.QWM"));
+        QCOMPARE(KindFilterEntry(6, QStringLiteral("/"), "a.QWC"),
+                 QStringLiteral("/a.QWC")); // no doubled separator
+        QCOMPARE(KindFilterEntry(2, QStringLiteral("/m"), "\x89\xb9.QWM"),
+                 QStringLiteral("/m/") + EntryTextFromBytes("\x89\xb9.QWM"));
     }
 
     void enteringAFolderListsItsPlayableFiles()
@@ -59,9 +53,9 @@ private slots:
         QTemporaryDir dir;
         QDir d(dir.path());
         QVERIFY(d.mkpath(QStringLiteral("music")));
-        for (const char* name : {"b.QWV", "a.qwv", "C.wav", "d.WAV", "e.Wav", "f.bmp", "G.BMP", "h.mid", "I.MID",
-                                 "j.QWM", "k.QWC", "l.QWD", "noext", "dot.", ".hidden.QWV", "x.y.QWV", "A.QWV",
-                                 "a.QWV", "m.QWC.txt"})
+        for (const char* name :
+             {"b.QWV", "a.qwv", "C.wav", "d.WAV", "e.Wav", "f.bmp", "G.BMP", "h.mid", "I.MID", "j.QWM",
+              "k.QWC", "l.QWD", "noext", "dot.", ".hidden.QWV", "x.y.QWV", "A.QWV", "a.QWV", "m.QWC.txt"})
             writeFile(d.filePath(QString::fromLatin1(name)), "x");
         QVERIFY(d.mkpath(QStringLiteral("music/folder.QWC")));
         writeFile(d.filePath(QStringLiteral("music/z.QWM")), "x");
@@ -74,9 +68,10 @@ private slots:
         QCOMPARE(f->FileListBox->ItemIndex(), 0);
 
         f->DirectoryListBox1->SetDirectory(QDir(dir.path()).canonicalPath());
-        QCOMPARE(entries(f).join(u' '),
-                 QStringLiteral(".hidden.QWV A.QWV a.QWV b.QWV C.wav d.WAV f.bmp G.BMP h.mid I.MID j.QWM k.QWC "
-                                "l.QWD x.y.QWV"));
+        QCOMPARE(
+            entries(f).join(u' '),
+            QStringLiteral(".hidden.QWV A.QWV a.QWV b.QWV C.wav d.WAV f.bmp G.BMP h.mid I.MID j.QWM k.QWC "
+                           "l.QWD x.y.QWV"));
         QCOMPARE(f->FileListBox->ItemIndex(), 0);
         QCOMPARE(f->Caption(), QStringLiteral("before")); // nothing opened, no click
         QCOMPARE(QDir::currentPath(), QDir(dir.path()).canonicalPath());
@@ -97,8 +92,11 @@ private slots:
         QTest::mouseDClick(f->DirectoryListBox1->viewport(), Qt::LeftButton, {}, own.center());
         QCOMPARE(f->FileListBox->Items()->Count(), 1);
         // Moving away and back does.
-        QTest::mouseDClick(f->DirectoryListBox1->viewport(), Qt::LeftButton, {},
-                           f->DirectoryListBox1->visualItemRect(f->DirectoryListBox1->item(f->DirectoryListBox1->currentRow() - 1)).center());
+        QTest::mouseDClick(
+            f->DirectoryListBox1->viewport(), Qt::LeftButton, {},
+            f->DirectoryListBox1
+                ->visualItemRect(f->DirectoryListBox1->item(f->DirectoryListBox1->currentRow() - 1))
+                .center());
         f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
         QCOMPARE(f->FileListBox->Items()->Count(), 2);
     }
@@ -160,7 +158,8 @@ private slots:
         for (int i = 0; i < 4; ++i)
             shown << f->FileListBox->model()->index(i, 0).data().toString();
         QVERIFY2(shown.contains(QStringLiteral("音楽.QWV")) && shown.contains(QStringLiteral("表.QWC")) &&
-                     shown.contains(QStringLiteral("音.QWV")) && shown.contains(QStringLiteral("a\uFFFD.QWM")),
+                     shown.contains(QStringLiteral("音.QWV")) &&
+                     shown.contains(QStringLiteral("a\uFFFD.QWM")),
                  qPrintable(shown.join(u' ')));
         f->SetCaption(f->FileListBox->Items()->Strings(0));
         QCOMPARE(f->windowTitle(), DisplayTextOf(f->FileListBox->Items()->Strings(0)));

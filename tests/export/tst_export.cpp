@@ -1,9 +1,9 @@
 // Saving the selected entry through the real save dialog: default names, byte-identical copies, the
 // converted picture, what writes nothing, and the failures, an existing target surviving them.
-#include "export/SaveEntry.h"
-#include "player/PackedPicture.h"
-#include "platform/Streams.h"
 #include "TestSupport.h"
+#include "export/SaveEntry.h"
+#include "platform/Streams.h"
+#include "player/PackedPicture.h"
 
 #include <QDialogButtonBox>
 #include <QProcess>
@@ -13,14 +13,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-namespace {
-int indexOf(TQWForm* f, const QString& text)
+namespace
 {
-    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
-        if (f->FileListBox->Items()->Strings(i) == text)
-            return i;
-    return -1;
-}
 void press(TQWForm* f, Qt::MouseButton b = Qt::LeftButton)
 {
     QTest::mouseClick(f->SaveSB, b, {}, QPoint(12, 12));
@@ -31,7 +25,8 @@ QStringList filesIn(const QString& folder)
 }
 } // namespace
 
-class TestExport : public QObject {
+class TestExport : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -73,12 +68,18 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("name");
-        QTest::newRow("abc.QWC") << "abc.QWC" << "abc.bmp";
-        QTest::newRow("x.y.QWV") << "x.y.QWV" << "x.y.wav";
-        QTest::newRow("snd.QWM") << "snd.QWM" << "snd.mid";
-        QTest::newRow("disc entry") << "/media/cdrom/CG/abc.QWD" << "abc.bmp";
-        QTest::newRow("lower-case disc name") << "/media/cdrom/cg/abc.qwd" << "abc.bmp";
-        QTest::newRow("japanese") << "音楽.QWM" << "音楽.mid";
+        QTest::newRow("abc.QWC") << "abc.QWC"
+                                 << "abc.bmp";
+        QTest::newRow("x.y.QWV") << "x.y.QWV"
+                                 << "x.y.wav";
+        QTest::newRow("snd.QWM") << "snd.QWM"
+                                 << "snd.mid";
+        QTest::newRow("disc entry") << "/media/cdrom/CG/abc.QWD"
+                                    << "abc.bmp";
+        QTest::newRow("lower-case disc name") << "/media/cdrom/cg/abc.qwd"
+                                              << "abc.bmp";
+        QTest::newRow("japanese") << "音楽.QWM"
+                                  << "音楽.mid";
     }
     void defaultNames()
     {
@@ -92,10 +93,14 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("offered");
-        QTest::newRow("wave copy") << "voice.QWV" << "voice.wav";
-        QTest::newRow("midi copy") << "x.y.QWM" << "x.y.mid";
-        QTest::newRow("converted picture") << "pic.QWC" << "pic.bmp";
-        QTest::newRow("0-byte sound") << "empty.QWV" << "empty.wav";
+        QTest::newRow("wave copy") << "voice.QWV"
+                                   << "voice.wav";
+        QTest::newRow("midi copy") << "x.y.QWM"
+                                   << "x.y.mid";
+        QTest::newRow("converted picture") << "pic.QWC"
+                                           << "pic.bmp";
+        QTest::newRow("0-byte sound") << "empty.QWV"
+                                      << "empty.wav";
     }
     void savesEachGameKind()
     {
@@ -194,10 +199,18 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
-        QTest::newRow("nothing selected") << QString() << "t.wav" << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical);
-        QTest::newRow("conversion fails") << "broken.QWD" << "t.bmp" << "変換に失敗しました。" << int(QMessageBox::NoIcon);
-        QTest::newRow("source vanished") << "gone.QWV" << "t.wav" << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical);
-        QTest::newRow("target folder missing") << "voice.QWV" << "no/such/t.wav" << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical);
+        QTest::newRow("nothing selected")
+            << QString() << "t.wav"
+            << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical);
+        QTest::newRow("conversion fails") << "broken.QWD"
+                                          << "t.bmp"
+                                          << "変換に失敗しました。" << int(QMessageBox::NoIcon);
+        QTest::newRow("source vanished") << "gone.QWV"
+                                         << "t.wav"
+                                         << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical);
+        QTest::newRow("target folder missing") << "voice.QWV"
+                                               << "no/such/t.wav"
+                                               << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical);
     }
     void failures()
     {
@@ -217,7 +230,8 @@ private slots:
         QCOMPARE(box.text, message.contains(u"%1") ? message.arg(path) : message);
         QCOMPARE(int(box.icon), icon);
         QCOMPARE(box.title, QStringLiteral("QW? Player ver0.21"));
-        QCOMPARE(answers.boxes.first().kind, entry.isEmpty() ? QStringLiteral("message") : QStringLiteral("file"));
+        QCOMPARE(answers.boxes.first().kind,
+                 entry.isEmpty() ? QStringLiteral("message") : QStringLiteral("file"));
         QVERIFY(filesIn(out.path()).isEmpty()); // nothing written
     }
 
@@ -235,7 +249,8 @@ private slots:
         QCOMPARE(answers.boxes.size(), 1); // no question before replacing
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readFile(real), readFile(m_midi));
-        struct stat st {};
+        struct stat st {
+        };
         QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
         QCOMPARE(int(st.st_mode & 0777), 0640);
     }
@@ -267,8 +282,9 @@ private slots:
         QTemporaryDir out;
         const QString point = out.filePath(QStringLiteral("small"));
         QDir().mkpath(point);
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                                        QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
             QSKIP("a small file system cannot be mounted here");
         const QString target = point + QStringLiteral("/keep.wav");
         writeFile(target, "the user's own file");

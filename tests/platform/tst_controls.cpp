@@ -1,11 +1,11 @@
 // The behaviour the window relies on from its controls, where Qt's defaults differ.
+#include "TestSupport.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/FolderControls.h"
 #include "platform/ListBox.h"
 #include "platform/SpeedButton.h"
 #include "platform/Timer.h"
-#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -13,7 +13,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 QPoint rowCentre(TListBox* list, int row)
 {
     return list->visualRect(list->model()->index(row, 0)).center();
@@ -30,7 +31,8 @@ void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
 }
 } // namespace
 
-class TestControls : public QObject {
+class TestControls : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -103,7 +105,8 @@ private slots:
         QSignalSpy clicks(&list, &TListBox::OnClick);
         QSignalSpy doubles(&list, &TListBox::OnDblClick);
         QList<quint16> keys;
-        connect(&list, &TListBox::OnKeyUp, &list, [&keys](TObject*, quint16& key, TShiftState) { keys << key; });
+        connect(&list, &TListBox::OnKeyUp, &list,
+                [&keys](TObject*, quint16& key, TShiftState) { keys << key; });
 
         list.SetItemIndex(1);
         QCOMPARE(list.ItemIndex(), 1);
@@ -217,8 +220,10 @@ private slots:
         const QByteArray disc = QFile::encodeName(dir.filePath(QStringLiteral("disc")));
         const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
         const QString table = dir.filePath(QStringLiteral("mounts"));
-        writeFile(table, "sysfs /sys sysfs rw 0 0\n/dev/sr0 " + disc + " iso9660 ro 0 0\n"
-                         "nas:/x " + gone + " nfs4 rw 0 0\n");
+        writeFile(table, "sysfs /sys sysfs rw 0 0\n/dev/sr0 " + disc +
+                             " iso9660 ro 0 0\n"
+                             "nas:/x " +
+                             gone + " nfs4 rw 0 0\n");
         const QByteArray start = cwd();
         QVERIFY(::chdir("/") == 0);
         TDirectoryListBox list(nullptr);
@@ -249,7 +254,8 @@ private slots:
 
     void comboRaisesOnlyForTheUser()
     {
-        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM")}, QStringLiteral("ＱＷ？ サーチ"), nullptr);
+        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM")}, QStringLiteral("ＱＷ？ サーチ"),
+                        nullptr);
         combo.show();
         QSignalSpy changes(&combo, &TComboBox::OnChange);
         QCOMPARE(combo.ItemIndex(), -1);
@@ -304,7 +310,8 @@ private slots:
         QTest::newRow("latch, left away") << true << false << L << true << false << true << false;
         QTest::newRow("latch, right over") << true << false << R << true << true << true << false;
         QTest::newRow("latch down, middle over") << true << true << M << true << true << true << true;
-        QTest::newRow("latch, left release without press") << true << false << L << false << true << true << false;
+        QTest::newRow("latch, left release without press")
+            << true << false << L << false << true << true << false;
     }
     void speedButton()
     {
@@ -382,8 +389,8 @@ private slots:
         clock.start();
         timer.SetEnabled(true);
         QTest::qWait(150);
-        timer.SetEnabled(true);  // already on: no restart
-        timer.SetInterval(300);  // the same value: no restart
+        timer.SetEnabled(true); // already on: no restart
+        timer.SetInterval(300); // the same value: no restart
         QTRY_VERIFY_WITH_TIMEOUT(tickAt >= 0, 2000);
         QVERIFY2(tickAt < 420, qPrintable(QString::number(tickAt)));
     }

@@ -1,14 +1,15 @@
 // The media player on SDL's dummy driver, with real files: devices, the stopped mode at the end of a
 // piece (and not before), and the errors of open.
+#include "TestSupport.h"
 #include "platform/Errors.h"
 #include "platform/MediaPlayer.h"
-#include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 // Plays to the end; returns the seconds from play until the mode first read stopped.
 double secondsUntilStopped(TMediaPlayer& player, double limit)
 {
@@ -30,7 +31,8 @@ QString openError(TMediaPlayer& player)
 }
 } // namespace
 
-class TestMediaPlayer : public QObject {
+class TestMediaPlayer : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initApplication(); }
@@ -145,7 +147,8 @@ private slots:
                 player.Close();
             } else {
                 ++refused;
-                QVERIFY2(!file.contains(u"/valid/") && !file.contains(u"/mid/"), qPrintable(file + u' ' + error));
+                QVERIFY2(!file.contains(u"/valid/") && !file.contains(u"/mid/"),
+                         qPrintable(file + u' ' + error));
             }
         }
         qInfo("opened %d, refused %d", opened, refused);

@@ -4,7 +4,8 @@
 
 #include <QTest>
 
-class TestStrToInt : public QObject {
+class TestStrToInt : public QObject
+{
     Q_OBJECT
 private slots:
     void syntax_data()
@@ -12,8 +13,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<qint64>("value");
-        auto ok = [](const char* name, const QString& text, qint64 v) { QTest::newRow(name) << text << true << v; };
-        auto bad = [](const char* name, const QString& text) { QTest::newRow(name) << text << false << qint64(0); };
+        auto ok = [](const char* name, const QString& text, qint64 v) {
+            QTest::newRow(name) << text << true << v;
+        };
+        auto bad = [](const char* name, const QString& text) {
+            QTest::newRow(name) << text << false << qint64(0);
+        };
         ok("zero", QStringLiteral("0"), 0);
         ok("00", QStringLiteral("00"), 0);
         ok("+0", QStringLiteral("+0"), 0);

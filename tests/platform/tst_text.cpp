@@ -3,7 +3,8 @@
 
 #include <QTest>
 
-class TestText : public QObject {
+class TestText : public QObject
+{
     Q_OBJECT
 private slots:
     void roundTrip_data()
@@ -13,7 +14,8 @@ private slots:
         QTest::newRow("utf8 japanese") << QByteArray("\xe9\x9f\xb3\xe6\xa5\xbd.QWM");
         QTest::newRow("shift-jis bytes") << QByteArray("\x89\xb9\x8a\x79.QWV");
         QTest::newRow("sjis with 0x5c trail byte") << QByteArray("\x95\x5c.QWC");
-        QTest::newRow("stray byte") << QByteArray("a\xff" "b");
+        QTest::newRow("stray byte") << QByteArray("a\xff"
+                                                  "b");
         QTest::newRow("truncated sequence") << QByteArray("x\xe3\x81");
         QTest::newRow("overlong slash") << QByteArray("\xc0\xaf");
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80");
@@ -44,10 +46,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("utf-8 as it is") << QByteArray("\xe9\x9f\xb3\xe6\xa5\xbd.QWM") << QStringLiteral("音楽.QWM");
-        QTest::newRow("shift-jis decoded") << QByteArray("\x89\xb9\x8a\x79.QWV") << QStringLiteral("音楽.QWV");
+        QTest::newRow("utf-8 as it is")
+            << QByteArray("\xe9\x9f\xb3\xe6\xa5\xbd.QWM") << QStringLiteral("音楽.QWM");
+        QTest::newRow("shift-jis decoded")
+            << QByteArray("\x89\xb9\x8a\x79.QWV") << QStringLiteral("音楽.QWV");
         QTest::newRow("0x5c trail byte") << QByteArray("\x95\x5c.QWC") << QStringLiteral("表.QWC");
-        QTest::newRow("only the odd part") << QByteArray("/media/cd~1/\x89\xb9/a.QWV") << QStringLiteral("/media/cd~1/音/a.QWV");
+        QTest::newRow("only the odd part")
+            << QByteArray("/media/cd~1/\x89\xb9/a.QWV") << QStringLiteral("/media/cd~1/音/a.QWV");
         QTest::newRow("stray byte") << QByteArray("a\xff.QWM") << QStringLiteral("a\uFFFD.QWM");
     }
     void shownReadably()
@@ -62,17 +67,39 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("name");
-        QTest::newRow("plain") << "abc.QWC" << ".QWC" << "abc.QWC";
-        QTest::newRow("several dots") << "x.y.QWV" << ".QWV" << "x.y.QWV";
-        QTest::newRow("trailing dot") << "abc." << "." << "abc.";
-        QTest::newRow("no dot") << "abc" << "" << "abc";
-        QTest::newRow("dot entry") << "." << "." << ".";
-        QTest::newRow("dotdot") << ".." << "." << "..";
-        QTest::newRow("full path") << "/media/cd/sub/abc.QWD" << ".QWD" << "abc.QWD";
-        QTest::newRow("dot in folder only") << "/a.b/c" << "" << "c";
-        QTest::newRow("root") << "/" << "" << "";
-        QTest::newRow("hidden") << "/x/.QWV" << ".QWV" << ".QWV";
-        QTest::newRow("backslash is a name character") << "a\\b.QWV" << ".QWV" << "a\\b.QWV";
+        QTest::newRow("plain") << "abc.QWC"
+                               << ".QWC"
+                               << "abc.QWC";
+        QTest::newRow("several dots") << "x.y.QWV"
+                                      << ".QWV"
+                                      << "x.y.QWV";
+        QTest::newRow("trailing dot") << "abc."
+                                      << "."
+                                      << "abc.";
+        QTest::newRow("no dot") << "abc"
+                                << ""
+                                << "abc";
+        QTest::newRow("dot entry") << "."
+                                   << "."
+                                   << ".";
+        QTest::newRow("dotdot") << ".."
+                                << "."
+                                << "..";
+        QTest::newRow("full path") << "/media/cd/sub/abc.QWD"
+                                   << ".QWD"
+                                   << "abc.QWD";
+        QTest::newRow("dot in folder only") << "/a.b/c"
+                                            << ""
+                                            << "c";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << "";
+        QTest::newRow("hidden") << "/x/.QWV"
+                                << ".QWV"
+                                << ".QWV";
+        QTest::newRow("backslash is a name character") << "a\\b.QWV"
+                                                       << ".QWV"
+                                                       << "a\\b.QWV";
     }
     void extension()
     {

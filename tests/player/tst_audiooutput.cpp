@@ -5,7 +5,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
-namespace {
+namespace
+{
 double rms(const QByteArray& raw)
 {
     const auto* samples = reinterpret_cast<const float*>(raw.constData());
@@ -17,7 +18,8 @@ double rms(const QByteArray& raw)
 }
 } // namespace
 
-class TestAudioOutput : public QObject {
+class TestAudioOutput : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -40,8 +42,10 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("wave as .QWV") << "wav/alsa-Front_Center.wav" << "voice.QWV";
-        QTest::newRow("MIDI as .QWM") << "mid/octave-c_maj_melody-fmt1.mid" << "melody.QWM";
+        QTest::newRow("wave as .QWV") << "wav/alsa-Front_Center.wav"
+                                      << "voice.QWV";
+        QTest::newRow("MIDI as .QWM") << "mid/octave-c_maj_melody-fmt1.mid"
+                                      << "melody.QWM";
     }
     void gameFilesAreHeard()
     {

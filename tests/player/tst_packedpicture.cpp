@@ -1,18 +1,25 @@
 // The packed picture converter: header fields read back from the bitmap image, the short-body rule,
 // and the choices for sizes the format cannot hold.
-#include "player/PackedPicture.h"
+#include "TestSupport.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
-#include "TestSupport.h"
+#include "player/PackedPicture.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
 
-namespace {
-quint32 u32(const QByteArray& d, int at) { return qFromLittleEndian<quint32>(d.constData() + at); }
-quint16 u16(const QByteArray& d, int at) { return qFromLittleEndian<quint16>(d.constData() + at); }
+namespace
+{
+quint32 u32(const QByteArray& d, int at)
+{
+    return qFromLittleEndian<quint32>(d.constData() + at);
+}
+quint16 u16(const QByteArray& d, int at)
+{
+    return qFromLittleEndian<quint16>(d.constData() + at);
+}
 QByteArray pattern(qsizetype n)
 {
     QByteArray b(n, '\0');
@@ -22,7 +29,8 @@ QByteArray pattern(qsizetype n)
 }
 } // namespace
 
-class TestPackedPicture : public QObject {
+class TestPackedPicture : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase() { initApplication(); }
@@ -40,25 +48,44 @@ private slots:
         QTest::addColumn<quint32>("offBits");
         QTest::addColumn<quint16>("bitCount");
         QTest::addColumn<quint32>("sizeImage");
-        QTest::newRow("24-bit 4x1") << 4 << 1 << 0u << qint64(12) << 0u << 0 << qint64(66) << 54u << quint16(24) << 12u;
-        QTest::newRow("8-bit 4x2") << 4 << 2 << 1u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
-        QTest::newRow("palette 255") << 4 << 2 << 255u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
-        QTest::newRow("palette all bits") << 4 << 2 << 0xFFFFFFFFu << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
-        QTest::newRow("width 0, 24-bit") << 0 << 5 << 0u << qint64(0) << 0u << 0 << qint64(54) << 54u << quint16(24) << 0u;
-        QTest::newRow("height 0, 8-bit") << 7 << 0 << 1u << qint64(1024) << 0u << 0 << qint64(1078) << 1078u << quint16(8) << 0u;
-        QTest::newRow("surplus ignored") << 4 << 1 << 0u << qint64(500) << 0u << 0 << qint64(66) << 54u << quint16(24) << 12u;
-        QTest::newRow("full body, recorded 0") << 4 << 1 << 0u << qint64(12) << 1u << 0 << qint64(66) << 54u << quint16(24) << 12u;
-        QTest::newRow("short body, recorded fits") << 4 << 1 << 0u << qint64(5) << 44u << 0 << qint64(66) << 54u << quint16(24) << 12u;
-        QTest::newRow("short body, recorded small") << 4 << 1 << 0u << qint64(5) << 32u << 0 << qint64(66) << 54u << quint16(24) << 12u;
-        QTest::newRow("short body, recorded too big") << 4 << 1 << 0u << qint64(5) << 45u << 1 << qint64(54) << 54u << quint16(24) << 12u;
-        QTest::newRow("short body, recorded below 32 wraps") << 4 << 1 << 0u << qint64(5) << 31u << 1 << qint64(54) << 54u << quint16(24) << 12u;
-        QTest::newRow("negative product gives 1") << 2 << -2 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
-        QTest::newRow("hostile 37000 x 37000") << 37000 << 37000 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
-        QTest::newRow("above 1 GiB") << 20000 << 20000 << 0u << qint64(0) << 32u << 1 << qint64(54) << 54u << quint16(24) << 1200000000u;
-        QTest::newRow("0x7FFFFFFF x 1, 8-bit") << 0x7FFFFFFF << 1 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("24-bit 4x1") << 4 << 1 << 0u << qint64(12) << 0u << 0 << qint64(66) << 54u
+                                    << quint16(24) << 12u;
+        QTest::newRow("8-bit 4x2") << 4 << 2 << 1u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u
+                                   << quint16(8) << 8u;
+        QTest::newRow("palette 255") << 4 << 2 << 255u << qint64(1032) << 0u << 0 << qint64(1086) << 1078u
+                                     << quint16(8) << 8u;
+        QTest::newRow("palette all bits")
+            << 4 << 2 << 0xFFFFFFFFu << qint64(1032) << 0u << 0 << qint64(1086) << 1078u << quint16(8) << 8u;
+        QTest::newRow("width 0, 24-bit")
+            << 0 << 5 << 0u << qint64(0) << 0u << 0 << qint64(54) << 54u << quint16(24) << 0u;
+        QTest::newRow("height 0, 8-bit")
+            << 7 << 0 << 1u << qint64(1024) << 0u << 0 << qint64(1078) << 1078u << quint16(8) << 0u;
+        QTest::newRow("surplus ignored")
+            << 4 << 1 << 0u << qint64(500) << 0u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("full body, recorded 0")
+            << 4 << 1 << 0u << qint64(12) << 1u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded fits")
+            << 4 << 1 << 0u << qint64(5) << 44u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded small")
+            << 4 << 1 << 0u << qint64(5) << 32u << 0 << qint64(66) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded too big")
+            << 4 << 1 << 0u << qint64(5) << 45u << 1 << qint64(54) << 54u << quint16(24) << 12u;
+        QTest::newRow("short body, recorded below 32 wraps")
+            << 4 << 1 << 0u << qint64(5) << 31u << 1 << qint64(54) << 54u << quint16(24) << 12u;
+        QTest::newRow("negative product gives 1")
+            << 2 << -2 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("hostile 37000 x 37000")
+            << 37000 << 37000 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("above 1 GiB") << 20000 << 20000 << 0u << qint64(0) << 32u << 1 << qint64(54) << 54u
+                                     << quint16(24) << 1200000000u;
+        QTest::newRow("0x7FFFFFFF x 1, 8-bit")
+            << 0x7FFFFFFF << 1 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
         // Found by fuzzing: two large negative sides multiply to a positive product.
-        QTest::newRow("negative x negative, 24-bit") << qint32(0x90880000) << qint32(0x90880000) << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
-        QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
+        QTest::newRow("negative x negative, 24-bit")
+            << qint32(0x90880000) << qint32(0x90880000) << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
+            << quint16(0) << 0u;
+        QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
+                                  << quint16(0) << 0u;
     }
     void convert()
     {

@@ -4,7 +4,8 @@
 
 #include <QTemporaryDir>
 
-namespace {
+namespace
+{
 // A 24-bit packed picture whose rows need no padding (width a multiple of 4).
 QByteArray packed24(int width, int height, char fill = '\x40')
 {
@@ -18,16 +19,10 @@ QByteArray packed8(int width, int height)
     body += QByteArray(qsizetype(width) * height, '\x80');
     return packedPicture(width, height, 1, body);
 }
-int indexOf(TQWForm* f, const QString& text)
-{
-    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
-        if (f->FileListBox->Items()->Strings(i) == text)
-            return i;
-    return -1;
-}
 } // namespace
 
-class TestPlaySelected : public QObject {
+class TestPlaySelected : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -47,7 +42,8 @@ private slots:
         writeFile(QStringLiteral("empty.bmp"), QByteArray());
         QByteArray planes = readFile(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")));
         if (!planes.isEmpty()) {
-            QFile::copy(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")), QStringLiteral("g.bmp"));
+            QFile::copy(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")),
+                        QStringLiteral("g.bmp"));
             planes[26] = 2;
             writeFile(QStringLiteral("planes.bmp"), planes);
         }
@@ -202,12 +198,18 @@ private slots:
         QTest::newRow("nothing selected") << QString() << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
         QTest::newRow("conversion gives 1") << "broken.QWC" << QString();
         QTest::newRow("packed shorter than its header") << "short.QWD" << QString();
-        QTest::newRow("packed picture missing") << "gone.QWC" << "ﾌｧｲﾙ gone.QWC は開けません";
-        QTest::newRow("bitmap missing") << "gone.bmp" << "ﾌｧｲﾙ gone.bmp は開けません";
-        QTest::newRow("not BM") << "notbm.bmp" << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
-        QTest::newRow("planes 2") << "planes.bmp" << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
-        QTest::newRow("shorter than its headers") << "tiny.BMP" << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
-        QTest::newRow("sound missing") << "gone.QWV" << "ｻｳﾝﾄﾞ";
+        QTest::newRow("packed picture missing") << "gone.QWC"
+                                                << "ﾌｧｲﾙ gone.QWC は開けません";
+        QTest::newRow("bitmap missing") << "gone.bmp"
+                                        << "ﾌｧｲﾙ gone.bmp は開けません";
+        QTest::newRow("not BM") << "notbm.bmp"
+                                << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+        QTest::newRow("planes 2") << "planes.bmp"
+                                  << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
+        QTest::newRow("shorter than its headers") << "tiny.BMP"
+                                                  << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("sound missing") << "gone.QWV"
+                                       << "ｻｳﾝﾄﾞ";
     }
     void failures()
     {

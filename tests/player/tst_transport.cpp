@@ -1,20 +1,14 @@
 // Playing the list through: the mode table of both timers, the end of the list, the transport buttons
 // with real mouse events, the latch, and the slide interval box.
-#include "platform/Dialogs.h"
 #include "TestSupport.h"
+#include "platform/Dialogs.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 
-namespace {
-int indexOf(TQWForm* f, const QString& text)
+namespace
 {
-    for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
-        if (f->FileListBox->Items()->Strings(i) == text)
-            return i;
-    return -1;
-}
 void select(TQWForm* f, const QString& text)
 {
     f->FileListBox->SetItemIndex(indexOf(f, text));
@@ -34,7 +28,8 @@ void click(QWidget* w, Qt::MouseButton b = Qt::LeftButton)
 }
 } // namespace
 
-class TestTransport : public QObject {
+class TestTransport : public QObject
+{
     Q_OBJECT
 private slots:
     void initTestCase()
@@ -202,7 +197,8 @@ private slots:
 
     void aFailingEntryInsideATick()
     {
-        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("zgone.QWV")}, 0);
+        TQWForm* f =
+            windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("zgone.QWV")}, 0);
         select(f, QStringLiteral("p2.QWC"));
         TQWFormProbe::PlaySelectedFile(f);
         DialogAnswerer answers;
@@ -223,7 +219,8 @@ private slots:
 
     void backAndNext()
     {
-        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("p3.QWD")}, 2);
+        TQWForm* f =
+            windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("p3.QWD")}, 2);
         f->RepeatCheckBox->setChecked(true);
         const int beeps = BeepCount();
         // Next with nothing selected opens the first entry.
@@ -313,7 +310,8 @@ private slots:
 
     void listClickStopsPollingAndTheSoundPlaysOut()
     {
-        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
+        TQWForm* f =
+            windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
         f->resize(805, 434);
         select(f, QStringLiteral("s1.QWV"));
         TQWFormProbe::PlaySelectedFile(f);
@@ -348,7 +346,8 @@ private slots:
 
     void wholeListPlaysThroughWithRealTimers()
     {
-        TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("s1.QWV")}, 0);
+        TQWForm* f =
+            windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("s1.QWV")}, 0);
         f->TimerEdit->SetText(QStringLiteral("50"));
         QCOMPARE(f->IdleTimer->Interval(), 50u);
         select(f, QStringLiteral("p1.QWC"));
@@ -367,7 +366,8 @@ private slots:
         // Round again: the sound ends, the first picture comes back.
         QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->FileName == u"s1.QWV" && selected(f) == u"p1.QWC", 5000);
         QCOMPARE(BeepCount(), beeps + 1);
-        // The first click latched the button; a picture released it; a click re-opens and latches, the next stops.
+        // The first click latched the button; a picture released it; a click re-opens and latches, the next
+        // stops.
         if (!f->PlaySB->Down())
             click(f->PlaySB);
         click(f->PlaySB);
