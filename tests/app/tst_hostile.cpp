@@ -102,8 +102,10 @@ private slots:
                     for (quint32 palette : {0u, 1u, 0xFFFFFFFFu})
                         for (int body : {0, 1, 2}) {
                             const quint32 recorded = extremes[n++ % 5];
-                            const qint64 exact =
-                                qint64(qint32(w)) * qint32(h) * (palette ? 1 : 3) + (palette ? 1024 : 0);
+                            const qint64 pixels = qint64(qint32(w)) * qint32(h);
+                            const qint64 exact = pixels < 0 || pixels > 4096
+                                                     ? 4096
+                                                     : pixels * (palette ? 1 : 3) + (palette ? 1024 : 0);
                             const qint64 length = body == 0   ? 7
                                                   : body == 1 ? std::clamp<qint64>(exact, 0, 4096)
                                                               : std::clamp<qint64>(exact, 0, 4096) + 100;

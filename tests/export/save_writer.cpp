@@ -11,9 +11,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     const qsizetype size = QByteArray(argv[1]).toLongLong();
-    QByteArray data(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char('a' + i % 26);
+    const QByteArray data(size, 'q');
     std::puts("writing");
     std::fflush(stdout);
     SaveBytesToFile(data, QString::fromLocal8Bit(argv[2]));

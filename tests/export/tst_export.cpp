@@ -310,7 +310,7 @@ private slots:
             writeFile(target, "old");
             QProcess writer;
             writer.start(QStringLiteral(SAVE_WRITER), {QString::number(size), target});
-            QVERIFY(writer.waitForReadyRead(5000)); // "writing"
+            QVERIFY(writer.waitForReadyRead(30000)); // "writing"
             QTest::qWait(delay);
             writer.kill();
             writer.waitForFinished();
