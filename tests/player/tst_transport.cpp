@@ -41,7 +41,7 @@ private slots:
         const QString wave = corpusPath(QStringLiteral("wav/sndhdr-5frames.wav"));
         if (wave.isEmpty())
             QSKIP("the shared corpus is not there");
-        // b1 < b2 < p1 < p2 < s1 < s2 in the list's order.
+        // p1 < p2 < p3 < s1 < s2 in the list's order.
         for (const char* n : {"s1.QWV", "s2.QWV"})
             QFile::copy(wave, QString::fromLatin1(n));
         for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
