@@ -388,11 +388,11 @@ private slots:
         });
         clock.start();
         timer.SetEnabled(true);
-        QTest::qWait(150);
+        QTest::qWait(200);
         timer.SetEnabled(true); // already on: no restart
         timer.SetInterval(300); // the same value: no restart
         QTRY_VERIFY_WITH_TIMEOUT(tickAt >= 0, 2000);
-        QVERIFY2(tickAt < 420, qPrintable(QString::number(tickAt)));
+        QVERIFY2(tickAt < 480, qPrintable(QString::number(tickAt))); // a restart would tick at 500
     }
 
     void timerNewIntervalRestartsAndZeroIsSilent()
