@@ -22,7 +22,8 @@ class AudioBackend
 {
 public:
     virtual ~AudioBackend() = default;
-    // Each gives no source, and the reason in error, when the data cannot be played.
+    // Each gives no source, and the reason in error, when the data cannot be played. The name is the
+    // file's as messages show it.
     virtual std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName,
                                                   QString& error) = 0;
     virtual std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) = 0;

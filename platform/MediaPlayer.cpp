@@ -12,9 +12,10 @@
 
 namespace
 {
+// Messages name the file as the user sees it.
 QString displayName(const QString& fileName)
 {
-    return fileName;
+    return DisplayTextOf(fileName);
 }
 
 // The audio back end is a module of its own, loaded on the first sound.
@@ -117,7 +118,7 @@ void TMediaPlayer::Open()
     QString error;
     std::shared_ptr<SoundSource> source;
     if (kind == Kind::Wave) {
-        source = audio->openWave(file.TakeMemory(), FileName, error);
+        source = audio->openWave(file.TakeMemory(), displayName(FileName), error);
     } else {
         QByteArray smf = standardMidiData(file.Memory());
         if (smf.isEmpty())

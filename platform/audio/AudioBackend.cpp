@@ -28,11 +28,6 @@ constexpr int DeviceChannels = 2;
 
 std::atomic<quint64> audibleFrameCount{0};
 
-QString displayName(const QString& fileName)
-{
-    return fileName;
-}
-
 // ---- the one audio device
 
 class AudioDevice
@@ -177,14 +172,14 @@ public:
         const int type = info.format & SF_FORMAT_TYPEMASK;
         if (!m_sndfile || (type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) ||
             info.channels < 1 || info.samplerate < 1)
-            throw BackendError{QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。")
-                                   .arg(displayName(fileName))};
+            throw BackendError{
+                QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。").arg(fileName)};
         m_channels = info.channels;
         m_stream = SDL_NewAudioStream(AUDIO_F32SYS, DeviceChannels, info.samplerate, AUDIO_F32SYS,
                                       DeviceChannels, DeviceRate);
         if (!m_stream)
             throw BackendError{QStringLiteral("%1 のサンプリング周波数 %2 Hz は再生できません。")
-                                   .arg(displayName(fileName))
+                                   .arg(fileName)
                                    .arg(info.samplerate)};
     }
     ~WaveSource() override
