@@ -34,7 +34,6 @@ public:
     // Stops whatever plays; returns once the audio thread no longer uses it.
     virtual void stop() = 0;
     virtual quint64 audibleFrames() const = 0;
-    virtual QString soundFontPath() const = 0;
 };
 
 // The module's one entry point.

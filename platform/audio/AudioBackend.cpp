@@ -398,7 +398,6 @@ public:
     }
     void stop() override { AudioDevice::instance().setSource(nullptr); }
     quint64 audibleFrames() const override { return audibleFrameCount.load(); }
-    QString soundFontPath() const override { return findSoundFont(); }
 
 private:
     template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())
