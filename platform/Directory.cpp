@@ -1,7 +1,10 @@
 #include "platform/Directory.h"
 
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 DirEnum::DirEnum(const QByteArray& folder) : m_dir(::opendir(folder.isEmpty() ? "." : folder.constData())) {}
 
@@ -42,6 +45,22 @@ bool DirEnum::LeadsToDirectory(const DirEntry& entry) const
     struct stat st {
     };
     return ::fstatat(::dirfd(m_dir), entry.name.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
+}
+
+QByteArray CurrentFolder()
+{
+    QByteArray buffer(PATH_MAX, '\0');
+    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
+        if (errno != ERANGE)
+            return QByteArray("/");
+        buffer.resize(buffer.size() * 2);
+    }
+    return QByteArray(buffer.constData());
+}
+
+QByteArray AbsolutePath(const QByteArray& path)
+{
+    return path.startsWith('/') ? path : JoinPath(CurrentFolder(), path);
 }
 
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name)

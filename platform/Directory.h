@@ -28,5 +28,10 @@ private:
     DIR* m_dir = nullptr;
 };
 
+// The process's current folder, as the system reports it ("/" if it cannot).
+QByteArray CurrentFolder();
+// A path made absolute against the current folder.
+QByteArray AbsolutePath(const QByteArray& path);
+
 // "folder/name" without doubling the separator of a root folder.
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name);

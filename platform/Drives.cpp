@@ -1,13 +1,11 @@
 #include "platform/Drives.h"
 
-#include <QFile>
-#include <cstdlib>
-#include <unistd.h>
-
 #include "platform/Directory.h"
 #include "platform/Text.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace
@@ -34,7 +32,7 @@ QByteArray unescapeMountField(const QByteArray& field)
     return out;
 }
 
-bool isNetworkFileSystem(const QByteArray& type)
+bool isNetworkFileSystemType(const QByteArray& type)
 {
     static const char* const kinds[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "davfs"};
     for (const char* k : kinds)
@@ -78,7 +76,12 @@ bool IsOpticalFileSystem(const QByteArray& type)
     return type == "iso9660" || type == "udf" || type == "fuse.fuseiso";
 }
 
-std::vector<QByteArray> BrowsableDrives(const QByteArray& tablePath)
+bool IsNetworkFileSystem(const QByteArray& type)
+{
+    return isNetworkFileSystemType(type);
+}
+
+std::vector<QByteArray> BrowsableDrives(const std::vector<MountEntry>& mounts)
 {
     std::vector<QByteArray> drives{QByteArray("/")};
     auto addOnce = [&drives](const QByteArray& path) {
@@ -91,8 +94,9 @@ std::vector<QByteArray> BrowsableDrives(const QByteArray& tablePath)
     };
     if (const char* home = std::getenv("HOME"))
         addOnce(QByteArray(home));
-    for (const MountEntry& m : ReadMountTable(tablePath)) {
-        if (IsOpticalFileSystem(m.type) || isNetworkFileSystem(m.type) || isRemovableMountPoint(m.mountPoint))
+    for (const MountEntry& m : mounts) {
+        if (IsOpticalFileSystem(m.type) || isNetworkFileSystemType(m.type) ||
+            isRemovableMountPoint(m.mountPoint))
             addOnce(m.mountPoint);
     }
     return drives;
@@ -120,15 +124,6 @@ namespace
 {
 QByteArray mountTablePath = SystemMountTable;
 
-QByteArray absolutePath(const QByteArray& path)
-{
-    if (path.startsWith('/'))
-        return path;
-    char buffer[4096];
-    if (!::getcwd(buffer, sizeof buffer))
-        return path;
-    return QByteArray(buffer) + (QByteArray(buffer).endsWith('/') ? "" : "/") + path;
-}
 } // namespace
 
 QByteArray MountTablePath()
@@ -145,7 +140,7 @@ bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath)
 {
     const std::vector<QByteArray> optical =
         tablePath == mountTablePath ? CurrentOpticalDrives() : OpticalDrives(tablePath);
-    return !optical.empty() && DriveOfFolder(optical, absolutePath(path)) >= 0;
+    return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
 }
 
 QString EntryKindExtension(const QString& entry)

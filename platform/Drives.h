@@ -17,9 +17,11 @@ std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath = SystemMount
 
 bool IsOpticalFileSystem(const QByteArray& type);
 
+bool IsNetworkFileSystem(const QByteArray& type);
+
 // The drives a user picks from: "/", the home folder, and the mount points of removable,
-// optical and network file systems, each once, in that order.
-std::vector<QByteArray> BrowsableDrives(const QByteArray& tablePath = SystemMountTable);
+// optical and network file systems of a mount table, each once, in that order.
+std::vector<QByteArray> BrowsableDrives(const std::vector<MountEntry>& mounts);
 
 // Mount points of the optical file systems (ISO 9660, UDF, disc images under fuseiso), in table order.
 std::vector<QByteArray> OpticalDrives(const QByteArray& tablePath = SystemMountTable);

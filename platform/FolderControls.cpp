@@ -11,8 +11,6 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <unistd.h>
 
 namespace
@@ -20,11 +18,18 @@ namespace
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
 
+bool nameLess(const QByteArray& a, const QByteArray& b)
+{
+    return QString::compare(EntryTextFromBytes(a), EntryTextFromBytes(b), Qt::CaseInsensitive) < 0;
+}
+} // namespace
+
 // Lines of ItemHeight pixels, each indented by its depth below the root.
 class FolderLineDelegate : public QStyledItemDelegate
 {
 public:
     FolderLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    void setHeight(int height) { m_height = height; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QSize base = QStyledItemDelegate::sizeHint(option, index);
@@ -41,37 +46,20 @@ private:
     int m_height;
 };
 
-QByteArray currentFolder()
-{
-    QByteArray buffer(PATH_MAX, '\0');
-    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
-        if (errno != ERANGE)
-            return QByteArray("/");
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.constData());
-}
-
-bool nameLess(const QByteArray& a, const QByteArray& b)
-{
-    return QString::compare(EntryTextFromBytes(a), EntryTextFromBytes(b), Qt::CaseInsensitive) < 0;
-}
-} // namespace
-
 // ---- TDirectoryListBox
 
-TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(currentFolder())
+TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(CurrentFolder())
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    setItemDelegate(new FolderLineDelegate(m_itemHeight, this));
+    setItemDelegate(m_lines = new FolderLineDelegate(16, this));
     buildList();
 }
 
 void TDirectoryListBox::SetItemHeight(int height)
 {
-    m_itemHeight = height;
-    setItemDelegate(new FolderLineDelegate(height, this));
+    m_lines->setHeight(height);
+    doItemsLayout();
 }
 
 QString TDirectoryListBox::Directory() const
@@ -97,7 +85,7 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
         return;
     if (::chdir(folder.constData()) != 0)
         throw EInOutError(EntryTextFromBytes(folder));
-    m_directory = currentFolder();
+    m_directory = CurrentFolder();
     buildList();
     emit DirectoryChanged();
     emit OnChange(this);
@@ -191,21 +179,21 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
-    : QComboBox(parent),
-      m_drives(BrowsableDrives(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable))
+TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : QComboBox(parent)
 {
-    const QStyle* s = style();
     const std::vector<MountEntry> mounts =
-        ReadMountTable(mountTable.isEmpty() ? QByteArray(SystemMountTable) : mountTable);
+        ReadMountTable(mountTable.isEmpty() ? MountTablePath() : mountTable);
+    m_drives = BrowsableDrives(mounts);
+    const QStyle* s = style();
     const QSignalBlocker block(this);
     for (size_t i = 0; i < m_drives.size(); ++i) {
-        QIcon icon = s->standardIcon(i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon);
+        QStyle::StandardPixmap kind = i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon;
         for (const MountEntry& m : mounts)
-            if (m.mountPoint == m_drives[i] && i > 0)
-                icon = s->standardIcon(IsOpticalFileSystem(m.type) ? QStyle::SP_DriveCDIcon
-                                                                   : QStyle::SP_DriveNetIcon);
-        addItem(icon, DisplayTextOf(EntryTextFromBytes(m_drives[i])));
+            if (i > 0 && m.mountPoint == m_drives[i])
+                kind = IsOpticalFileSystem(m.type)   ? QStyle::SP_DriveCDIcon
+                       : IsNetworkFileSystem(m.type) ? QStyle::SP_DriveNetIcon
+                                                     : QStyle::SP_DriveHDIcon;
+        addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }

@@ -6,6 +6,8 @@
 
 #include "platform/Controls.h"
 
+class FolderLineDelegate;
+
 // Shows the root, each folder down to the current one, and the current folder's subfolders. A single
 // click only highlights; a double-click or Enter enters the line's folder. Whenever the folder really
 // changes, it first becomes the process's current folder, then the lines are rebuilt with the
@@ -42,7 +44,7 @@ private:
     void enterLine(int row);
     QByteArray m_directory;
     std::vector<QByteArray> m_linePaths;
-    int m_itemHeight = 16;
+    FolderLineDelegate* m_lines = nullptr;
 };
 
 // Lists what a user picks as a drive: "/", the home folder, and the mounted removable, optical and

@@ -8,13 +8,12 @@
 #include <QStyledItemDelegate>
 #include <algorithm>
 
-namespace
-{
 // Every line of a list box is ItemHeight pixels high.
 class FixedHeightDelegate : public QStyledItemDelegate
 {
 public:
     FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
+    void setHeight(int height) { m_height = height; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
@@ -23,8 +22,6 @@ public:
 private:
     int m_height;
 };
-
-} // namespace
 
 // ---- TListItems
 
@@ -107,6 +104,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
 TListBox::TListBox(QWidget* parent) : QListView(parent), m_items(new TListItems(this))
 {
     setModel(m_items);
+    setItemDelegate(m_lines = new FixedHeightDelegate(12, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -118,8 +116,8 @@ TListBox::TListBox(QWidget* parent) : QListView(parent), m_items(new TListItems(
 
 void TListBox::SetItemHeight(int height)
 {
-    m_itemHeight = height;
-    setItemDelegate(new FixedHeightDelegate(height, this));
+    m_lines->setHeight(height);
+    doItemsLayout();
 }
 
 int TListBox::ItemIndex() const

@@ -8,6 +8,8 @@
 #include "platform/Controls.h"
 #include "platform/Text.h"
 
+class FixedHeightDelegate;
+
 class TListItems : public QAbstractListModel
 {
     Q_OBJECT
@@ -73,7 +75,7 @@ protected:
 private:
     void raiseClick();
     TListItems* m_items;
-    int m_itemHeight = 12;
+    FixedHeightDelegate* m_lines = nullptr;
     int m_indexAtPress = -1;
 };
 
