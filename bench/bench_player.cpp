@@ -1,5 +1,6 @@
 // The player's speed against the floor of each job, measured in the same run on the same data.
 // Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
+#include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
@@ -28,17 +29,6 @@
 #include <map>
 #include <sys/resource.h>
 #include <unistd.h>
-
-class TQWFormProbe
-{
-public:
-    static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
-    static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
-    static int PackedPictureToBitmap(TQWForm* f, const QString& file, TMemoryStream* out)
-    {
-        return f->PackedPictureToBitmap(file, out);
-    }
-};
 
 namespace
 {

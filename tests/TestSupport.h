@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the window tests: answering the real message boxes and file dialogs the program opens,
 // making fixture files, and reaching the window's private steps.
+#include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Text.h"
@@ -16,22 +17,6 @@
 #include <QTimer>
 #include <functional>
 #include <unistd.h>
-
-class TQWFormProbe
-{
-public:
-    static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
-    static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
-    static void SearchTree(TQWForm* f, const QString& root) { f->SearchTree(root); }
-    static void CollectSubfolders(TQWForm* f, QStringList& list, const QString& path)
-    {
-        f->CollectSubfolders(list, path);
-    }
-    static int PackedPictureToBitmap(TQWForm* f, const QString& file, TMemoryStream* out)
-    {
-        return f->PackedPictureToBitmap(file, out);
-    }
-};
 
 // One box the program showed, as the user saw it.
 struct ShownBox {

@@ -1,0 +1,19 @@
+#pragma once
+// The tests' and benchmarks' window into the window's private steps.
+#include "app/Unit1.h"
+
+class TQWFormProbe
+{
+public:
+    static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
+    static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
+    static void SearchTree(TQWForm* f, const QString& root) { f->SearchTree(root); }
+    static void CollectSubfolders(TQWForm* f, QStringList& list, const QString& path)
+    {
+        f->CollectSubfolders(list, path);
+    }
+    static int PackedPictureToBitmap(TQWForm* f, const QString& file, TMemoryStream* out)
+    {
+        return f->PackedPictureToBitmap(file, out);
+    }
+};
