@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/DiscImage.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,9 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(icon);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
+        // A disc image named on the command line is attached and entered as its drive.
+        if (argc == 2 && IsDiscImageName(QByteArray(argv[1])))
+            Application->Guard([&argv] { QWForm->DriveComboBox1->AttachImageFile(QByteArray(argv[1])); });
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -520,7 +520,7 @@ bool DiscImage::Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& f
             slash = path.size();
         const QByteArrayView part = path.sliced(from, slash - from);
         from = slash + 1;
-        if (part.isEmpty())
+        if (part.isEmpty() || part == ".")
             continue;
         if (folder < 0)
             return false; // a path through a file

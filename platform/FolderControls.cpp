@@ -4,17 +4,35 @@
 #include "platform/Directory.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QUrl>
 #include <algorithm>
 #include <unistd.h>
 
 namespace
 {
+QString openImageText()
+{
+    return QStringLiteral("ディスクイメージを開く…");
+}
+QString openImageTitle()
+{
+    return QStringLiteral("ディスクイメージを開く");
+}
+QString imageFilter()
+{
+    return QStringLiteral("ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
+}
+
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
 
@@ -83,7 +101,7 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
 {
     if (folder == m_directory)
         return;
-    if (::chdir(folder.constData()) != 0)
+    if (!EnterFolder(folder))
         throw EInOutError(EntryTextFromBytes(folder));
     m_directory = CurrentFolder();
     buildList();
@@ -99,8 +117,10 @@ void TDirectoryListBox::buildList()
     const QIcon open = s->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = s->standardIcon(QStyle::SP_DirClosedIcon);
 
-    // The root, then each folder down to the current one.
-    QByteArray path("/");
+    // The root (of the file system, or of a disc image), then each folder down to the current one.
+    const bool onImage = IsImagePath(m_directory);
+    const qsizetype imageRootEnd = onImage ? m_directory.indexOf('\0', 1) + 1 : 0;
+    QByteArray path = onImage ? m_directory.left(imageRootEnd) : QByteArray("/");
     int level = 0;
     auto addLine = [this](const QString& text, const QByteArray& linePath, int depth, const QIcon& icon) {
         auto* item = new QListWidgetItem(icon, DisplayTextOf(text), this);
@@ -108,8 +128,8 @@ void TDirectoryListBox::buildList()
         item->setToolTip(DisplayTextOf(EntryTextFromBytes(linePath)));
         m_linePaths.push_back(linePath);
     };
-    addLine(QStringLiteral("/"), path, level, open);
-    for (const QByteArray& part : m_directory.split('/')) {
+    addLine(EntryTextFromBytes(path), path, level, open);
+    for (const QByteArray& part : m_directory.mid(imageRootEnd).split('/')) {
         if (part.isEmpty())
             continue;
         path = JoinPath(path, part);
@@ -195,12 +215,22 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : 
                                                      : QStyle::SP_DriveHDIcon;
         addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
+    for (const QByteArray& image : ImageDriveRoots()) {
+        m_drives.push_back(image);
+        addItem(s->standardIcon(QStyle::SP_DriveCDIcon), DisplayTextOf(EntryTextFromBytes(image)));
+    }
+    addItem(s->standardIcon(QStyle::SP_DialogOpenButton), openImageText());
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list)
 {
     m_dirList = list;
+    // An image dropped anywhere on the window is attached here.
+    if (QWidget* top = window(); top && top != this) {
+        top->setAcceptDrops(true);
+        top->installEventFilter(this);
+    }
     connect(list, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::showDriveOfFolder);
     showDriveOfFolder();
 }
@@ -216,20 +246,95 @@ void TDriveComboBox::showDriveOfFolder()
 
 void TDriveComboBox::pick(int index)
 {
+    if (index == OpenImageIndex()) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(m_shown);
+        // Only a pick from the open list opens the dialog; stepping through the closed box passes over it.
+        if (!m_stepping)
+            Application->Guard([this] { openImageDialog(); });
+        return;
+    }
     if (index == m_shown || !m_dirList || index < 0)
         return;
-    Application->Guard([this, index] {
-        try {
-            m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
-        } catch (...) {
-            const QSignalBlocker block(this);
-            setCurrentIndex(m_shown);
-            throw;
-        }
-        // The folder list reports the drive it landed on; a drive that contains the old folder's
-        // drive (the home folder under "/") still shows the one picked.
-        m_shown = index;
+    Application->Guard([this, index] { enter(index); });
+}
+
+void TDriveComboBox::keyPressEvent(QKeyEvent* event)
+{
+    m_stepping = true;
+    QComboBox::keyPressEvent(event);
+    m_stepping = false;
+}
+
+void TDriveComboBox::wheelEvent(QWheelEvent* event)
+{
+    m_stepping = true;
+    QComboBox::wheelEvent(event);
+    m_stepping = false;
+}
+
+bool TDriveComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QByteArray image;
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile() && IsDiscImageName(QFile::encodeName(url.toLocalFile())))
+                image = QFile::encodeName(url.toLocalFile());
+        if (image.isEmpty())
+            return QComboBox::eventFilter(watched, event);
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            Application->Guard([this, image] { AttachImageFile(image); });
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TDriveComboBox::openImageDialog()
+{
+    QFileDialog dialog(window());
+    dialog.setWindowTitle(openImageTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(imageFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    AttachImageFile(QFile::encodeName(dialog.selectedFiles().first()));
+}
+
+void TDriveComboBox::AttachImageFile(const QByteArray& imageFile)
+{
+    const QByteArray root = AttachImage(imageFile);
+    int index = -1;
+    for (size_t i = 0; i < m_drives.size(); ++i)
+        if (m_drives[i] == root)
+            index = int(i);
+    if (index < 0) {
+        index = OpenImageIndex();
+        m_drives.push_back(root);
         const QSignalBlocker block(this);
-        setCurrentIndex(index);
-    });
+        insertItem(index, style()->standardIcon(QStyle::SP_DriveCDIcon),
+                   DisplayTextOf(EntryTextFromBytes(root)));
+        setCurrentIndex(m_shown);
+    }
+    if (index != m_shown && m_dirList)
+        enter(index);
+}
+
+void TDriveComboBox::enter(int index)
+{
+    try {
+        m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
+    } catch (...) {
+        const QSignalBlocker block(this);
+        setCurrentIndex(m_shown);
+        throw;
+    }
+    // The folder list reports the drive it landed on; a drive that contains the old folder's
+    // drive (the home folder under "/") still shows the one picked.
+    m_shown = index;
+    const QSignalBlocker block(this);
+    setCurrentIndex(index);
 }

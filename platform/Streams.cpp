@@ -1,11 +1,14 @@
 #include "platform/Streams.h"
 
+#include "platform/Directory.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,8 +78,18 @@ qint64 TMemoryStream::WriteZeros(qint64 count)
 
 void TMemoryStream::LoadFromFile(const QString& fileName)
 {
+    const QByteArray path = BytesFromEntryText(fileName);
+    // A file on a disc image: a path on one, or a bare name while the current folder is on one.
+    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder()))) {
+        ImageLocation where;
+        if (path.isEmpty() || !LocateOnImage(AbsolutePath(path), where) || where.folder >= 0)
+            throw EFOpenError(fileName);
+        m_data = where.image->Read(*where.entry, std::numeric_limits<qint64>::max());
+        m_position = 0;
+        return;
+    }
     FileDescriptor file;
-    file.fd = ::open(BytesFromEntryText(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    file.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {
     };
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode))
