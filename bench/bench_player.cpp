@@ -4,6 +4,7 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
+#include "platform/ImageDrives.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Text.h"
 
@@ -221,7 +222,32 @@ void BM_SearchFloor(benchmark::State& state, QString root)
     }
 }
 
-// ---- start-up
+// ---- disc images
+
+// The disc search over an attached image, no real optical drive in the table.
+void BM_ImageSearch(benchmark::State& state, QString image)
+{
+    TQWForm* f = window();
+    f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+    SetMountTablePath(QFile::encodeName(dataRoot + QStringLiteral("/nomounts")));
+    for (auto _ : state) {
+        emit f->CharCB->activated(4);
+        benchmark::DoNotOptimize(f->FileListBox->Items()->Count());
+    }
+    SetMountTablePath(SystemMountTable);
+}
+
+// A plain walk of the image's directory records.
+void BM_ImageWalkFloor(benchmark::State& state, QString image)
+{
+    for (auto _ : state) {
+        QProcess walk;
+        walk.setStandardOutputFile(QProcess::nullDevice());
+        walk.start(QStringLiteral("isoinfo"),
+                   {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
+        walk.waitForFinished(-1);
+    }
+}
 
 void BM_Startup(benchmark::State& state, QString child)
 {
@@ -460,6 +486,23 @@ int main(int argc, char** argv)
     for (int i = 0; i < 100; ++i)
         writeBytes(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')), slide);
 
+    // A disc image of 20,000 files in 1,000 folders with a full-HD picture in its root, and the same
+    // image under fuseiso where that can mount.
+    makeTree(dataRoot + QStringLiteral("/imgtree"), 1000, 20000);
+    writeBytes(dataRoot + QStringLiteral("/imgtree/P1080.QWC"), packed(1920, 1080, false));
+    const QString image = dataRoot + QStringLiteral("/game.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image,
+                       dataRoot + QStringLiteral("/imgtree")});
+    writeBytes(dataRoot + QStringLiteral("/nomounts"), QByteArray());
+    const QString fuseMount = dataRoot + QStringLiteral("/fuse");
+    QDir().mkpath(fuseMount);
+    const bool fused = QProcess::execute(QStringLiteral("fuseiso"), {image, fuseMount}) == 0;
+    const QString fuseTable = dataRoot + QStringLiteral("/fusemounts");
+    writeBytes(fuseTable,
+               QFile::encodeName(QStringLiteral("fuseiso %1 fuse.fuseiso ro 0 0\n").arg(fuseMount)));
+    const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
+
     // The first MIDI piece after start loads the soundfont.
     const double firstMidi = soundStart(window(), dataRoot + QStringLiteral("/piece.QWM")) * 1000;
 
@@ -484,6 +527,11 @@ int main(int argc, char** argv)
     }
     reg("search_50000_in_2000", BM_Search, table)->Iterations(3);
     reg("search_50000_in_2000_floor", BM_SearchFloor, dataRoot + QStringLiteral("/disc"))->Iterations(3);
+    reg("image_search_20000_in_1000", BM_ImageSearch, image)->Iterations(5);
+    reg("image_search_20000_in_1000_floor", BM_ImageWalkFloor, image)->Iterations(5);
+    if (fused)
+        reg("image_search_fuseiso", BM_Search, fuseTable)->Iterations(3);
+    reg("show_1920x1080x24_image", BM_Show, onImage);
     reg("startup", BM_Startup, QStringLiteral("player"))->UseManualTime()->Iterations(3);
     reg("startup_floor", BM_Startup, QStringLiteral("bare"))->UseManualTime()->Iterations(3);
     reg("startup_text_floor", BM_Startup, QStringLiteral("bare-text"))->UseManualTime()->Iterations(3);
@@ -528,6 +576,11 @@ int main(int argc, char** argv)
     row("list 100,000 files", "list_100000", "list_100000_floor", "<= 2x");
     row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor",
         "<= 1.5x find");
+    row("disc search, image of 20,000 files", "image_search_20000_in_1000",
+        "image_search_20000_in_1000_floor", "<= 1.5x isoinfo -f");
+    row("  the same image under fuseiso", "image_search_20000_in_1000", "image_search_fuseiso", "< 1x");
+    row("show 1920x1080 picture from the image", "show_1920x1080x24_image", "show_1920x1080x24",
+        "<= 1.3x folder");
     row("start-up to first paint (process)", "startup", "startup_floor", "<= 1.3x");
     row("  the same, floor drawing one line of text", "startup", "startup_text_floor", "");
     row("show 1920x1080 24-bit packed picture", "show_1920x1080x24", "show_1920x1080x24_floor", "");
@@ -542,6 +595,8 @@ int main(int argc, char** argv)
     std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n",
                 "peak memory (MiB), 8192x8192 24-bit picture", peakMiB, pictureMiB, peakMiB / pictureMiB,
                 "<= 3x");
+    if (fused)
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
     Application->Terminate();
     return 0;
 }

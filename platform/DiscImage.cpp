@@ -541,19 +541,22 @@ QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    constexpr quint32 Chunk = 64;
-    std::vector<char> buffer(Chunk * SectorBytes);
+    // Whole sectors go straight into the result; only a last partial sector passes through a buffer.
+    constexpr quint32 Run = 4096;
     qint64 done = 0;
     quint32 lsn = file.lsn;
-    while (done < size) {
-        const quint32 sectors =
-            quint32(std::min<qint64>(Chunk, (size - done + SectorBytes - 1) / SectorBytes));
-        if (!m_sectors->Read(lsn, sectors, buffer.data()))
+    while (size - done >= SectorBytes) {
+        const quint32 sectors = quint32(std::min<qint64>(Run, (size - done) / SectorBytes));
+        if (!m_sectors->Read(lsn, sectors, data.data() + done))
             throw EReadError();
-        const qint64 n = std::min<qint64>(qint64(sectors) * SectorBytes, size - done);
-        std::memcpy(data.data() + done, buffer.data(), size_t(n));
-        done += n;
+        done += qint64(sectors) * SectorBytes;
         lsn += sectors;
+    }
+    if (done < size) {
+        std::vector<char> last(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, last.data()))
+            throw EReadError();
+        std::memcpy(data.data() + done, last.data(), size_t(size - done));
     }
     return data;
 }
