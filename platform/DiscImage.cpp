@@ -4,7 +4,6 @@
 
 #include <QStringDecoder>
 #include <algorithm>
-#include <cdio/cdio.h>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <cerrno>
@@ -37,6 +36,10 @@ QString reasonCueSyntax()
 QString reasonCueData(const QString& data)
 {
     return QStringLiteral("キューシートが指すデータファイル %1 がないか、読み込めません。").arg(data);
+}
+QString reasonNero()
+{
+    return QStringLiteral("Nero 形式 (.nrg) のディスクイメージには対応していません。");
 }
 QString reasonKind()
 {
@@ -272,29 +275,6 @@ private:
     bool m_raw;
 };
 
-// A CD image with its own sector layout (.cue/.bin, .nrg), read through libcdio's image drivers,
-// which take the user data out of raw MODE1 and MODE2 sectors.
-class CdSectors : public DiscImage::Sectors
-{
-public:
-    explicit CdSectors(CdIo_t* cd) : m_cd(cd)
-    {
-        const lsn_t last = cdio_get_disc_last_lsn(cd);
-        m_count = last > 0 ? quint32(last) : 0;
-    }
-    ~CdSectors() override { cdio_destroy(m_cd); }
-    quint32 Count() const override { return m_count; }
-    bool Read(quint32 lsn, quint32 count, char* out) const override
-    {
-        if (qint64(lsn) + count > m_count)
-            return false;
-        return cdio_read_data_sectors(m_cd, out, lsn_t(lsn), ISO_BLOCKSIZE, count) == DRIVER_OP_SUCCESS;
-    }
-
-private:
-    CdIo_t* m_cd;
-    quint32 m_count = 0;
-};
 } // namespace
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
@@ -367,10 +347,9 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
         if (!image->m_sectors)
             openSectors(imageFile, frameOfFile(imageFile));
     } else if (ext == ".nrg") {
-        CdIo_t* cd = cdio_open(imageFile.constData(), DRIVER_NRG);
-        if (!cd)
-            throw EDiscImageError(name, reasonNoVolume());
-        image->m_sectors = std::make_unique<CdSectors>(cd);
+        // libcdio's Nero reader stops the whole program (a failed assertion) on a track table whose
+        // lengths are not whole sectors; until it is guarded, such images are refused here.
+        throw EDiscImageError(name, reasonNero());
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {

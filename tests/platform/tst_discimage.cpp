@@ -223,6 +223,7 @@ private slots:
         QTest::addColumn<QString>("reason"); // a part of the message
         const QString noVolume = QStringLiteral("ボリューム記述子が読めません");
         const QString cueSyntax = QStringLiteral("キューシートを解釈できません");
+        const QString nero = QStringLiteral("(.nrg) のディスクイメージには対応していません");
         QTest::newRow("noise") << QStringLiteral("noise.iso") << noise(300, 4) << QStringLiteral("")
                                << noVolume;
         QTest::newRow("empty") << QStringLiteral("empty.iso") << QByteArray() << QStringLiteral("")
@@ -234,7 +235,15 @@ private slots:
         QTest::newRow("no CD001") << QStringLiteral("wrongid.iso") << wrongId << QStringLiteral("")
                                   << noVolume;
         QTest::newRow("noise .nrg") << QStringLiteral("noise.nrg") << noise(400, 5) << QStringLiteral("")
-                                    << noVolume;
+                                    << nero;
+        // A track table whose length is not whole sectors: libcdio's reader would abort the program.
+        QByteArray nrg = m_plain.left(17 * 2048);
+        const qsizetype table = nrg.size();
+        nrg += QByteArray("ETNF\0\0\0\x14", 8) + QByteArray(20, '\0') + QByteArray("END!\0\0\0\0", 8);
+        nrg[table + 8 + 7] = 1; // length 1
+        nrg += QByteArray("NERO") + char(table >> 24) + char(table >> 16) + char(table >> 8) + char(table);
+        QTest::newRow("nrg that would stop libcdio")
+            << QStringLiteral("abort.nrg") << nrg << QStringLiteral("") << nero;
         QTest::newRow("noise .img") << QStringLiteral("noise.img") << noise(200, 6) << QStringLiteral("")
                                     << noVolume;
         QTest::newRow("cue naming a missing .bin")
