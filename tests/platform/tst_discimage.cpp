@@ -106,6 +106,11 @@ class TestDiscImage : public QObject
             Write(path(stem + QStringLiteral(".cue")), CueSheet(stem + QStringLiteral(".img"), "MODE1/2048"));
             return path(stem + QStringLiteral(".cue"));
         }
+        if (container == u"lonebin") {
+            Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 2));
+            QFile::remove(path(stem + QStringLiteral(".cue")));
+            return path(stem + QStringLiteral(".bin"));
+        }
         const int mode = container == u"raw2" ? 2 : 1;
         Write(path(stem + QStringLiteral(".bin")), RawImage(iso, mode));
         Write(path(stem + QStringLiteral(".cue")),
@@ -155,6 +160,8 @@ private slots:
             << QStringList() << QStringLiteral("raw2") << isoRoot << isoData;
         QTest::newRow(".bin beside its .cue")
             << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
+        QTest::newRow("raw .bin without a cue")
+            << names({"-J"}) << QStringLiteral("lonebin") << longRoot << longData;
     }
 
     void readsEveryForm()
