@@ -1,13 +1,18 @@
 #include "app/OpenArgument.h"
+#include "app/Thumbnail.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // The file manager's thumbnailer: no window, so no display is needed.
+    if (argc > 1 && std::strcmp(argv[1], "thumbnail") == 0)
+        return RunThumbnail(argc - 2, argv + 2);
     try {
         Application->Initialize(argc, argv);
         QIcon icon;
