@@ -24,7 +24,7 @@ AudioBackend* backend()
     static AudioBackend* loaded = []() -> AudioBackend* {
         QStringList places;
         const QString here = QCoreApplication::applicationDirPath();
-        places << here << here + QStringLiteral("/..") << here + QStringLiteral("/../lib/qwplayer");
+        places << here << here + QStringLiteral("/..") << here + QStringLiteral("/../" QW_MODULE_DIR);
         for (const QString& place : places) {
             const QByteArray path = QFile::encodeName(QDir(place).filePath(QStringLiteral("libqwaudio.so")));
             if (void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
