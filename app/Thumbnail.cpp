@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 
 namespace
 {
@@ -21,6 +22,18 @@ const char* const UsageText = "使い方: qwplayer thumbnail -s SIZE INPUT OUTPU
 // (a 4096 x 4096 or 16384 x 1024 picture is the largest) could keep it busy for longer than a second.
 constexpr qint64 LargestPixels = qint64(4096) * 4096;
 constexpr int LargestSize = 4096;
+// The most a picture within that limit can need: the header, the colour table and 3 bytes a pixel.
+constexpr qint64 LargestFile = PackedPicture::HeaderSize + PackedPicture::ColourTableSize + LargestPixels * 3;
+
+// Only a regular file of a size a thumbnail can come from is read: a pipe or a device named like a
+// picture would never end, and a vast file would take long to read for nothing.
+bool worthReading(const QString& input)
+{
+    struct stat info {
+    };
+    return ::stat(BytesFromEntryText(input).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
+           info.st_size <= LargestFile;
+}
 
 bool withinThumbnailLimits(const QByteArray& file)
 {
@@ -36,6 +49,8 @@ bool withinThumbnailLimits(const QByteArray& file)
 int MakeThumbnail(const QString& input, const QString& output, int size)
 {
     try {
+        if (!worthReading(input))
+            return 1;
         TMemoryStream file;
         file.LoadFromFile(input);
         if (!withinThumbnailLimits(file.Memory()))

@@ -5,7 +5,8 @@
 
 // Writes a PNG of the packed picture, scaled down to fit size x size with its aspect kept (a smaller
 // picture keeps its size). Returns 0 when the PNG was written, 1 when the picture cannot be made
-// (unreadable, not converted, not a decodable bitmap, too large for a thumbnail), and then writes
+// (unreadable, not a regular file, not converted, not a decodable bitmap, too large for a
+// thumbnail), and then writes
 // nothing. Takes no Qt application object.
 int MakeThumbnail(const QString& input, const QString& output, int size);
 

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace
 {
@@ -148,6 +149,9 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::newRow("missing input") << "-s 64 NONE.QWC out.png" << 1;
         QTest::newRow("folder as input") << "-s 64 . out.png" << 1;
+        QTest::newRow("pipe as input") << "-s 64 PIPE.QWC out.png" << 1;
+        QTest::newRow("device as input") << "-s 64 /dev/zero out.png" << 1;
+        QTest::newRow("vast sparse file") << "-s 64 VAST.QWC out.png" << 1;
         QTest::newRow("no size") << "A.QWC out.png" << 2;
         QTest::newRow("size not a number") << "-s big A.QWC out.png" << 2;
         QTest::newRow("size zero") << "-s 0 A.QWC out.png" << 2;
@@ -159,12 +163,25 @@ private slots:
         QFETCH(QString, args);
         QFETCH(int, exitCode);
         writeFile(m_dir.filePath(QStringLiteral("A.QWC")), plain24(8, 8, qRgb(1, 2, 3)));
+        // A pipe with no writer would block a plain open for ever; a sparse file of 1 GiB reads slowly.
+        if (!QFile::exists(m_dir.filePath(QStringLiteral("PIPE.QWC"))))
+            QVERIFY(::mkfifo(QFile::encodeName(m_dir.filePath(QStringLiteral("PIPE.QWC"))).constData(),
+                             0600) == 0);
+        {
+            QFile sparse(m_dir.filePath(QStringLiteral("VAST.QWC")));
+            QVERIFY(sparse.open(QIODevice::WriteOnly));
+            sparse.write(plain24(8, 8, qRgb(1, 2, 3)));
+            QVERIFY(sparse.resize(qint64(1) << 30));
+        }
         QFile::remove(m_dir.filePath(QStringLiteral("out.png")));
         QProcess p;
         p.setProcessEnvironment(QProcessEnvironment());
         p.setWorkingDirectory(m_dir.path());
         p.start(player, QStringList{QStringLiteral("thumbnail")} + args.split(u' '));
+        QElapsedTimer clock;
+        clock.start();
         QVERIFY(p.waitForFinished(10000));
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(p.exitCode(), exitCode);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
         if (exitCode == 2)
