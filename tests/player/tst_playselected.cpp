@@ -36,6 +36,9 @@ private slots:
         writeFile(QStringLiteral("h430.QWC"), packed24(300, 430));
         writeFile(QStringLiteral("h431.QWC"), packed24(300, 431));
         writeFile(QStringLiteral("broken.QWC"), packedPicture(4, 4, 0, QByteArray(3, 'x'), 1000));
+        writeFile(QStringLiteral("neg4x-2.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x01')));
+        writeFile(QStringLiteral("neg1x-1.QWD"), packedPicture(1, -1, 1, QByteArray(1023, '\x01')));
+        writeFile(QStringLiteral("neg-1x1024.QWC"), packedPicture(-1, 1024, 1, QByteArray()));
         writeFile(QStringLiteral("short.QWD"), QByteArray(10, 'x'));
         writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
@@ -198,6 +201,13 @@ private slots:
         QTest::newRow("nothing selected") << QString() << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
         QTest::newRow("conversion gives 1") << "broken.QWC" << QString();
         QTest::newRow("packed shorter than its header") << "short.QWD" << QString();
+        // Converted, but the bitmap reader refuses the image: its pixel data lies past its end.
+        QTest::newRow("8-bit 4 x -2") << "neg4x-2.QWC"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit 1 x -1") << "neg1x-1.QWD"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit -1 x 1024: a negative width") << "neg-1x1024.QWC"
+                                                           << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
         QTest::newRow("packed picture missing") << "gone.QWC"
                                                 << "ﾌｧｲﾙ gone.QWC は開けません";
         QTest::newRow("bitmap missing") << "gone.bmp"
