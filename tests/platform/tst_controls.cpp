@@ -81,6 +81,48 @@ private slots:
             QCOMPARE(batched.Items()->Strings(i), single.Items()->Strings(i));
     }
 
+    void batchKeepsTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selectedAfter");
+        const auto l = [](const char* joined) {
+            return QString::fromLatin1(joined).split(u',', Qt::SkipEmptyParts);
+        };
+        QTest::newRow("empty list") << l("") << -1 << l("b,a") << l("a,b") << -1;
+        QTest::newRow("nothing selected") << l("a,c") << -1 << l("b,d") << l("a,b,c,d") << -1;
+        QTest::newRow("selected entry moves down") << l("a,c") << 1 << l("b,d") << l("a,b,c,d") << 2;
+        QTest::newRow("additions behind the selection") << l("a,c") << 0 << l("d,e") << l("a,c,d,e") << 0;
+        QTest::newRow("additions ahead of everything") << l("m,n") << 1 << l("b,a,c") << l("a,b,c,m,n") << 4;
+        QTest::newRow("equal texts go behind") << l("a,B") << 1 << l("b,A") << l("a,A,B,b") << 2;
+    }
+    void batchKeepsTheSelection()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, selected);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, after);
+        QFETCH(int, selectedAfter);
+        TListBox list(nullptr);
+        for (const QString& t : before)
+            list.Items()->Add(t);
+        list.SetItemIndex(selected);
+        {
+            TListUpdate batch(list.Items());
+            for (const QString& t : added)
+                list.Items()->Add(t);
+        }
+        QStringList got;
+        for (int i = 0; i < list.Items()->Count(); ++i)
+            got << list.Items()->Strings(i);
+        QCOMPARE(got, after);
+        QCOMPARE(list.ItemIndex(), selectedAfter);
+        if (selected >= 0)
+            QCOMPARE(list.Items()->Strings(selectedAfter), before[selected]);
+    }
+
     void listIndexError()
     {
         TListBox list(nullptr);
