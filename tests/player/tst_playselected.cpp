@@ -210,6 +210,8 @@ private slots:
                                                            << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
         QTest::newRow("packed picture missing") << "gone.QWC"
                                                 << "ﾌｧｲﾙ gone.QWC は開けません";
+        QTest::newRow("shift-jis name missing")
+            << EntryTextFromBytes("\x83\x65\x83\x58\x83\x67.QWC") << "ﾌｧｲﾙ テスト.QWC は開けません";
         QTest::newRow("bitmap missing") << "gone.bmp"
                                         << "ﾌｧｲﾙ gone.bmp は開けません";
         QTest::newRow("not BM") << "notbm.bmp"
