@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -83,8 +84,16 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
 {
     if (folder == m_directory)
         return;
+    struct stat before {
+    };
+    const bool known = ::stat(".", &before) == 0;
     if (::chdir(folder.constData()) != 0)
         throw EInOutError(EntryTextFromBytes(folder));
+    // A link back to the current folder (or any other way to it) leads to the folder already current.
+    struct stat after {
+    };
+    if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+        return;
     m_directory = CurrentFolder();
     buildList();
     emit DirectoryChanged();

@@ -24,6 +24,15 @@ QByteArray cwd()
     char buffer[4096];
     return QByteArray(::getcwd(buffer, sizeof buffer));
 }
+// Goes back to the folder that was current when it was made, also when a check fails.
+struct CurrentFolderRestorer {
+    QByteArray folder = cwd();
+    ~CurrentFolderRestorer()
+    {
+        if (::chdir(folder.constData()) != 0)
+            qWarning("cannot go back to the start folder");
+    }
+};
 void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
 {
     QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
@@ -253,6 +262,52 @@ private slots:
         QVERIFY(answers.boxes[0].text.contains(QStringLiteral("Alpha")));
 
         QVERIFY(::chdir(start.constData()) == 0);
+    }
+
+    void enteringTheCurrentFolderRaisesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("link"); // the target of the link "self"; empty: the folder's own line
+        QTest::newRow("own line") << QByteArray();
+        QTest::newRow("link to .") << QByteArray(".");
+        QTest::newRow("link by its full path") << QByteArray("FULL");
+        QTest::newRow("link through the parent") << QByteArray("../NAME");
+    }
+    void enteringTheCurrentFolderRaisesNothing()
+    {
+        QFETCH(QByteArray, link);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        const CurrentFolderRestorer restore;
+        QVERIFY(::chdir(QFile::encodeName(dir.path()).constData()) == 0);
+        const QByteArray root = cwd();
+        link.replace("FULL", root).replace("NAME", root.mid(root.lastIndexOf('/') + 1));
+        if (!link.isEmpty())
+            QVERIFY(::symlink(link.constData(), "self") == 0);
+
+        TDirectoryListBox list(nullptr);
+        list.resize(145, 300);
+        list.show();
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+        const int own = list.currentRow();
+        const int lines = list.count();
+        int row = own;
+        for (int i = own + 1; i < list.count(); ++i)
+            if (!link.isEmpty() && list.item(i)->text() == u"self")
+                row = i;
+        QVERIFY(link.isEmpty() || row != own);
+        list.setCurrentRow(row); // as the first click of a double-click does
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list.DirectoryBytes(), root);
+        QCOMPARE(list.count(), lines);
+        QCOMPARE(list.currentRow(), row); // the list stays on the line entered
+        QCOMPARE(cwd(), root);
+        // A real change still comes.
+        QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("sub"));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                           list.visualItemRect(list.item(list.count() - 1)).center());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(cwd(), root + "/sub");
     }
 
     void driveBoxMovesTheFolderList()
