@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 namespace
 {
@@ -345,6 +346,72 @@ private slots:
         QCOMPARE(drives.currentIndex(), discIndex);
         QCOMPARE(answers.boxes.size(), 1);
         QVERIFY(::chdir(start.constData()) == 0);
+    }
+
+    void driveBoxReadsTheMountTableAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("moves"); // onto the disc mounted after start
+        QTest::newRow("drop-down opens") << "popup" << false;
+        QTest::newRow("Down key on the closed box") << "down" << true;
+        QTest::newRow("End key on the closed box") << "end" << true;
+        QTest::newRow("wheel on the closed box") << "wheel" << true;
+    }
+    void driveBoxReadsTheMountTableAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, moves);
+        QTemporaryDir dir;
+        for (const char* d : {"first", "later", "nas"})
+            QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(d)));
+        const QByteArray first = QFile::encodeName(dir.filePath(QStringLiteral("first")));
+        const QByteArray later = QFile::encodeName(dir.filePath(QStringLiteral("later")));
+        const QByteArray nas = QFile::encodeName(dir.filePath(QStringLiteral("nas")));
+        const QString table = dir.filePath(QStringLiteral("mounts"));
+        writeFile(table, "/dev/sr0 " + first + " iso9660 ro 0 0\nnas:/x " + nas + " nfs4 rw 0 0\n");
+        const CurrentFolderRestorer restore;
+        QVERIFY(::chdir(first.constData()) == 0);
+        TDirectoryListBox list(nullptr);
+        TDriveComboBox drives(nullptr, QFile::encodeName(table));
+        drives.SetDirList(&list);
+        drives.show();
+        QCOMPARE(drives.currentText(), EntryTextFromBytes(first));
+        QVERIFY(drives.findText(EntryTextFromBytes(nas)) > 0);
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+
+        // The first disc and the network folder go, another disc comes.
+        writeFile(table, "/dev/sr1 " + later + " udf ro 0 0\n");
+        drives.setFocus();
+        if (how == u"popup") {
+            drives.showPopup();
+            drives.hidePopup();
+        } else if (how == u"down") {
+            QTest::keyClick(&drives, Qt::Key_Down);
+        } else if (how == u"end") {
+            QTest::keyClick(&drives, Qt::Key_End);
+        } else {
+            QWheelEvent wheel(QPointF(10, 8), drives.mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&drives, &wheel);
+        }
+        QVERIFY(drives.findText(EntryTextFromBytes(later)) > 0);
+        QCOMPARE(drives.findText(EntryTextFromBytes(nas)), -1);
+        const int firstIndex = drives.findText(EntryTextFromBytes(first));
+        QVERIFY(firstIndex > 0); // the drive shown stays listed
+        QCOMPARE(changes.count(), moves ? 1 : 0);
+        QCOMPARE(cwd(), moves ? later : first);
+        QCOMPARE(drives.currentText(), EntryTextFromBytes(moves ? later : first));
+        if (moves)
+            return;
+        // Picking the drive shown once it has gone is an error; nothing changes.
+        DialogAnswerer answers;
+        emit drives.activated(firstIndex);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(answers.boxes[0].text.contains(EntryTextFromBytes(first)));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(cwd(), first);
+        QCOMPARE(drives.currentIndex(), firstIndex);
     }
 
     // ---- the search combo and the edit box
