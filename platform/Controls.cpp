@@ -4,9 +4,12 @@
 #include "platform/Text.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
 
 quint16 VirtualKeyFromQt(int key)
 {
@@ -203,13 +206,60 @@ TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* par
         setEditText(text);
     }
     connect(this, &QComboBox::activated, this, [this](int index) {
-        m_itemIndex = index;
-        Application->Guard([this] { emit OnChange(this); });
+        // Picking the item Qt still takes for current leaves the typed text in the field.
+        if (index >= 0 && currentText() != itemText(index))
+            setEditText(itemText(index));
+        pickItem(index);
     });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
         m_itemIndex = -1;
         Application->Guard([this] { emit OnChange(this); });
     });
+    // When editing ends (Enter, a change of focus), Qt picks the item that matches the typed text and
+    // reports it as activated. Typed text stays typing only.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+}
+
+void TComboBox::pickItem(int index)
+{
+    m_itemIndex = index;
+    Application->Guard([this] { emit OnChange(this); });
+}
+
+void TComboBox::moveBy(int step)
+{
+    // From the last pick, or from no item after an edit: Qt's own index still holds the last pick then.
+    const int next = m_itemIndex + step;
+    if (next < 0 || next >= count() || next == m_itemIndex)
+        return;
+    setCurrentIndex(next);
+    if (currentText() != itemText(next))
+        setEditText(itemText(next));
+    pickItem(next);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain &&
+        (key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_Down || key == Qt::Key_PageDown)) {
+        event->accept();
+        moveBy(key == Qt::Key_Up || key == Qt::Key_PageUp ? -1 : 1);
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0 || !style()->styleHint(QStyle::SH_ComboBox_AllowWheelScrolling, nullptr, this)) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    moveBy(dy > 0 ? -1 : 1);
 }
 
 // ---- scroll box

@@ -440,6 +440,90 @@ private slots:
         QCOMPARE(combo.ItemIndex(), 1);
     }
 
+    void comboTypedTextPicksNothing_data()
+    {
+        QTest::addColumn<int>("picked"); // before typing; -1: none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("itemAfter");
+        QTest::addColumn<int>("changesFromEnding");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("QWC + Enter") << -1 << "QWC"
+                                     << "enter" << -1 << 0 << "QWC";
+        QTest::newRow("QWD + focus to the entry list") << -1 << "QWD"
+                                                       << "focus" << -1 << 0 << "QWD";
+        QTest::newRow("QWV&QWM + Tab") << -1 << "QWV&QWM"
+                                       << "tab" << -1 << 0 << "QWV&QWM";
+        QTest::newRow("after a pick, QWM + Enter") << 2 << "QWM"
+                                                   << "enter" << -1 << 0 << "QWM";
+        QTest::newRow("after a pick, its own text + Enter") << 2 << "QWC"
+                                                            << "enter" << -1 << 0 << "QWC";
+        QTest::newRow("Down after typing starts from no item") << 3 << "x"
+                                                               << "down" << 0 << 1 << "QWV";
+        QTest::newRow("Up after typing picks nothing") << 3 << "x"
+                                                       << "up" << -1 << 0 << "x";
+        QTest::newRow("wheel after typing starts from no item") << 3 << "x"
+                                                                << "wheel" << 0 << 1 << "QWV";
+        QTest::newRow("Down after a pick moves on from it") << 1 << ""
+                                                            << "down" << 2 << 1 << "QWC";
+        QTest::newRow("Up after a pick moves back") << 1 << ""
+                                                    << "up" << 0 << 1 << "QWV";
+        QTest::newRow("Down on the last item stays") << 5 << ""
+                                                     << "down" << 5 << 0 << "QWC&QWD";
+    }
+    void comboTypedTextPicksNothing()
+    {
+        QFETCH(int, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(int, itemAfter);
+        QFETCH(int, changesFromEnding);
+        QFETCH(QString, textAfter);
+        QWidget window;
+        window.resize(200, 200);
+        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
+                         QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
+                        QStringLiteral("ＱＷ？ サーチ"), &window);
+        combo.setGeometry(0, 0, 145, 20);
+        TListBox other(&window);
+        other.setGeometry(0, 30, 145, 100);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        combo.setFocus();
+        QSignalSpy changes(&combo, &TComboBox::OnChange);
+        if (picked >= 0) {
+            // As Qt does for a pick: its own index first, then the activation.
+            combo.setCurrentIndex(picked);
+            emit combo.activated(picked);
+            QCOMPARE(combo.ItemIndex(), picked);
+        }
+        if (!typed.isEmpty()) {
+            combo.lineEdit()->selectAll();
+            QTest::keyClicks(combo.lineEdit(), typed);
+            QCOMPARE(combo.ItemIndex(), -1);
+        }
+        changes.clear();
+        if (ending == u"enter") {
+            QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+        } else if (ending == u"focus") {
+            other.setFocus();
+        } else if (ending == u"tab") {
+            QTest::keyClick(combo.lineEdit(), Qt::Key_Tab);
+        } else if (ending == u"down" || ending == u"up") {
+            QTest::keyClick(combo.lineEdit(), ending == u"down" ? Qt::Key_Down : Qt::Key_Up);
+        } else {
+            QWheelEvent wheel(QPointF(10, 8), combo.mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&combo, &wheel);
+        }
+        // Whatever ends the editing, the focus leaves too.
+        other.setFocus();
+        QCOMPARE(combo.ItemIndex(), itemAfter);
+        QCOMPARE(changes.count(), changesFromEnding);
+        QCOMPARE(combo.Text(), textAfter);
+        QCOMPARE(combo.count(), 6); // typed text is never added
+    }
+
     void editRaisesForEveryChange()
     {
         TEdit edit(nullptr);
