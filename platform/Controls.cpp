@@ -274,10 +274,22 @@ bool TControlScrollBar::Visible() const
 void TControlScrollBar::SetVisible(bool visible)
 {
     const Qt::ScrollBarPolicy p = visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (m_orientation == Qt::Horizontal)
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    if (horizontal)
         m_box->setHorizontalScrollBarPolicy(p);
     else
         m_box->setVerticalScrollBarPolicy(p);
+    QScrollBar* bar = horizontal ? m_box->horizontalScrollBar() : m_box->verticalScrollBar();
+    if (!visible) {
+        bar->setRange(0, 0);
+        return;
+    }
+    // The range a hidden bar gave up: what the content reaches beyond the box now.
+    if (const QWidget* content = m_box->widget()) {
+        const QSize view = m_box->viewport()->size();
+        bar->setRange(
+            0, std::max(0, horizontal ? content->width() - view.width() : content->height() - view.height()));
+    }
 }
 
 TScrollBox::TScrollBox(QWidget* parent)
@@ -289,6 +301,15 @@ TScrollBox::TScrollBox(QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
+    // A hidden bar keeps no range, so neither the wheel nor a key nor a drag can scroll its way, and
+    // its position stays 0; Qt sets the range afresh whenever the box or its content changes size.
+    for (TControlScrollBar* bar : {&m_horz, &m_vert}) {
+        QScrollBar* qbar = bar == &m_horz ? horizontalScrollBar() : verticalScrollBar();
+        connect(qbar, &QScrollBar::rangeChanged, this, [bar, qbar](int, int max) {
+            if (max != 0 && !bar->Visible())
+                qbar->setRange(0, 0);
+        });
+    }
     m_horz.SetVisible(false);
     m_vert.SetVisible(false);
 }

@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -534,6 +535,76 @@ private slots:
         edit.setFocus();
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(changes.count(), 2);
+    }
+
+    // ---- the scroll box
+
+    void hiddenBarsDoNotScroll_data()
+    {
+        QTest::addColumn<bool>("horizontal"); // Visible of each bar
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("movesSideways");
+        QTest::addColumn<bool>("movesDown");
+        QTest::newRow("both hidden, wheel down") << false << false << "wheel down" << false << false;
+        QTest::newRow("both hidden, wheel sideways") << false << false << "wheel sideways" << false << false;
+        QTest::newRow("both hidden, Right x5") << false << false << "right" << false << false;
+        QTest::newRow("both hidden, Down x5") << false << false << "down" << false << false;
+        QTest::newRow("both hidden, bars dragged") << false << false << "drag" << false << false;
+        QTest::newRow("horizontal hidden, wheel sideways")
+            << false << true << "wheel sideways" << false << false;
+        QTest::newRow("horizontal hidden, Right x5") << false << true << "right" << false << false;
+        QTest::newRow("horizontal hidden, Down x5") << false << true << "down" << false << true;
+        QTest::newRow("horizontal hidden, wheel down") << false << true << "wheel down" << false << true;
+        QTest::newRow("vertical hidden, wheel down") << true << false << "wheel down" << false << false;
+        QTest::newRow("vertical hidden, Right x5") << true << false << "right" << true << false;
+        QTest::newRow("both visible, bars dragged") << true << true << "drag" << true << true;
+    }
+    void hiddenBarsDoNotScroll()
+    {
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        QFETCH(QString, action);
+        QFETCH(bool, movesSideways);
+        QFETCH(bool, movesDown);
+        TScrollBox box(nullptr);
+        box.resize(300, 200);
+        auto* content = new QWidget;
+        content->setGeometry(0, 0, 900, 700);
+        box.setWidget(content);
+        box.HorzScrollBar()->SetVisible(true);
+        box.VertScrollBar()->SetVisible(true);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // Scrolled away first, then the bars are set: a hidden one goes back to 0.
+        box.horizontalScrollBar()->setValue(50);
+        box.verticalScrollBar()->setValue(50);
+        box.HorzScrollBar()->SetVisible(horizontal);
+        box.VertScrollBar()->SetVisible(vertical);
+        QTest::qWait(20);     // the bars show or hide on a queued call
+        box.resize(290, 190); // a later change of size gives the bars their ranges afresh
+        QTest::qWait(20);
+        const QPoint start = content->pos();
+        QCOMPARE(start.x() == 0, !horizontal);
+        QCOMPARE(start.y() == 0, !vertical);
+        box.setFocus();
+        if (action.startsWith(u"wheel")) {
+            const QPoint delta = action == u"wheel down" ? QPoint(0, -120) : QPoint(-120, 0);
+            QWheelEvent wheel(QPointF(50, 50), box.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), delta,
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box.viewport(), &wheel);
+        } else if (action == u"drag") {
+            box.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else {
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(&box, action == u"right" ? Qt::Key_Right : Qt::Key_Down);
+        }
+        QCOMPARE(content->pos().x() != start.x(), movesSideways);
+        QCOMPARE(content->pos().y() != start.y(), movesDown);
+        QCOMPARE(box.HorzScrollBar()->Visible(), horizontal);
+        QCOMPARE(box.horizontalScrollBar()->isVisible(), horizontal);
+        QCOMPARE(box.verticalScrollBar()->isVisible(), vertical);
     }
 
     // ---- speed buttons
