@@ -139,6 +139,8 @@ private slots:
             QTest::qWait(20);
             QScrollBar* bar = f->ScrollBox1->horizontalScrollBar();
             QVERIFY(bar->isVisible());
+            QCOMPARE(bar->value(), 0); // from the left edge
+            QCOMPARE(f->Image1->x(), 0);
             bar->setValue(bar->maximum());
             QCOMPARE(f->Image1->x() + size.width(), f->ScrollBox1->viewport()->width());
         }
