@@ -1,5 +1,6 @@
 // The window on a Wayland compositor (a private headless weston), driven in-process: nothing injects
 // input into a headless compositor, so the events go straight to the widgets as Qt Test sends them.
+// The same checks run on X11 (Xvfb), so that both platforms are held to the same places.
 #include "TestSupport.h"
 
 #include <QGuiApplication>
@@ -12,7 +13,9 @@ private slots:
     void initTestCase()
     {
         initApplication();
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("wayland"));
+        // The same program runs on X11 as well, for the comparison; it is told which platform to expect.
+        const QString expected = qEnvironmentVariable("QW_EXPECT_PLATFORM", QStringLiteral("wayland"));
+        QCOMPARE(QGuiApplication::platformName(), expected);
     }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
