@@ -10,6 +10,10 @@ QString FileOpen(const QString& fileName)
 {
     return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(fileName);
 }
+QString FileTooLarge(const QString& fileName)
+{
+    return QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません").arg(fileName);
+}
 QString FileCreate(const QString& fileName)
 {
     return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(fileName);
@@ -40,6 +44,7 @@ EError::EError(const QString& message) : std::runtime_error(message.toStdString(
 
 EListError::EListError(int index) : EError(ErrorText::ListIndex(index)) {}
 EFOpenError::EFOpenError(const QString& fileName) : EError(ErrorText::FileOpen(fileName)) {}
+EFileTooLarge::EFileTooLarge(const QString& fileName) : EError(ErrorText::FileTooLarge(fileName)) {}
 EFCreateError::EFCreateError(const QString& fileName) : EError(ErrorText::FileCreate(fileName)) {}
 EReadError::EReadError() : EError(ErrorText::StreamRead()) {}
 EWriteError::EWriteError() : EError(ErrorText::StreamWrite()) {}

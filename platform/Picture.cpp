@@ -90,8 +90,9 @@ void TImage::LoadFromStream(TMemoryStream& stream)
 
 void TImage::LoadFromFile(const QString& fileName)
 {
+    // No bitmap the reader takes on is longer than its limit.
     TMemoryStream file;
-    file.LoadFromFile(fileName);
+    file.LoadFromFile(fileName, qint64(ReaderLimitMiB) * 1024 * 1024);
     SetPicture(ReadBitmap(file.Memory()));
 }
 
