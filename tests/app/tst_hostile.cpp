@@ -27,6 +27,25 @@ long peakMiB()
     return usage.ru_maxrss / 1024;
 }
 
+// The 54 header bytes of a 24-bit bitmap.
+QByteArray bitmapHeader(qint32 width, qint32 height)
+{
+    QByteArray h(54, '\0');
+    auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return h;
+}
+
 QString shortError(const QString& text)
 {
     // The file's name varies; the kind of error is what the table counts.
@@ -62,12 +81,11 @@ private slots:
         QVERIFY(usage.ru_maxrss / 1024 < 2600); // the one 1 GiB picture, its stream, and the program
     }
 
-    // First, while the peak memory is still that of an idle window; the bitmaps, read up to the
-    // reader's limit, last.
+    // First, while the peak memory is still that of an idle window.
     void filesThatAreNotWhatTheyClaim_data()
     {
         QTest::addColumn<QString>(
-            "node"); // "fifo", "zero" (a link to /dev/zero) or "sparse" (5 GiB of nothing)
+            "node"); // "fifo", "zero" (a link to /dev/zero), "sparse" (5 GiB of nothing), "sparse bitmap"
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("opened"); // %1: the entry
         QTest::addColumn<QString>("saved");  // for a game file; empty: its 54-byte bitmap is written
@@ -98,8 +116,12 @@ private slots:
         // A header of zeros: a 0 x 0 picture, which the bitmap reader refuses; its 54 bytes are saved.
         QTest::newRow("sparse .QWC") << "sparse"
                                      << ".QWC" << ErrorText::InvalidBitmap() << QString() << 64;
+        // Refused on its file header, not read up to the reader's limit.
         QTest::newRow("sparse .bmp") << "sparse"
-                                     << ".bmp" << ErrorText::InvalidBitmap() << QString() << 1024 + 256;
+                                     << ".bmp" << ErrorText::InvalidBitmap() << QString() << 64;
+        // A bitmap header claiming 1.07 GB of pixels: read up to the reader's limit, and refused.
+        QTest::newRow("sparse bitmap") << "sparse bitmap"
+                                       << ".bmp" << ErrorText::InvalidBitmap() << QString() << 1024 + 256;
     }
     void filesThatAreNotWhatTheyClaim()
     {
@@ -108,14 +130,17 @@ private slots:
         QFETCH(QString, opened);
         QFETCH(QString, saved);
         QFETCH(int, peakGrowthMiB);
-        const QString name = node + extension;
+        const QString name = QString(node).replace(u' ', u'-') + extension;
         const QByteArray local = QFile::encodeName(name);
         if (node == u"fifo")
             QVERIFY(::mkfifo(local.constData(), 0644) == 0);
         else if (node == u"zero")
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
         else
-            QVERIFY(::truncate((writeFile(name, QByteArray()), local.constData()), qint64(5) << 30) == 0);
+            QVERIFY(
+                ::truncate((writeFile(name, node == u"sparse" ? QByteArray() : bitmapHeader(20000, 17895)),
+                            local.constData()),
+                           qint64(5) << 30) == 0);
         const long before = peakMiB();
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(name);
@@ -128,7 +153,8 @@ private slots:
         const qint64 openTook = clock.elapsed();
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, opened.contains(u"%1") ? opened.arg(name) : opened);
-        QVERIFY2(openTook < (node == u"sparse" ? 5000 : 1000), qPrintable(QString::number(openTook)));
+        QVERIFY2(openTook < (node.startsWith(u"sparse") ? 5000 : 1000),
+                 qPrintable(QString::number(openTook)));
         qint64 saveTook = 0;
         if (extension.startsWith(u".QW")) {
             answers.boxes.clear();
@@ -146,7 +172,8 @@ private slots:
                 QCOMPARE(message, saved.arg(name));
                 QVERIFY(!QFileInfo::exists(target));
             }
-            QVERIFY2(saveTook < (node == u"sparse" ? 5000 : 1000), qPrintable(QString::number(saveTook)));
+            QVERIFY2(saveTook < (node.startsWith(u"sparse") ? 5000 : 1000),
+                     qPrintable(QString::number(saveTook)));
             QFile::remove(target);
         }
         qInfo("%s: open %lld ms, save %lld ms, peak +%ld MiB", qPrintable(name), openTook, saveTook,
