@@ -48,7 +48,7 @@ QByteArray rf64WithHugeSizes()
 {
     const QByteArray pcm(400, '\x10');
     const QByteArray fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
-    const quint64 huge = 0x7FFFFFFFFFFFFF00ull;
+    const quint64 huge = 0x7FFFFFFFFFFFFFF0ull; // past the end of the header, the sum exceeds 2^63 - 1
     return "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(huge, 8) + le(huge, 8) +
            le(huge / 2, 8) + le(0, 4) + "fmt " + le(16, 4) + fmt + "data" + le(0xFFFFFFFF, 4) + pcm;
 }
