@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <map>
 #include <sys/resource.h>
@@ -132,6 +133,7 @@ private slots:
         QFETCH(int, peakGrowthMiB);
         const QString name = QString(node).replace(u' ', u'-') + extension;
         const QByteArray local = QFile::encodeName(name);
+        const auto removeNode = qScopeGuard([&name] { QFile::remove(name); });
         if (node == u"fifo")
             QVERIFY(::mkfifo(local.constData(), 0644) == 0);
         else if (node == u"zero")
@@ -158,9 +160,15 @@ private slots:
         qint64 saveTook = 0;
         if (extension.startsWith(u".QW")) {
             answers.boxes.clear();
-            clock.restart();
+            // Timed from the answer to the save dialog: Qt's dialog itself may take seconds in a
+            // folder that holds a FIFO.
+            answers.whileOpen = [&clock] {
+                if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    clock.restart();
+            };
             QTest::mouseClick(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
             saveTook = clock.elapsed();
+            answers.whileOpen = nullptr;
             QString message;
             for (const ShownBox& b : answers.boxes)
                 if (b.kind == u"message")
@@ -179,7 +187,6 @@ private slots:
         qInfo("%s: open %lld ms, save %lld ms, peak +%ld MiB", qPrintable(name), openTook, saveTook,
               peakMiB() - before);
         QVERIFY(peakMiB() - before <= peakGrowthMiB);
-        QFile::remove(name);
     }
 
     void hostileFiles_data()
