@@ -54,7 +54,8 @@ public:
     // Stopped once the sound has played to its end (and after open, before play); not ready while no
     // device is open.
     TMPModes Mode() const;
-    // Stops and closes the open device; does nothing when none is open.
+    // Stops and closes the open device at once, whatever plays, without waiting on the audio thread;
+    // does nothing when none is open.
     void Close();
     bool IsOpen() const { return m_source != nullptr; }
     // 0, or the code of the last failed play.
