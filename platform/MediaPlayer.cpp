@@ -61,11 +61,13 @@ AudioBackend* backend()
     static QString failure;
     static AudioBackend* loaded = []() -> AudioBackend* {
         const QString here = QCoreApplication::applicationDirPath();
-        const QStringList places{here, here + QStringLiteral("/.."),
-                                 here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
+        QStringList places{here, here + QStringLiteral("/.."),
+                           here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
+        for (QString& place : places)
+            place = QDir::cleanPath(place);
         QString reason;
         for (const QString& place : places) {
-            const QString file = QDir::cleanPath(QDir(place).filePath(QStringLiteral("libqwaudio.so")));
+            const QString file = QDir(place).filePath(QStringLiteral("libqwaudio.so"));
             if (!QFileInfo::exists(file))
                 continue;
             void* module = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);

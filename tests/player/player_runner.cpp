@@ -1,8 +1,9 @@
-// Helper for the termination tests: starts the window as the program does, plays the sound file
-// given, says "playing" once the device has been handed sound, and runs until the window closes or a
-// signal ends the program.
+// Helper for the termination and module tests: starts the window as the program does, plays the
+// sound file given, says "playing" once the device has been handed sound, and runs until the window
+// closes or a signal ends the program. When the sound cannot be opened it prints why and ends with 3.
 #include "FormProbe.h"
 #include "platform/Application.h"
+#include "platform/Errors.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -15,7 +16,12 @@ int main(int argc, char** argv)
     Application->CreateForm(QWForm);
     QWForm->FileListBox->Items()->Add(QString::fromLocal8Bit(argv[1]));
     QWForm->FileListBox->SetItemIndex(0);
-    TQWFormProbe::PlaySelectedFile(QWForm);
+    try {
+        TQWFormProbe::PlaySelectedFile(QWForm);
+    } catch (const EError& e) {
+        std::puts(e.Message().toUtf8().constData());
+        return 3;
+    }
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&poll] {
         if (Audio::AudibleFramesDelivered() == 0)

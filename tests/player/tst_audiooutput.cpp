@@ -144,6 +144,37 @@ private slots:
         QCOMPARE(player.exitCode(), 0);
     }
 
+    void aModuleThatCannotBeLoadedSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("module"); // empty: none beside the program
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << "サウンド再生モジュール（libqwaudio.so）が見つかりません";
+        QTest::newRow("not a library")
+            << QByteArray("not a library") << "サウンド再生モジュール（libqwaudio.so）を読み込めません：";
+    }
+    void aModuleThatCannotBeLoadedSaysWhy()
+    {
+        QFETCH(QByteArray, module);
+        QFETCH(QString, message);
+        // A copy of the program in a folder of its own, with no module, or a broken one, beside it.
+        QTemporaryDir place;
+        const QString program = place.filePath(QStringLiteral("bin/player"));
+        QDir().mkpath(place.filePath(QStringLiteral("bin")));
+        QVERIFY(QFile::copy(QStringLiteral(PLAYER_RUNNER), program));
+        if (!module.isEmpty())
+            writeFile(place.filePath(QStringLiteral("bin/libqwaudio.so")), module);
+        writeFile(QStringLiteral("chime.QWV"), waveFile(22050, 2205));
+        QProcess player;
+        player.start(program, {QStringLiteral("chime.QWV")});
+        QVERIFY(player.waitForFinished(10000));
+        const QString said = QString::fromUtf8(player.readAllStandardOutput()).trimmed();
+        qInfo("%s", qPrintable(said));
+        QCOMPARE(player.exitCode(), 3);
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        if (!module.isEmpty())
+            QVERIFY(said.size() > message.size() + 5); // the loader's own reason follows
+    }
+
 private:
     QTemporaryDir m_dir;
     QString m_out;
