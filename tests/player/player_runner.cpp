@@ -20,6 +20,7 @@ int main(int argc, char** argv)
         TQWFormProbe::PlaySelectedFile(QWForm);
     } catch (const EError& e) {
         std::puts(e.Message().toUtf8().constData());
+        Application->Terminate();
         return 3;
     }
     QTimer poll;
