@@ -1,12 +1,19 @@
+#include "app/OpenArgument.h"
+#include "app/Thumbnail.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/DiscImage.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // The file manager's thumbnailer: no window, so no display is needed.
+    if (argc > 1 && std::strcmp(argv[1], "thumbnail") == 0)
+        return RunThumbnail(argc - 2, argv + 2);
     try {
         Application->Initialize(argc, argv);
         QIcon icon;
@@ -15,9 +22,12 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(icon);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
-        // A disc image named on the command line is attached and entered as its drive.
-        if (argc == 2 && IsDiscImageName(QByteArray(argv[1])))
-            Application->Guard([&argv] { QWForm->DriveComboBox1->AttachImageFile(QByteArray(argv[1])); });
+        // A file or folder named on the command line (after "--", or alone), opened once the window shows.
+        if (argc > 1) {
+            const QByteArray argument(argv[argc - 1]);
+            QTimer::singleShot(0, QWForm,
+                               [argument] { Application->Guard([&] { OpenArgument(QWForm, argument); }); });
+        }
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

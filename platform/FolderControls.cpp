@@ -15,7 +15,9 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QUrl>
+#include <QWheelEvent>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -101,9 +103,25 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
 {
     if (folder == m_directory)
         return;
+    // The same folder is the same device and inode after the change (a link back to the current folder,
+    // or any other way to it); on a disc image, the same folder of the same image.
+    const QByteArray was = CurrentFolder();
+    struct stat before {
+    };
+    const bool known = !IsImagePath(was) && ::stat(".", &before) == 0;
     if (!EnterFolder(folder))
         throw EInOutError(EntryTextFromBytes(folder));
-    m_directory = CurrentFolder();
+    const QByteArray now = CurrentFolder();
+    if (IsImagePath(now)) {
+        if (now == was)
+            return;
+    } else {
+        struct stat after {
+        };
+        if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+            return;
+    }
+    m_directory = now;
     buildList();
     emit DirectoryChanged();
     emit OnChange(this);
@@ -199,15 +217,43 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : QComboBox(parent)
+TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
+    : QComboBox(parent), m_mountTable(mountTable)
+{
+    ReadDrives();
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+void TDriveComboBox::ReadDrives()
 {
     const std::vector<MountEntry> mounts =
-        ReadMountTable(mountTable.isEmpty() ? MountTablePath() : mountTable);
-    m_drives = BrowsableDrives(mounts);
+        ReadMountTable(m_mountTable.isEmpty() ? MountTablePath() : m_mountTable);
+    std::vector<QByteArray> drives = BrowsableDrives(mounts);
+    // The attached disc images come after the mounted drives, in the order attached.
+    for (const QByteArray& image : ImageDriveRoots())
+        drives.push_back(image);
+    // The drive shown stays, also when it has gone; it then cannot be entered.
+    m_shownGone = false;
+    if (m_shown >= 0 && size_t(m_shown) < m_drives.size()) {
+        const QByteArray shown = m_drives[size_t(m_shown)];
+        const auto at = std::find(drives.begin(), drives.end(), shown);
+        if (at != drives.end()) {
+            m_shown = int(at - drives.begin());
+        } else {
+            m_shown = std::min(m_shown, int(drives.size()));
+            drives.insert(drives.begin() + m_shown, shown);
+            m_shownGone = true;
+        }
+    }
+    m_drives = std::move(drives);
+
     const QStyle* s = style();
     const QSignalBlocker block(this);
+    clear();
     for (size_t i = 0; i < m_drives.size(); ++i) {
-        QStyle::StandardPixmap kind = i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon;
+        QStyle::StandardPixmap kind = i == 0                       ? QStyle::SP_DriveHDIcon
+                                      : IsImagePath(m_drives[i]) ? QStyle::SP_DriveCDIcon
+                                                                 : QStyle::SP_DirHomeIcon;
         for (const MountEntry& m : mounts)
             if (i > 0 && m.mountPoint == m_drives[i])
                 kind = IsOpticalFileSystem(m.type)   ? QStyle::SP_DriveCDIcon
@@ -215,12 +261,32 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : 
                                                      : QStyle::SP_DriveHDIcon;
         addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
-    for (const QByteArray& image : ImageDriveRoots()) {
-        m_drives.push_back(image);
-        addItem(s->standardIcon(QStyle::SP_DriveCDIcon), DisplayTextOf(EntryTextFromBytes(image)));
-    }
     addItem(s->standardIcon(QStyle::SP_DialogOpenButton), openImageText());
-    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+    setCurrentIndex(m_shown);
+}
+
+void TDriveComboBox::showPopup()
+{
+    ReadDrives();
+    QComboBox::showPopup();
+}
+
+void TDriveComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // A key that moves the closed box moves it over the drives mounted now, and passes over the item
+    // that attaches an image.
+    ReadDrives();
+    m_stepping = true;
+    QComboBox::keyPressEvent(event);
+    m_stepping = false;
+}
+
+void TDriveComboBox::wheelEvent(QWheelEvent* event)
+{
+    ReadDrives();
+    m_stepping = true;
+    QComboBox::wheelEvent(event);
+    m_stepping = false;
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list)
@@ -239,7 +305,9 @@ void TDriveComboBox::showDriveOfFolder()
 {
     if (!m_dirList)
         return;
-    m_shown = DriveOfFolder(m_drives, m_dirList->DirectoryBytes());
+    const int shown = DriveOfFolder(m_drives, m_dirList->DirectoryBytes());
+    m_shownGone = m_shownGone && shown == m_shown;
+    m_shown = shown;
     const QSignalBlocker block(this);
     setCurrentIndex(m_shown);
 }
@@ -254,23 +322,14 @@ void TDriveComboBox::pick(int index)
             Application->Guard([this] { openImageDialog(); });
         return;
     }
-    if (index == m_shown || !m_dirList || index < 0)
+    if (!m_dirList || index < 0)
         return;
+    if (index == m_shown) {
+        if (m_shownGone)
+            Application->Guard([this] { throw EInOutError(EntryTextFromBytes(m_drives[size_t(m_shown)])); });
+        return;
+    }
     Application->Guard([this, index] { enter(index); });
-}
-
-void TDriveComboBox::keyPressEvent(QKeyEvent* event)
-{
-    m_stepping = true;
-    QComboBox::keyPressEvent(event);
-    m_stepping = false;
-}
-
-void TDriveComboBox::wheelEvent(QWheelEvent* event)
-{
-    m_stepping = true;
-    QComboBox::wheelEvent(event);
-    m_stepping = false;
 }
 
 bool TDriveComboBox::eventFilter(QObject* watched, QEvent* event)
@@ -307,19 +366,10 @@ void TDriveComboBox::openImageDialog()
 void TDriveComboBox::AttachImageFile(const QByteArray& imageFile)
 {
     const QByteArray root = AttachImage(imageFile);
-    int index = -1;
-    for (size_t i = 0; i < m_drives.size(); ++i)
-        if (m_drives[i] == root)
-            index = int(i);
-    if (index < 0) {
-        index = OpenImageIndex();
-        m_drives.push_back(root);
-        const QSignalBlocker block(this);
-        insertItem(index, style()->standardIcon(QStyle::SP_DriveCDIcon),
-                   DisplayTextOf(EntryTextFromBytes(root)));
-        setCurrentIndex(m_shown);
-    }
-    if (index != m_shown && m_dirList)
+    ReadDrives();
+    const auto at = std::find(m_drives.begin(), m_drives.end(), root);
+    const int index = at == m_drives.end() ? -1 : int(at - m_drives.begin());
+    if (index >= 0 && index != m_shown && m_dirList)
         enter(index);
 }
 
@@ -335,6 +385,7 @@ void TDriveComboBox::enter(int index)
     // The folder list reports the drive it landed on; a drive that contains the old folder's
     // drive (the home folder under "/") still shows the one picked.
     m_shown = index;
+    m_shownGone = false;
     const QSignalBlocker block(this);
     setCurrentIndex(index);
 }

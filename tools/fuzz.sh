@@ -25,7 +25,6 @@ for target in packedpicture strtoint namescans bitmap discimage; do
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)
     [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
-    [ "$target" = bitmap ] && seeds=("${seeds[@]:1}")
     [ "$target" = discimage ] && seeds=("$seedImages")
     start=$(date +%s)
     QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_$target "$corpus" "${seeds[@]}" \
