@@ -3,8 +3,8 @@
 #include "app/Unit1.h"
 #include "catalogue/KindFilter.h"
 #include "platform/Application.h"
-#include "platform/DiscImage.h"
 #include "platform/Dialogs.h"
+#include "platform/DiscImage.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
 
@@ -54,7 +54,11 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
 
     // A disc image is attached as a drive and entered; one that cannot be read shows why.
     if (IsDiscImageName(path)) {
-        form->DriveComboBox1->AttachImageFile(path);
+        try {
+            form->DriveComboBox1->AttachImageFile(path);
+        } catch (const EDiscImageError& e) {
+            ShowWarningBox(e.Message(), Application->Title);
+        }
         return;
     }
 

@@ -118,7 +118,8 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
     } else {
         struct stat after {
         };
-        if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+        if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev &&
+            after.st_ino == before.st_ino)
             return;
     }
     m_directory = now;
@@ -251,7 +252,7 @@ void TDriveComboBox::ReadDrives()
     const QSignalBlocker block(this);
     clear();
     for (size_t i = 0; i < m_drives.size(); ++i) {
-        QStyle::StandardPixmap kind = i == 0                       ? QStyle::SP_DriveHDIcon
+        QStyle::StandardPixmap kind = i == 0                     ? QStyle::SP_DriveHDIcon
                                       : IsImagePath(m_drives[i]) ? QStyle::SP_DriveCDIcon
                                                                  : QStyle::SP_DirHomeIcon;
         for (const MountEntry& m : mounts)
@@ -315,12 +316,19 @@ void TDriveComboBox::showDriveOfFolder()
 void TDriveComboBox::pick(int index)
 {
     if (index == OpenImageIndex()) {
-        const QSignalBlocker block(this);
-        setCurrentIndex(m_shown);
-        // Only a pick from the open list opens the dialog; stepping through the closed box passes over it.
-        if (!m_stepping)
+        // Only a pick from the open list opens the dialog; stepping through the closed box passes over
+        // it and stops on the last drive.
+        if (!m_stepping) {
+            {
+                const QSignalBlocker block(this);
+                setCurrentIndex(m_shown);
+            }
             Application->Guard([this] { openImageDialog(); });
-        return;
+            return;
+        }
+        index = OpenImageIndex() - 1;
+        const QSignalBlocker block(this);
+        setCurrentIndex(index == m_shown ? m_shown : index);
     }
     if (!m_dirList || index < 0)
         return;

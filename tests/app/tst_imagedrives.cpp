@@ -2,6 +2,7 @@
 // browsing, searching, opening and saving from an image as from a folder; refused images.
 #include "DiscImageFixtures.h"
 #include "TestSupport.h"
+#include "app/OpenArgument.h"
 #include "platform/Directory.h"
 #include "platform/Drives.h"
 #include "platform/ImageDrives.h"
@@ -226,6 +227,17 @@ private slots:
         refused.ignore();
         QApplication::sendEvent(f, &refused);
         QVERIFY(!refused.isAccepted());
+    }
+
+    // An image named on the command line is attached and entered as its drive.
+    void namedOnTheCommandLine()
+    {
+        TQWForm* f = freshWindow();
+        DialogAnswerer answers;
+        Application->Guard([&] { OpenArgument(f, QFile::encodeName(m_cue)); });
+        QCOMPARE(answers.boxes.size(), 0);
+        QCOMPARE(f->DriveComboBox1->currentText(), QStringLiteral("GAME.cue"));
+        QCOMPARE(entries(f), QStringList{QStringLiteral("TITLE.QWC")});
     }
 
     // The disc search finds the image by its marker, after every real optical drive; its entries show
