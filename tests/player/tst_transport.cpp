@@ -35,24 +35,17 @@ private slots:
     void initTestCase()
     {
         initApplication();
-        m_start = QDir::currentPath();
-        QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
-        const QString wave = corpusPath(QStringLiteral("wav/sndhdr-5frames.wav"));
-        if (wave.isEmpty())
-            QSKIP("the shared corpus is not there");
-        // p1 < p2 < p3 < s1 < s2 in the list's order.
+        QVERIFY(m_dir.isValid() && m_here.entered());
+        // p1 < p2 < p3 < s1 < s2 in the list's order; the sounds are five frames long.
+        Fixture::WaveSpec blip;
+        blip.frames = 5;
         for (const char* n : {"s1.QWV", "s2.QWV"})
-            QFile::copy(wave, QString::fromLatin1(n));
+            writeFile(QString::fromLatin1(n), Fixture::wave(blip));
         for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
             writeFile(QString::fromLatin1(n), packedPicture(8, 4, 0, QByteArray(96, '\x20')));
         writeFile(QStringLiteral("zbad.QWC"), QByteArray(40, 'x'));
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     TQWForm* windowWith(const QStringList& entries, int mode)
     {
@@ -456,7 +449,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_dir.path()};
 };
 
 QTEST_MAIN(TestTransport)
