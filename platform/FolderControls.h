@@ -55,8 +55,6 @@ class TDriveComboBox : public QComboBox
 public:
     TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());
     void SetDirList(TDirectoryListBox* list);
-    int ShownIndex() const { return m_shown; }
-    QByteArray DriveBytes(int index) const { return m_drives.at(size_t(index)); }
 
 private:
     void showDriveOfFolder();
