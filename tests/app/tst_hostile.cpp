@@ -192,10 +192,8 @@ private slots:
         // than it takes on.
         writeFile(QStringLiteral("giga.QWC"), packedPicture(20000, 17895, 0, QByteArray(64, 'x'), 64));
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("giga.QWC"));
-        f->FileListBox->SetItemIndex(0);
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { openEntry(f, QStringLiteral("giga.QWC")); });
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
         QFile::remove(QStringLiteral("giga.QWC")); // the folder's own listing below leaves it out

@@ -104,9 +104,7 @@ private slots:
     {
         TQWForm* f = freshWindow();
         f->RadioGroup1->SetItemIndex(0);
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->IdleTimer->Enabled());
         QVERIFY(!f->Timer1->Enabled());
     }
@@ -117,9 +115,7 @@ private slots:
         f->setWindowState(Qt::WindowMaximized);
         QCOMPARE(f->WindowState(), wsMaximized);
         const int width = f->Width();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->ScrollBox1->HorzScrollBar()->Visible() && f->ScrollBox1->VertScrollBar()->Visible());
         QCOMPARE(f->Width(), width);
         f->setWindowState(Qt::WindowNoState);
@@ -167,8 +163,7 @@ private slots:
             QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
         }
         // Any entry first stops the sound, a picture too.
-        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(!f->MediaPlayer1->IsOpen());
     }
 

@@ -144,8 +144,7 @@ private slots:
         // The slide timer at the end of the list.
         TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC")}, 0);
         g->RepeatCheckBox->setChecked(repeat);
-        select(g, QStringLiteral("p2.QWC"));
-        TQWFormProbe::PlaySelectedFile(g);
+        openEntry(g, QStringLiteral("p2.QWC"));
         g->PlaySB->SetDown(true);
         const int beeps2 = BeepCount();
         g->IdleTimerTimer(g->IdleTimer);
@@ -192,8 +191,7 @@ private slots:
     {
         TQWForm* f =
             windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("zgone.QWV")}, 0);
-        select(f, QStringLiteral("p2.QWC"));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p2.QWC"));
         DialogAnswerer answers;
         Application->Guard([f] { f->IdleTimerTimer(f->IdleTimer); });
         QCOMPARE(answers.boxes.size(), 1);
@@ -201,8 +199,7 @@ private slots:
         QVERIFY(!f->IdleTimer->Enabled()); // the slide show stops at the entry that fails
         // A packed picture that fails to convert ends the slide show silently.
         TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("zbad.QWC")}, 0);
-        select(g, QStringLiteral("p1.QWC"));
-        TQWFormProbe::PlaySelectedFile(g);
+        openEntry(g, QStringLiteral("p1.QWC"));
         g->IdleTimerTimer(g->IdleTimer);
         QCOMPARE(g->Caption(), QStringLiteral("zbad.QWC"));
         QVERIFY(!g->IdleTimer->Enabled());
@@ -306,8 +303,7 @@ private slots:
         TQWForm* f =
             windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
         f->resize(805, 434);
-        select(f, QStringLiteral("s1.QWV"));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("s1.QWV"));
         QVERIFY(f->Timer1->Enabled());
         const QRect row = f->FileListBox->visualRect(f->FileListBox->model()->index(0, 0));
         QTest::mouseClick(f->FileListBox->viewport(), Qt::LeftButton, {}, row.center());
