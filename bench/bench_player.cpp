@@ -46,9 +46,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 
 QByteArray wave(double seconds)
 {
-    Fixture::WaveSpec spec;
-    spec.frames = Fixture::framesOf(seconds);
-    return Fixture::wave(spec);
+    return Fixture::wave(Fixture::waveOf(seconds));
 }
 
 QByteArray midi()

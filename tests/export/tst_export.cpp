@@ -35,11 +35,7 @@ private slots:
         Application->Title = QStringLiteral("QW? Player ver0.21");
         QVERIFY(m_src.isValid() && m_here.entered());
         // A voice of 137 KB, more than the small file systems below hold, and a two-track piece.
-        Fixture::WaveSpec voice;
-        voice.rate = 48000;
-        voice.channels = 1;
-        voice.frames = Fixture::framesOf(1.43, voice.rate);
-        writeFile(QStringLiteral("voice.QWV"), Fixture::wave(voice));
+        writeFile(QStringLiteral("voice.QWV"), Fixture::wave(Fixture::waveOf(1.43, 48000, 1)));
         Fixture::MidiSpec melody;
         melody.format = 1;
         melody.notes = 16;

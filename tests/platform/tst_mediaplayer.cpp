@@ -54,10 +54,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("device");
         QTest::addColumn<double>("nominal");
-        Fixture::WaveSpec s16;
-        s16.rate = 48000;
-        s16.channels = 1;
-        s16.frames = Fixture::framesOf(1.2, s16.rate);
+        const Fixture::WaveSpec s16 = Fixture::waveOf(1.2, 48000, 1);
         Fixture::WaveSpec u8;
         u8.rate = 22050;
         u8.channels = 1;
@@ -126,10 +123,8 @@ private slots:
 
     void devicesAndErrors()
     {
-        Fixture::WaveSpec pluck;
-        pluck.rate = 11025;
-        pluck.frames = Fixture::framesOf(0.3, pluck.rate);
-        const QString wave = made(m_dir, QStringLiteral("pluck.wav"), Fixture::wave(pluck));
+        const QString wave =
+            made(m_dir, QStringLiteral("pluck.wav"), Fixture::wave(Fixture::waveOf(0.3, 11025)));
         const QString midi = made(m_dir, QStringLiteral("click.mid"), Fixture::midi({}));
         QTemporaryDir dir;
         auto copy = [&dir](const QString& from, const char* name) {

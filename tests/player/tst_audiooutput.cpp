@@ -37,14 +37,10 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("entry");
-        Fixture::WaveSpec voice;
-        voice.rate = 48000;
-        voice.channels = 1;
-        voice.frames = Fixture::framesOf(1.43, voice.rate);
         Fixture::MidiSpec melody;
         melody.format = 1;
         melody.notes = 16;
-        QTest::newRow("wave as .QWV") << Fixture::wave(voice) << "voice.QWV";
+        QTest::newRow("wave as .QWV") << Fixture::wave(Fixture::waveOf(1.43, 48000, 1)) << "voice.QWV";
         QTest::newRow("MIDI as .QWM") << Fixture::midi(melody) << "melody.QWM";
     }
     void gameFilesAreHeard()

@@ -38,9 +38,7 @@ private slots:
         writeFile(QStringLiteral("planes.bmp"), bitmap);
         // A short stereo wave with a LIST chunk before its data, and a piece of 1.75 s at 19200 ticks
         // per quarter note.
-        Fixture::WaveSpec pluck;
-        pluck.rate = 11025;
-        pluck.frames = Fixture::framesOf(0.3, pluck.rate);
+        Fixture::WaveSpec pluck = Fixture::waveOf(0.3, 11025);
         pluck.listBeforeData = true;
         const QByteArray wave = Fixture::wave(pluck);
         Fixture::MidiSpec click;
