@@ -40,6 +40,7 @@ export QW_CORPUS
 endif
 
 test: build
+	@echo "real files beyond the repository's: $(or $(QW_CORPUS),none)"
 	cd $(BUILD) && ctest --output-on-failure -j4
 
 test-sanitize:

@@ -196,11 +196,14 @@ private slots:
         Application->Guard([f] { openEntry(f, QStringLiteral("giga.QWC")); });
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
-        QFile::remove(QStringLiteral("giga.QWC")); // the folder's own listing below leaves it out
     }
 
     void emptyFilesFoldersAndVanishedFiles()
     {
+        // A folder of its own, which lists only what this case makes.
+        QTemporaryDir own;
+        ScopedCurrentFolder here(own.path());
+        QVERIFY(here.entered());
         for (const char* ext : {".QWC", ".QWD", ".QWV", ".QWM", ".bmp", ".wav", ".mid"})
             writeFile(QStringLiteral("empty") + QString::fromLatin1(ext), QByteArray());
         for (const char* ext : {".QWC", ".QWV", ".bmp"})
