@@ -110,12 +110,18 @@ private slots:
     void badBitmapsAreRefusedOrReadSafely_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("error"); // "either": refused with one of the two texts, or read
-        const std::map<QString, QString> known{
-            {QStringLiteral("reallybig.bmp"), ErrorText::InvalidBitmap()},
-            {QStringLiteral("badplanes.bmp"), ErrorText::InvalidBitmap()},
-            {QStringLiteral("badbitcount.bmp"), ErrorText::InvalidBitmap()},
-            {QStringLiteral("shortfile.bmp"), ErrorText::StreamRead()}};
+        QTest::addColumn<QString>(
+            "error"); // empty: read; "either": refused with one of the two texts, or read
+        // Damaged RLE data, odd densities and sizes decode as far as they go; the rest is refused.
+        std::map<QString, QString> known;
+        for (const char* name :
+             {"badbitcount", "badheadersize", "badpalettesize", "badplanes", "badwidth", "reallybig"})
+            known[QString::fromLatin1(name) + QStringLiteral(".bmp")] = ErrorText::InvalidBitmap();
+        known[QStringLiteral("shortfile.bmp")] = ErrorText::StreamRead();
+        for (const char* name :
+             {"badbitssize", "baddens1", "baddens2", "badfilesize", "badrle", "badrle4", "badrle4bis",
+              "badrle4ter", "badrlebis", "badrleter", "pal8badindex", "rgb16-880", "rletopdown"})
+            known[QString::fromLatin1(name) + QStringLiteral(".bmp")] = QString();
         for (const QString& dir :
              {testData(QStringLiteral("bmpsuite/b")), corpusPath(QStringLiteral("bmpsuite/b"))}) {
             if (dir.isEmpty())
