@@ -235,11 +235,27 @@ private slots:
         if (const QString root = corpusRoot(); !root.isEmpty()) {
             QDirIterator it(root, {QStringLiteral("*.wav"), QStringLiteral("*.mid")}, QDir::Files,
                             QDirIterator::Subdirectories);
+            // Damaged files whose sound data is still there to be played, and files no reader takes.
+            const QStringList readable{
+                QStringLiteral("data_chunk_has_incomplete_chunk_size.wav"),
+                QStringLiteral("data_chunk_truncated.wav"),
+                QStringLiteral("float_format_chunk_extension_size_incomplete_with_padding_byte.wav"),
+                QStringLiteral("smpl_chunk_loop_count_too_high.wav"),
+                QStringLiteral("smpl_chunk_truncated.wav"),
+                QStringLiteral("smpl_chunk_truncated_sampler_specific_data.wav")};
+            const QStringList unreadable{QStringLiteral("test-empty-file.mid"),
+                                         QStringLiteral("test-not-a-midi-file.mid")};
             while (it.hasNext()) {
                 const QString file = it.next();
-                const bool mustOpen = file.contains(u"/valid/") || file.contains(u"/mid/");
+                int opens = -1;
+                if (file.contains(u"/valid/") || file.contains(u"/mid/"))
+                    opens = 1;
+                else if (file.contains(u"/invalid/"))
+                    opens = readable.contains(it.fileName()) ? -1 : 0;
+                else if (unreadable.contains(it.fileName()))
+                    opens = 0;
                 QTest::newRow(qPrintable(QStringLiteral("corpus: ") + file.mid(root.size() + 1)))
-                    << file << (mustOpen ? 1 : -1);
+                    << file << opens;
             }
         }
     }
