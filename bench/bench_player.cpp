@@ -51,9 +51,9 @@ QByteArray wave(double seconds)
 
 QByteArray midi()
 {
-    Fixture::MidiSpec spec;
-    spec.notes = 16;
-    return Fixture::midi(spec);
+    Fixture::MidiPiece wanted;
+    wanted.notes = 16;
+    return Fixture::midi(wanted);
 }
 
 void makeFolder(const QString& folder, int files)

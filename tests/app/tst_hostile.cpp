@@ -275,16 +275,16 @@ private:
     {
         QByteArrayList made;
         for (int bits : {1, 4, 8, 24, 32}) {
-            Fixture::BitmapSpec spec;
-            spec.width = 33;
-            spec.bits = bits;
-            made << Fixture::bitmap(spec);
+            Fixture::BitmapFile wanted;
+            wanted.width = 33;
+            wanted.bits = bits;
+            made << Fixture::bitmap(wanted);
         }
-        Fixture::BitmapSpec os2;
+        Fixture::BitmapFile os2;
         os2.bits = 8;
         os2.headerSize = 12;
         made << Fixture::bitmap(os2);
-        Fixture::BitmapSpec v5;
+        Fixture::BitmapFile v5;
         v5.headerSize = 124;
         v5.topDown = true;
         made << Fixture::bitmap(v5);
@@ -313,13 +313,13 @@ private:
         } kinds[] = {{E::Pcm, 8},    {E::Pcm, 16},   {E::Pcm, 24},    {E::Pcm, 32},
                      {E::Float, 32}, {E::Float, 64}, {E::MsAdpcm, 4}, {E::ImaAdpcm, 4}};
         for (const auto& k : kinds) {
-            Fixture::WaveSpec spec;
-            spec.encoding = k.encoding;
-            spec.bits = k.bits;
-            spec.frames = 500;
-            made << Fixture::wave(spec);
+            Fixture::WaveFile wanted;
+            wanted.encoding = k.encoding;
+            wanted.bits = k.bits;
+            wanted.frames = 500;
+            made << Fixture::wave(wanted);
         }
-        Fixture::WaveSpec odd;
+        Fixture::WaveFile odd;
         odd.channels = 1;
         odd.bits = 8;
         odd.frames = 501;
@@ -338,11 +338,11 @@ private:
     static QByteArrayList madeMidi()
     {
         QByteArrayList made;
-        Fixture::MidiSpec zero;
-        Fixture::MidiSpec one;
+        Fixture::MidiPiece zero;
+        Fixture::MidiPiece one;
         one.format = 1;
         one.tempos = {{0, 300000}, {480, 700000}};
-        Fixture::MidiSpec running;
+        Fixture::MidiPiece running;
         running.runningStatus = true;
         running.division = 19200;
         made << Fixture::midi(zero) << Fixture::midi(one) << Fixture::midi(running);

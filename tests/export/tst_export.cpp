@@ -36,7 +36,7 @@ private slots:
         QVERIFY(m_src.isValid() && m_here.entered());
         // A voice of 137 KB, more than the small file systems below hold, and a two-track piece.
         writeFile(QStringLiteral("voice.QWV"), Fixture::wave(Fixture::waveOf(1.43, 48000, 1)));
-        Fixture::MidiSpec melody;
+        Fixture::MidiPiece melody;
         melody.format = 1;
         melody.notes = 16;
         writeFile(QStringLiteral("x.y.QWM"), Fixture::midi(melody));

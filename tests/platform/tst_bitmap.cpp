@@ -9,7 +9,7 @@
 #include <QtEndian>
 #include <map>
 
-Q_DECLARE_METATYPE(Fixture::BitmapSpec)
+Q_DECLARE_METATYPE(Fixture::BitmapFile)
 
 namespace
 {
@@ -30,10 +30,10 @@ class TestBitmap : public QObject
 private slots:
     void madeBitmapsDecodeToTheirPixels_data()
     {
-        QTest::addColumn<Fixture::BitmapSpec>("spec");
-        auto spec = [](int width, int height, int bits, int header = 40, bool topDown = false,
-                       int colours = 0) {
-            Fixture::BitmapSpec b;
+        QTest::addColumn<Fixture::BitmapFile>("wanted");
+        auto bitmapOf = [](int width, int height, int bits, int header = 40, bool topDown = false,
+                           int colours = 0) {
+            Fixture::BitmapFile b;
             b.width = width;
             b.height = height;
             b.bits = bits;
@@ -42,35 +42,35 @@ private slots:
             b.colours = colours;
             return b;
         };
-        QTest::newRow("1-bit, width 9") << spec(9, 3, 1);
-        QTest::newRow("4-bit, 5 colours") << spec(7, 4, 4, 40, false, 5);
-        QTest::newRow("8-bit, width 125") << spec(125, 3, 8);
-        QTest::newRow("8-bit, 66 colours, odd width") << spec(147, 5, 8, 40, false, 66);
-        QTest::newRow("8-bit, OS/2 header") << spec(10, 4, 8, 12);
-        QTest::newRow("8-bit, V4 header") << spec(10, 4, 8, 108);
-        QTest::newRow("8-bit, V5 header, top-down") << spec(10, 4, 8, 124, true);
-        QTest::newRow("24-bit, one pad byte a row") << spec(149, 6, 24);
-        QTest::newRow("24-bit, top-down") << spec(12, 5, 24, 40, true);
-        QTest::newRow("32-bit") << spec(13, 3, 32);
+        QTest::newRow("1-bit, width 9") << bitmapOf(9, 3, 1);
+        QTest::newRow("4-bit, 5 colours") << bitmapOf(7, 4, 4, 40, false, 5);
+        QTest::newRow("8-bit, width 125") << bitmapOf(125, 3, 8);
+        QTest::newRow("8-bit, 66 colours, odd width") << bitmapOf(147, 5, 8, 40, false, 66);
+        QTest::newRow("8-bit, OS/2 header") << bitmapOf(10, 4, 8, 12);
+        QTest::newRow("8-bit, V4 header") << bitmapOf(10, 4, 8, 108);
+        QTest::newRow("8-bit, V5 header, top-down") << bitmapOf(10, 4, 8, 124, true);
+        QTest::newRow("24-bit, one pad byte a row") << bitmapOf(149, 6, 24);
+        QTest::newRow("24-bit, top-down") << bitmapOf(12, 5, 24, 40, true);
+        QTest::newRow("32-bit") << bitmapOf(13, 3, 32);
     }
     void madeBitmapsDecodeToTheirPixels()
     {
-        QFETCH(Fixture::BitmapSpec, spec);
+        QFETCH(Fixture::BitmapFile, wanted);
         QImage image;
         try {
-            image = ReadBitmap(Fixture::bitmap(spec));
+            image = ReadBitmap(Fixture::bitmap(wanted));
         } catch (const EError& e) {
             QFAIL(qPrintable(e.Message()));
         }
-        QCOMPARE(image.size(), QSize(spec.width, spec.height));
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x)
-                if (image.pixel(x, y) != Fixture::bitmapPixel(spec, x, y))
+        QCOMPARE(image.size(), QSize(wanted.width, wanted.height));
+        for (int y = 0; y < wanted.height; ++y)
+            for (int x = 0; x < wanted.width; ++x)
+                if (image.pixel(x, y) != Fixture::bitmapPixel(wanted, x, y))
                     QFAIL(qPrintable(QStringLiteral("(%1, %2): %3 instead of %4")
                                          .arg(x)
                                          .arg(y)
                                          .arg(image.pixel(x, y), 8, 16)
-                                         .arg(Fixture::bitmapPixel(spec, x, y), 8, 16)));
+                                         .arg(Fixture::bitmapPixel(wanted, x, y), 8, 16)));
     }
 
     // Real bitmaps: the repository's, and the wider sweep's when it is there.

@@ -54,17 +54,17 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("device");
         QTest::addColumn<double>("nominal");
-        const Fixture::WaveSpec s16 = Fixture::waveOf(1.2, 48000, 1);
-        Fixture::WaveSpec u8;
+        const Fixture::WaveFile s16 = Fixture::waveOf(1.2, 48000, 1);
+        Fixture::WaveFile u8;
         u8.rate = 22050;
         u8.channels = 1;
         u8.bits = 8;
         u8.frames = Fixture::framesOf(1.0, u8.rate) + 1; // an odd data size and its pad byte
-        Fixture::MidiSpec fine;
+        Fixture::MidiPiece fine;
         fine.division = 19200;
         fine.notes = 7;
         fine.noteTicks = 9600;
-        Fixture::MidiSpec tempoMap;
+        Fixture::MidiPiece tempoMap;
         tempoMap.format = 1;
         tempoMap.division = 96;
         tempoMap.notes = 6;
@@ -111,7 +111,7 @@ private slots:
 
     void sampledLoopsPlayOnce()
     {
-        Fixture::WaveSpec looped;
+        Fixture::WaveFile looped;
         looped.frames = Fixture::framesOf(0.5);
         looped.sampleLoop = true;
         TMediaPlayer player(nullptr);
@@ -177,7 +177,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("opens");
         auto wave = [](Fixture::Encoding encoding, int bits, int channels) {
-            Fixture::WaveSpec w;
+            Fixture::WaveFile w;
             w.encoding = encoding;
             w.bits = bits;
             w.channels = channels;
@@ -200,7 +200,7 @@ private slots:
             {"ima-adpcm.wav", wave(E::ImaAdpcm, 4, 2), 1},
             {"no-samples.wav",
              [] {
-                 Fixture::WaveSpec w;
+                 Fixture::WaveFile w;
                  w.frames = 0;
                  return Fixture::wave(w);
              }(),
@@ -216,7 +216,7 @@ private slots:
         };
         for (const auto& c : cases)
             QTest::newRow(c.name) << made(m_dir, QString::fromLatin1(c.name), c.bytes) << c.opens;
-        Fixture::MidiSpec running;
+        Fixture::MidiPiece running;
         running.format = 1;
         running.runningStatus = true;
         running.tempos = {{0, 400000}, {960, 600000}};

@@ -37,7 +37,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("entry");
-        Fixture::MidiSpec melody;
+        Fixture::MidiPiece melody;
         melody.format = 1;
         melody.notes = 16;
         QTest::newRow("wave as .QWV") << Fixture::wave(Fixture::waveOf(1.43, 48000, 1)) << "voice.QWV";

@@ -30,7 +30,7 @@ private slots:
         writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
         writeFile(QStringLiteral("empty.bmp"), QByteArray());
-        Fixture::BitmapSpec square;
+        Fixture::BitmapFile square;
         square.width = square.height = 48;
         QByteArray bitmap = Fixture::bitmap(square);
         writeFile(QStringLiteral("g.bmp"), bitmap);
@@ -38,10 +38,10 @@ private slots:
         writeFile(QStringLiteral("planes.bmp"), bitmap);
         // A short stereo wave with a LIST chunk before its data, and a piece of 1.75 s at 19200 ticks
         // per quarter note.
-        Fixture::WaveSpec pluck = Fixture::waveOf(0.3, 11025);
+        Fixture::WaveFile pluck = Fixture::waveOf(0.3, 11025);
         pluck.listBeforeData = true;
         const QByteArray wave = Fixture::wave(pluck);
-        Fixture::MidiSpec click;
+        Fixture::MidiPiece click;
         click.division = 19200;
         click.notes = 7;
         click.noteTicks = 9600;

@@ -37,7 +37,7 @@ private slots:
         initApplication();
         QVERIFY(m_dir.isValid() && m_here.entered());
         // p1 < p2 < p3 < s1 < s2 in the list's order; the sounds are five frames long.
-        Fixture::WaveSpec blip;
+        Fixture::WaveFile blip;
         blip.frames = 5;
         for (const char* n : {"s1.QWV", "s2.QWV"})
             writeFile(QString::fromLatin1(n), Fixture::wave(blip));
