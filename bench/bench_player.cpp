@@ -1,5 +1,6 @@
 // The player's speed against the floor of each job, measured in the same run on the same data.
 // Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
+#include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -44,61 +45,16 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray packed(int w, int h, bool palette)
-{
-    const qint64 body = palette ? qint64(w) * h + 1024 : qint64(w) * h * 3;
-    QByteArray file(32 + body, '\0');
-    auto put = [&file](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    put(4, quint32(32 + body));
-    put(16, quint32(w));
-    put(20, quint32(h));
-    put(28, palette ? 1 : 0);
-    for (qint64 i = 32; i < file.size(); i += 97)
-        file[i] = char(i);
-    return file;
-}
-
 QByteArray wave(double seconds)
 {
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    QByteArray data(frames * 4, '\0');
-    auto* s = reinterpret_cast<qint16*>(data.data());
-    for (int i = 0; i < frames; ++i)
-        s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(i * 0.05));
-    QByteArray out("RIFF");
-    auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(quint32(36 + data.size()));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(quint32(data.size()));
-    return out + data;
+    return Fixture::wave(Fixture::waveOf(seconds));
 }
 
 QByteArray midi()
 {
-    QByteArray track;
-    for (int i = 0; i < 16; ++i) {
-        track.append(char(0)).append(char(0x90)).append(char(60 + i)).append(char(100));
-        track.append(char(0x83)).append(char(0x60)).append(char(0x80)).append(char(60 + i)).append(char(0));
-    }
-    track.append(char(0)).append("\xff\x2f\x00", 3);
-    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
-    smf.append("MTrk");
-    const quint32 n = quint32(track.size());
-    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    return smf + track;
+    Fixture::MidiPiece wanted;
+    wanted.notes = 16;
+    return Fixture::midi(wanted);
 }
 
 void makeFolder(const QString& folder, int files)
@@ -470,9 +426,9 @@ int main(int argc, char** argv)
     const QString p640 = dataRoot + QStringLiteral("/p640x480x8.QWC");
     const QString p1080 = dataRoot + QStringLiteral("/p1920x1080x24.QWC");
     const QString p8k = dataRoot + QStringLiteral("/p8192x8192x24.QWC");
-    writeBytes(p640, packed(640, 480, true));
-    writeBytes(p1080, packed(1920, 1080, false));
-    writeBytes(p8k, packed(8192, 8192, false));
+    writeBytes(p640, Fixture::packedPicture8(640, 480));
+    writeBytes(p1080, Fixture::packedPicture24(1920, 1080));
+    writeBytes(p8k, Fixture::packedPicture24(8192, 8192));
     for (int n : {1000, 10000, 100000})
         makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
     makeTree(dataRoot + QStringLiteral("/disc"), 2000, 50000);
@@ -482,7 +438,7 @@ int main(int argc, char** argv)
     writeBytes(dataRoot + QStringLiteral("/ten.wav"), wave(10));
     writeBytes(dataRoot + QStringLiteral("/piece.QWM"), midi());
     QDir().mkpath(dataRoot + QStringLiteral("/slides"));
-    const QByteArray slide = packed(64, 48, false);
+    const QByteArray slide = Fixture::packedPicture24(64, 48);
     for (int i = 0; i < 100; ++i)
         writeBytes(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')), slide);
 

@@ -59,8 +59,6 @@ class TDriveComboBox : public QComboBox
 public:
     TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());
     void SetDirList(TDirectoryListBox* list);
-    int ShownIndex() const { return m_shown; }
-    QByteArray DriveBytes(int index) const { return m_drives.at(size_t(index)); }
     // The index of the last item, which opens the disc image dialog.
     int OpenImageIndex() const { return int(m_drives.size()); }
     // Attaches a disc image as a drive (or finds it attached) and enters it as if picked. Throws the

@@ -111,7 +111,6 @@ void TImage::SetPicture(QImage picture)
     if (m_picture.width() > 0 && m_picture.height() > 0)
         resize(m_picture.size());
     update();
-    emit PictureChanged();
 }
 
 void TImage::paintEvent(QPaintEvent* event)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for SECONDS each (default 60) from the project's seeds and the shared
-# corpus. A crash leaves its input in build-fuzz/crashes/ and fails the run.
+# Runs every libFuzzer target for SECONDS each (default 60) from the project's seeds and, when it is
+# there, the shared corpus. A crash leaves its input in build-fuzz/crashes/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -24,6 +24,8 @@ for target in packedpicture strtoint namescans bitmap discimage; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)
+    # The bitmap reader starts from real bitmaps: the repository's own, and the shared corpus's when it is there.
+    [ "$target" = bitmap ] && seeds+=(tests/data/bmpsuite/g tests/data/bmpsuite/b)
     [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
     [ "$target" = discimage ] && seeds=("$seedImages")
     start=$(date +%s)
