@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
@@ -6,6 +7,9 @@
 
 int main(int argc, char* argv[])
 {
+    // A command runs without the window, and without a display.
+    if (const int status = RunCommandLine(argc, argv); status >= 0)
+        return status;
     try {
         Application->Initialize(argc, argv);
         QIcon icon;

@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <thread>
+#include <utility>
 
 namespace Batch
 {
@@ -32,6 +33,9 @@ namespace
 const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
 const QString ConversionFailedText = QStringLiteral("変換に失敗しました。");
 const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
+const QString SavedLine = QStringLiteral("保存: %1");
+const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
+const QString FailedLine = QStringLiteral("失敗: %1: %2");
 
 // The part of a name's last component from its last "." on; empty when there is none.
 qsizetype extensionStart(const QString& path)
@@ -206,8 +210,10 @@ struct Runner::State {
     Result result;
     QSet<QString> claimed; // targets written or about to be, for numbering without races
 
-    void finishOne(const Item& item)
+    QStringList lines; // one per finished file, for a log
+    void finishOne(const Item& item, const QString& line)
     {
+        lines.append(line);
         ++progress.done;
         progress.bytesDone += item.size;
     }
@@ -215,7 +221,7 @@ struct Runner::State {
     {
         std::lock_guard lock(mutex);
         result.failed.append({DisplayTextOf(item.source), reason});
-        finishOne(item);
+        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
     }
     void read(std::vector<size_t> indexes);
     void work();
@@ -307,7 +313,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         if (QFileInfo::exists(base + target)) {
             if (options.existing == Existing::Skip) {
                 ++result.skipped;
-                finishOne(item);
+                finishOne(item, SkippedLine.arg(target));
                 return;
             }
             if (options.existing == Existing::Rename) {
@@ -331,8 +337,9 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         const bool full = ::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096;
         std::lock_guard lock(mutex);
-        result.failed.append({DisplayTextOf(item.source), full ? DiskFullText : e.Message()});
-        finishOne(item);
+        const QString reason = full ? DiskFullText : e.Message();
+        result.failed.append({DisplayTextOf(item.source), reason});
+        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
         if (full) {
             result.diskFull = true;
             stop = true;
@@ -345,7 +352,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     ++result.saved;
     if (renamed)
         result.renamed.append(DisplayTextOf(item.source) + QStringLiteral(" → ") + target);
-    finishOne(item);
+    finishOne(item, SavedLine.arg(target));
 }
 
 Runner::Runner(Plan plan, Options options) : m_state(std::make_unique<State>())
@@ -432,6 +439,12 @@ Progress Runner::Snapshot() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->progress;
+}
+
+QStringList Runner::TakeLines()
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::exchange(m_state->lines, {});
 }
 
 Result Runner::TakeResult()

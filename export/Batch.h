@@ -98,6 +98,8 @@ public:
     bool Finished() const;
     void Wait();
     Progress Snapshot() const;
+    // A line for each file finished since the last call: saved, skipped or failed, and why.
+    QStringList TakeLines();
     // The summary; valid once finished.
     Result TakeResult();
 
