@@ -330,7 +330,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     try {
         if (!QDir().mkpath(parent))
             throw EError(FolderText.arg(parent));
-        SaveBytesToFile(bytes, path);
+        SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
     } catch (const EError& e) {
         struct statvfs fs {
         };

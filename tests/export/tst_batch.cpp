@@ -1,6 +1,7 @@
 // Saving a whole list: the plan, each conversion, and the run on worker threads.
 #include "TestSupport.h"
 #include "export/Batch.h"
+#include "export/SaveEntry.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "player/PackedPicture.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace
@@ -297,6 +299,49 @@ private slots:
         QCOMPARE(r.saved, expected.size());
         QCOMPARE(readFile(out.filePath(QStringLiteral("C.bmp"))), bitmapOf(palette8(4, 2)));
         QCOMPARE(readFile(out.filePath(QStringLiteral("plain.bmp"))), QByteArray("BMplain"));
+    }
+
+    void writingWithOrWithoutAFlushKeepsTheSameRules_data()
+    {
+        QTest::addColumn<int>("sync");
+        QTest::addColumn<QString>("setUp");
+        for (const char* setUp : {"new", "existing 0600", "link"}) {
+            QTest::addRow("each file, %s", setUp) << int(SaveSync::EachFile) << QString::fromLatin1(setUp);
+            QTest::addRow("new files later, %s", setUp)
+                << int(SaveSync::NewFilesLater) << QString::fromLatin1(setUp);
+        }
+    }
+    void writingWithOrWithoutAFlushKeepsTheSameRules()
+    {
+        QFETCH(int, sync);
+        QFETCH(QString, setUp);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("t.wav"));
+        const QString real = dir.filePath(QStringLiteral("real.wav"));
+        if (setUp == QStringLiteral("existing 0600")) {
+            writeFile(target, "old");
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        } else if (setUp == QStringLiteral("link")) {
+            writeFile(real, "old");
+            QVERIFY(QFile::link(real, target));
+        }
+        SaveBytesToFile("new bytes", target, SaveSync(sync));
+        QCOMPARE(readFile(target), QByteArray("new bytes"));
+        struct stat st {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        if (setUp == QStringLiteral("link")) {
+            QVERIFY(S_ISLNK(st.st_mode)); // written through, the link stays
+            QCOMPARE(readFile(real), QByteArray("new bytes"));
+        } else if (setUp == QStringLiteral("existing 0600")) {
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(int(st.st_mode & 0777), int(0666 & ~mask));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 setUp == QStringLiteral("link") ? 2 : 1); // no temporary file left
     }
 
     void collidingNamesAreNumbered()
