@@ -223,16 +223,23 @@ struct Runner::State {
         result.failed.append({DisplayTextOf(item.source), reason});
         finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
     }
-    void read(std::vector<size_t> indexes);
+    // The items of one source medium, taken in order by its readers.
+    struct Medium {
+        std::vector<size_t> indexes;
+        std::atomic<size_t> next{0};
+    };
+    std::vector<std::unique_ptr<Medium>> media;
+    void read(Medium& medium);
     void work();
     void save(const Item& item, const QByteArray& bytes, bool planned);
 };
 
-void Runner::State::read(std::vector<size_t> indexes)
+void Runner::State::read(Medium& medium)
 {
     QString lastSource;
     QByteArray lastBytes;
-    for (size_t index : indexes) {
+    for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {
+        const size_t index = medium.indexes[at];
         const Item& item = plan.items[index];
         {
             std::unique_lock lock(mutex);
@@ -379,30 +386,38 @@ void Runner::Start()
 {
     State& s = *m_state;
     bool renders = false;
-    std::vector<std::vector<size_t>> byMedium;
-    std::vector<quint64> media;
+    std::vector<quint64> devices;
     for (size_t i = 0; i < s.plan.items.size(); ++i) {
         const Item& item = s.plan.items[i];
         renders = renders || item.rendered;
-        const auto at = std::find(media.begin(), media.end(), item.medium);
-        if (at == media.end()) {
-            media.push_back(item.medium);
-            byMedium.emplace_back();
+        auto at = std::find(devices.begin(), devices.end(), item.medium);
+        if (at == devices.end()) {
+            devices.push_back(item.medium);
+            s.media.push_back(std::make_unique<State::Medium>());
+            at = devices.end() - 1;
         }
-        byMedium[size_t(std::find(media.begin(), media.end(), item.medium) - media.begin())].push_back(i);
+        s.media[size_t(at - devices.begin())]->indexes.push_back(i);
     }
     if (renders) {
         QString why;
         if (AudioConverter* converter = LoadAudioConverter(why))
             converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
     }
-    s.readersLeft = int(byMedium.size());
-    s.running = int(byMedium.size()) + s.jobs;
-    for (auto& indexes : byMedium)
-        s.threads.emplace_back([&s, indexes = std::move(indexes)]() mutable {
-            s.read(std::move(indexes));
-            --s.running;
-        });
+    // A disc read by several threads at once thrashes: one reader each. Other media take a few.
+    std::vector<std::pair<State::Medium*, int>> readers;
+    for (const auto& medium : s.media) {
+        const QString first = s.plan.items[medium->indexes.front()].source;
+        const int count = IsOnOpticalDrive(BytesFromEntryText(first)) ? 1 : std::min(4, s.jobs);
+        readers.emplace_back(medium.get(), count);
+        s.readersLeft += count;
+    }
+    s.running = s.readersLeft + s.jobs;
+    for (const auto& [medium, count] : readers)
+        for (int r = 0; r < count; ++r)
+            s.threads.emplace_back([&s, m = medium] {
+                s.read(*m);
+                --s.running;
+            });
     for (int i = 0; i < s.jobs; ++i)
         s.threads.emplace_back([&s] {
             s.work();

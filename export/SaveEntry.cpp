@@ -57,6 +57,27 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// The process's file mode mask. It is read from the system's status file, since asking umask() means
+// setting it, which would race with files that other threads create.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value);
+                }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
 // The temporary file and rename, as QSaveFile does them, flushing only before a file is replaced.
 void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
 {
@@ -79,9 +100,7 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
             throw EWriteError();
         return;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~mask);
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
     const bool written = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0);
     if (::close(fd) != 0 || !written || ::rename(temp.constData(), targetBytes.constData()) != 0) {
         ::unlink(temp.constData());
