@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/Thumbnail.h"
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Directory.h"
@@ -379,6 +380,9 @@ int RunCommandLine(int argc, char* argv[])
         std::fputs(VersionText, stdout);
         return 0;
     }
+    // The file manager's thumbnailer.
+    if (first == QStringLiteral("thumbnail"))
+        return RunThumbnail(argc - 2, argv + 2);
     if (first == QStringLiteral("export") || first == QStringLiteral("convert")) {
         // The conversions need no display: a core application is enough.
         QCoreApplication app(argc, argv);

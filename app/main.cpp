@@ -1,9 +1,12 @@
 #include "app/CommandLine.h"
+#include "app/OpenArgument.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/DiscImage.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -18,6 +21,12 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(icon);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
+        // A file or folder named on the command line (after "--", or alone), opened once the window shows.
+        if (argc > 1) {
+            const QByteArray argument(argv[argc - 1]);
+            QTimer::singleShot(0, QWForm,
+                               [argument] { Application->Guard([&] { OpenArgument(QWForm, argument); }); });
+        }
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

@@ -111,6 +111,11 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
 
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
 {
+    // A device or a FIFO under the name is never replaced by the new file.
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EFCreateError(fileName);
     if (sync == SaveSync::NewFilesLater) {
         saveFlushingReplacedOnly(data, fileName);
         return;
@@ -150,7 +155,9 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
             return;
         }
     } else {
-        buffer.LoadFromFile(entry);
+        buffer.LoadFromFile(entry,
+                            kind == ExportKind::Wave ? SoundBounds::LargestWave : SoundBounds::LargestMidi,
+                            TMemoryStream::TBeyondBound::Refuse);
     }
     SaveBytesToFile(buffer.Memory(), SaveDialog1->FileName);
 }
