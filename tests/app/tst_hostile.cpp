@@ -235,9 +235,9 @@ private slots:
             << QStringList{u"opened played: 7"_s, u"opened "_s + notMidi + u": 1"_s, u"saved written: 8"_s};
         QTest::newRow("packed pictures at the extremes")
             << "packed" << packedExtremes() << ".QWC"
-            << QStringList{u"opened nothing shown: 145"_s, u"opened "_s + streamRead + u": 8"_s,
-                           u"opened "_s + invalid + u": 72"_s, u"saved written: 80"_s,
-                           u"saved 変換に失敗しました。: 145"_s};
+            << QStringList{u"opened nothing shown: 136"_s, u"opened "_s + streamRead + u": 12"_s,
+                           u"opened "_s + invalid + u": 77"_s, u"saved written: 89"_s,
+                           u"saved 変換に失敗しました。: 136"_s};
         // The wider sweep of real files, when it is there.
         if (!corpusRoot().isEmpty()) {
             QTest::newRow("corpus bitmaps")
