@@ -20,7 +20,7 @@ run: build
 
 # Timings against the floor of each job, in an optimised build; prints one table at the end.
 bench:
-	@tools/setup.sh libbenchmark-dev
+	@tools/setup.sh libbenchmark-dev fluidsynth
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench
 	./build-bench/bench/bench_player

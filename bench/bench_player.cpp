@@ -3,6 +3,7 @@
 #include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
+#include "export/Batch.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
 #include "platform/ImageDrives.h"
@@ -20,9 +21,11 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -30,6 +33,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -374,6 +378,183 @@ int memoryChild(const QString& entry, int argc, char** argv)
     std::_Exit(0);
 }
 
+// ---- saving the whole list
+
+QStringList batchNames;  // the 2,000 pictures, bare names in dataRoot/batch
+double pngOursBytes = 0; // total size of the PNG files we wrote, and of convert's
+double pngConvertBytes = 0;
+double musicSeconds = 0; // length of the rendered pieces
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        total += info.size();
+    return total;
+}
+
+void BM_BatchSave(benchmark::State& state, bool png)
+{
+    const QString src = dataRoot + QStringLiteral("/batch");
+    for (auto _ : state) {
+        const QString out = dataRoot + (png ? QStringLiteral("/batch-png") : QStringLiteral("/batch-bmp"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        Batch::Options options;
+        options.pictures = png ? Batch::Pictures::Png : Batch::Pictures::Bmp;
+        const auto start = Clock::now();
+        const Batch::Result r =
+            Batch::RunPlan(Batch::MakePlan(batchNames, src, QString(), out, options), options);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (r.saved != batchNames.size())
+            state.SkipWithError("not every file was saved");
+        if (png)
+            pngOursBytes = double(folderBytes(out));
+    }
+}
+
+// Every source read and the same number of bytes written, by as many threads as the batch uses.
+void BM_BatchSaveFloor(benchmark::State& state)
+{
+    const QByteArray src = QFile::encodeName(dataRoot + QStringLiteral("/batch/"));
+    const QByteArray out = QFile::encodeName(dataRoot + QStringLiteral("/batch-floor/"));
+    for (auto _ : state) {
+        QDir(QFile::decodeName(out)).removeRecursively();
+        QDir().mkpath(QFile::decodeName(out));
+        const auto start = Clock::now();
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < QThread::idealThreadCount(); ++t)
+            threads.emplace_back([&] {
+                for (int i = next++; i < batchNames.size(); i = next++) {
+                    const QByteArray name = QFile::encodeName(batchNames[i]);
+                    const int in = ::open((src + name).constData(), O_RDONLY);
+                    const off_t size = ::lseek(in, 0, SEEK_END);
+                    ::lseek(in, 0, SEEK_SET);
+                    QByteArray data(size + 22, Qt::Uninitialized);
+                    benchmark::DoNotOptimize(::read(in, data.data(), size_t(size)));
+                    ::close(in);
+                    const int o = ::open((out + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+                    benchmark::DoNotOptimize(::write(o, data.constData(), size_t(data.size())));
+                    ::close(o);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+// ImageMagick's convert over the same bitmaps, as many at once as there are cores.
+void BM_ConvertToPngFloor(benchmark::State& state)
+{
+    const QString bmp = dataRoot + QStringLiteral("/batch-bmp");
+    const QString out = dataRoot + QStringLiteral("/batch-convert");
+    for (auto _ : state) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const auto start = Clock::now();
+        const int status = QProcess::execute(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && ls | xargs -P %2 -I{} "
+                                                                        "/usr/bin/convert {} '%3/{}.png'")
+                                                             .arg(bmp)
+                                                             .arg(QThread::idealThreadCount())
+                                                             .arg(out)});
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (status != 0)
+            state.SkipWithError("ImageMagick's convert did not run");
+        pngConvertBytes = double(folderBytes(out));
+    }
+}
+
+QStringList renderPieces()
+{
+    QStringList pieces;
+    for (int i = 0; i < 4; ++i)
+        pieces << dataRoot + QStringLiteral("/render%1.mid").arg(i);
+    return pieces;
+}
+
+// Milliseconds per second of music.
+void BM_Render(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double seconds = 0;
+        const auto start = Clock::now();
+        for (const QString& piece : renderPieces()) {
+            Batch::Item item;
+            item.job = Batch::Job::Music;
+            item.rendered = true;
+            Batch::Options options;
+            options.render = Batch::Render::Wav;
+            QString kept;
+            QFile f(piece);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray wav = Batch::Convert(item, f.readAll(), options, kept);
+            seconds += double(wav.size() - 44) / (44100.0 * 4);
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        musicSeconds = seconds;
+        state.SetIterationTime(elapsed / seconds);
+    }
+}
+
+void BM_RenderFloor(benchmark::State& state)
+{
+    const QString fluidsynth = QStandardPaths::findExecutable(QStringLiteral("fluidsynth"));
+    if (fluidsynth.isEmpty()) {
+        state.SkipWithError("fluidsynth is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const QString out = dataRoot + QStringLiteral("/render-floor.wav");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QProcess::execute(fluidsynth,
+                          QStringList{QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                      QStringLiteral("44100"), QStringLiteral("-F"), out,
+                                      QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")}
+                              << renderPieces());
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        SF_INFO info{};
+        SNDFILE* f = sf_open(QFile::encodeName(out).constData(), SFM_READ, &info);
+        const double seconds = f ? double(info.frames) / info.samplerate : 1;
+        if (f)
+            sf_close(f);
+        state.SetIterationTime(elapsed / seconds);
+    }
+}
+
+// Peak memory of saving the first count pictures of the batch, in a process of its own.
+int batchMemoryChild(const QString& spec, int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList parts = spec.split(u',');
+    const QString src = parts.value(0);
+    const int count = parts.value(1).toInt();
+    QStringList names = QDir(src).entryList(QDir::Files, QDir::Name).mid(0, count);
+    QTemporaryDir out;
+    Batch::Options options;
+    const Batch::Result r =
+        Batch::RunPlan(Batch::MakePlan(names, src, QString(), out.path(), options), options);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d %ld\n", r.saved, usage.ru_maxrss);
+    std::fflush(stdout);
+    return 0;
+}
+
+double batchPeakMiB(int count)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--batch-memory-child=%1/batch,%2").arg(dataRoot).arg(count)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
+    return kb.size() == 2 ? kb[1].toDouble() / 1024 : NAN;
+}
+
 class TableReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -414,6 +595,8 @@ int main(int argc, char** argv)
             return startupChild(arg.mid(16), argc, argv);
         if (arg.startsWith(u"--memory-child="))
             return memoryChild(arg.mid(15), argc, argv);
+        if (arg.startsWith(u"--batch-memory-child="))
+            return batchMemoryChild(arg.mid(21), argc, argv);
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
@@ -442,6 +625,16 @@ int main(int argc, char** argv)
     for (int i = 0; i < 100; ++i)
         writeBytes(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')), slide);
 
+    // The whole-list export: 2,000 pictures of 640 x 480, 8-bit and 24-bit mixed.
+    QDir().mkpath(dataRoot + QStringLiteral("/batch"));
+    const QByteArray batch8 = packed(640, 480, true);
+    const QByteArray batch24 = packed(640, 480, false);
+    for (int i = 0; i < 2000; ++i) {
+        batchNames << QStringLiteral("b%1.%2").arg(i, 4, 10, QChar(u'0')).arg(i % 2 ? u"QWD" : u"QWC");
+        writeBytes(dataRoot + QStringLiteral("/batch/") + batchNames.last(), i % 2 ? batch24 : batch8);
+    }
+    for (const QString& piece : renderPieces())
+        writeBytes(piece, midi());
     // A disc image of 20,000 files in 1,000 folders with a full-HD picture in its root, and the same
     // image under fuseiso where that can mount.
     makeTree(dataRoot + QStringLiteral("/imgtree"), 1000, 20000);
@@ -506,6 +699,41 @@ int main(int argc, char** argv)
         ->Iterations(1)
         ->Repetitions(3)
         ->ReportAggregatesOnly(true);
+    RegisterBenchmark("batch_bmp_2000", BM_BatchSave, false)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    RegisterBenchmark("batch_bmp_2000_floor", BM_BatchSaveFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    RegisterBenchmark("batch_png_2000", BM_BatchSave, true)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    RegisterBenchmark("batch_png_2000_convert", BM_ConvertToPngFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(1);
+    RegisterBenchmark("render_wav", BM_Render)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
+    RegisterBenchmark("render_wav_floor", BM_RenderFloor)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->ReportAggregatesOnly(true);
     reg("poll_tick", BM_PollTick, dataRoot + QStringLiteral("/ten.QWV"))->Unit(benchmark::kMicrosecond);
 
     benchmark::Initialize(&argc, argv);
@@ -551,6 +779,18 @@ int main(int argc, char** argv)
     std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n",
                 "peak memory (MiB), 8192x8192 24-bit picture", peakMiB, pictureMiB, peakMiB / pictureMiB,
                 "<= 3x");
+    row("save 2,000 pictures 640x480 as BMP", "batch_bmp_2000", "batch_bmp_2000_floor", "<= 1.5x");
+    const double ours = medians["batch_png_2000"];
+    const double theirs = medians.count("batch_png_2000_convert") ? medians["batch_png_2000_convert"] : NAN;
+    std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n",
+                "save 2,000 pictures as PNG (floor: convert)", ours, theirs, ours / theirs, "<= 0.33x");
+    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "  PNG bytes (MB), ours and convert's",
+                pngOursBytes / 1e6, pngConvertBytes / 1e6, pngOursBytes / pngConvertBytes, "<= 1.1x");
+    row("render MIDI to WAV, ms per s of music", "render_wav", "render_wav_floor", "<= 1.1x fluidsynth -F");
+    const double peak200 = batchPeakMiB(200);
+    const double peak2000 = batchPeakMiB(2000);
+    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "peak memory (MiB), 2,000 files against 200",
+                peak2000, peak200, peak2000 / peak200, "~1x");
     if (fused)
         QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
     Application->Terminate();
