@@ -194,6 +194,12 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
+    // Space opens the selected entry on its release. It never reaches the type-to-find search, which
+    // would read every line's text of a long list looking for a name that starts with a space.
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        return;
+    }
     const int before = ItemIndex();
     QListView::keyPressEvent(event);
     if (ItemIndex() != before)

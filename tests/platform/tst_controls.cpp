@@ -147,6 +147,46 @@ private slots:
         QCOMPARE(keys, QList<quint16>{32}); // auto-repeat releases are not heard
     }
 
+    // Space opens the selected entry; only the other keys reach the list's type-to-find search.
+    void typeToFindTakesLettersButNotSpace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("expected");
+        // The list: " space.QWV" (0), "apple.QWV" (1), "banana.QWV" (2).
+        QTest::newRow("space stays") << int(Qt::Key_Space) << QStringLiteral(" ") << Qt::KeyboardModifiers()
+                                     << 2 << 2;
+        QTest::newRow("shift+space stays") << int(Qt::Key_Space) << QStringLiteral(" ")
+                                           << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << 1;
+        QTest::newRow("a finds apple")
+            << int(Qt::Key_A) << QStringLiteral("a") << Qt::KeyboardModifiers() << 2 << 1;
+        QTest::newRow("b finds banana")
+            << int(Qt::Key_B) << QStringLiteral("b") << Qt::KeyboardModifiers() << 0 << 2;
+    }
+    void typeToFindTakesLettersButNotSpace()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, expected);
+        TListBox list(nullptr);
+        list.resize(145, 129);
+        list.show();
+        for (const char* t : {"banana.QWV", " space.QWV", "apple.QWV"})
+            list.Items()->Add(QString::fromLatin1(t));
+        list.SetItemIndex(from);
+        list.setFocus();
+        QSignalSpy clicks(&list, &TListBox::OnClick);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a fresh search
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&list, &press);
+        QCOMPARE(list.ItemIndex(), expected);
+        QCOMPARE(clicks.count(), from == expected ? 0 : 1);
+    }
+
     // ---- the folder list and the drive box
 
     void folderListEntersOnDoubleClickAndEnter()
