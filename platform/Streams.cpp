@@ -84,8 +84,15 @@ void TMemoryStream::LoadFromFile(const QString& fileName)
     QByteArray data;
     try {
         // Exactly the file's size: growing by steps would allocate (and fault in) more than the file.
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
+        // The stream's own buffer is read into again when it is large enough: a fresh one would come
+        // from the system and fault in page by page.
+        if (S_ISREG(st.st_mode) && st.st_size > 0 && m_data.isDetached() && m_data.capacity() >= st.st_size) {
+            data = std::move(m_data);
+            Clear();
+            data.resize(qsizetype(st.st_size));
+        } else if (S_ISREG(st.st_mode) && st.st_size > 0) {
             data = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+        }
         qsizetype used = 0;
         char probe[65536];
         for (;;) {
