@@ -23,7 +23,38 @@ private:
     int m_height;
 };
 
+bool FoldedLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    // Equal units fold alike; a pair of surrogates folds as one, so start at a pair's first half.
+    qsizetype i = std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin();
+    if (i > 0 && QChar::isHighSurrogate(a[i - 1].unicode()))
+        --i;
+    for (; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            // Folding is by code point, so the equal start decides nothing: fold the rest.
+            return a.sliced(i).toString().toCaseFolded() < b.sliced(i).toString().toCaseFolded();
+        }
+        const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (fx != fy)
+            return fx < fy;
+    }
+    return a.size() < b.size();
+}
+
 // ---- TListItems
+
+TListItems::Entry TListItems::entryFor(const QString& text)
+{
+    Entry entry{text, nullptr};
+    QString shown = DisplayTextOf(text);
+    if (shown.constData() != text.constData())
+        entry.shown = std::make_unique<QString>(std::move(shown));
+    return entry;
+}
 
 TListItems::TListItems(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -68,12 +99,16 @@ void TListItems::EndUpdate()
         return;
     std::stable_sort(m_pending.begin(), m_pending.end(), keyLess);
     std::vector<Entry> merged;
-    merged.reserve(m_texts.size() + m_pending.size());
-    // std::merge keeps the existing texts ahead of equal new ones, as adding one by one does.
-    std::merge(std::make_move_iterator(m_texts.begin()), std::make_move_iterator(m_texts.end()),
-               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-               std::back_inserter(merged), keyLess);
-    m_pending.clear();
+    if (m_texts.empty()) {
+        merged = std::move(m_pending); // into an empty list: no second array
+    } else {
+        merged.reserve(m_texts.size() + m_pending.size());
+        // std::merge keeps the existing texts ahead of equal new ones, as adding one by one does.
+        std::merge(std::make_move_iterator(m_texts.begin()), std::make_move_iterator(m_texts.end()),
+                   std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
+                   std::back_inserter(merged), keyLess);
+    }
+    m_pending = std::vector<Entry>();
     if (m_texts.empty()) {
         beginInsertRows(QModelIndex(), 0, int(merged.size()) - 1);
         m_texts = std::move(merged);

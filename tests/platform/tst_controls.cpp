@@ -54,6 +54,36 @@ private slots:
         QCOMPARE(got.join(u','), QStringLiteral("A.QWV,a.QWV,a.QWV,b.QWV,B.QWV,C.bmp"));
     }
 
+    // Folding as it compares orders exactly as comparing the case-folded texts does.
+    void foldedOrderIsTheFoldedTextsOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        auto row = [](const char* name, const QString& a, const QString& b) {
+            QTest::newRow(name) << a << b;
+        };
+        row("equal", QStringLiteral("a.QWV"), QStringLiteral("a.QWV"));
+        row("case only", QStringLiteral("A.QWV"), QStringLiteral("a.qwv"));
+        row("letter", QStringLiteral("/cd/D1/b.QWV"), QStringLiteral("/cd/D1/C.QWV"));
+        row("prefix", QStringLiteral("/cd/ab"), QStringLiteral("/cd/AbC"));
+        row("empty", QString(), QStringLiteral("a"));
+        row("bracket between cases", QStringLiteral("_x"), QStringLiteral("Zx")); // '_' is 0x5F
+        row("latin-1 case", QStringLiteral("/cd/\u00C4b"), QStringLiteral("/cd/\u00E4a"));
+        row("sharp s", QStringLiteral("stra\u00DFe"), QStringLiteral("STRASSE"));
+        row("kana and ascii", QStringLiteral("\u30AB.QWV"), QStringLiteral("z.QWV"));
+        row("full-width", QStringLiteral("\uFF21b"), QStringLiteral("\uFF41a"));
+        row("pair folds", QStringLiteral("a\U00010400b"), QStringLiteral("a\U00010428a"));
+        row("pair against pair", QStringLiteral("a\U00010400"), QStringLiteral("a\U00010401"));
+        row("lone escape", QString::fromUtf16(u"x\xDC89y"), QStringLiteral("xz"));
+    }
+    void foldedOrderIsTheFoldedTextsOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QCOMPARE(FoldedLess(a, b), a.toCaseFolded() < b.toCaseFolded());
+        QCOMPARE(FoldedLess(b, a), b.toCaseFolded() < a.toCaseFolded());
+    }
+
     void batchGivesTheSameListAsOneByOne()
     {
         QStringList texts;
