@@ -43,6 +43,13 @@ QString dataRoot;
 QString binDir;
 int runs = 10;
 
+// QW_BENCH_ONLY names the sections to run (for example "listing,search"); all when unset.
+bool wanted(const char* section)
+{
+    const QByteArray only = qgetenv("QW_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QByteArray(section));
+}
+
 // ---- statistics and the table
 
 struct Stats {
@@ -718,27 +725,36 @@ int main(int argc, char** argv)
 
     std::fprintf(stderr, "making the folders and discs in a temporary folder...\n");
     for (int n : sizes) {
-        makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
-        if (n >= 100000)
+        if (wanted("listing"))
+            makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
+        if (n >= 100000 && wanted("search"))
             makeTree(dataRoot + QStringLiteral("/disc%1").arg(n), n / 100, n);
     }
 
     if (onX) {
         std::fprintf(stderr, "on the X server:\n");
-        startupRow(player);
-        showRows(player, 1920, 1080);
-        showRows(player, 8192, 8192);
+        if (wanted("startup"))
+            startupRow(player);
+        if (wanted("show")) {
+            showRows(player, 1920, 1080);
+            showRows(player, 8192, 8192);
+        }
     } else {
         std::fprintf(stderr, "no DISPLAY: the start-up and show rows are left out\n");
     }
     std::fprintf(stderr, "in this process:\n");
-    convertRows();
-    perPixelRow();
-    spaceRow(sizes.back() >= 1000000 ? 1000000 : sizes.back());
-    listingRows(sizes);
+    if (wanted("convert")) {
+        convertRows();
+        perPixelRow();
+    }
+    if (wanted("space"))
+        spaceRow(sizes.back() >= 1000000 ? 1000000 : sizes.back());
+    if (wanted("listing"))
+        listingRows(sizes);
     std::vector<int> discs(sizes.begin() + 1, sizes.end());
-    searchRows(discs);
-    if (!discs.empty()) {
+    if (wanted("search"))
+        searchRows(discs);
+    if (!discs.empty() && wanted("search")) {
         const QString root = dataRoot + QStringLiteral("/disc%1").arg(discs.back());
         std::vector<double> bytes;
         for (int i = 0; i < 3; ++i)
@@ -749,7 +765,8 @@ int main(int argc, char** argv)
         addRow(QStringLiteral("bytes per accepted entry, disc of %L1").arg(discs.back()).toStdString(),
                stats(bytes), goal, "250 bytes (the goal)", 1.0, "peak RSS minus idle, per entry");
     }
-    soundRows();
+    if (wanted("sound"))
+        soundRows();
     printTable();
     Application->Terminate();
     return 0;

@@ -49,10 +49,22 @@ bool FoldedLess(QStringView a, QStringView b)
 
 TListItems::Entry TListItems::entryFor(const QString& text)
 {
-    Entry entry{text, nullptr};
+    Entry entry{text, nullptr, 0};
     QString shown = DisplayTextOf(text);
     if (shown.constData() != text.constData())
         entry.shown = std::make_unique<QString>(std::move(shown));
+    // Big-endian, so that numbers order as the texts do; a text that ends early is padded with
+    // zeros, which no name holds.
+    const QStringView sorted = entry.sortText();
+    const qsizetype n = std::min<qsizetype>(sorted.size(), 8);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = sorted[i].unicode();
+        if (c >= 0x80 || c == 0) {
+            entry.prefix = NoPrefix;
+            return entry;
+        }
+        entry.prefix |= quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) << (56 - 8 * i);
+    }
     return entry;
 }
 

@@ -39,13 +39,22 @@ public:
 private:
     // Each text, and what the list shows for it where that differs (a name whose bytes are not UTF-8).
     // The list is ordered by the case-folded shown text, folded as it is compared: no second copy.
+    // The first eight folded characters, when they are ASCII, are kept packed in one number that
+    // decides most comparisons; NoPrefix marks a text that starts otherwise.
     struct Entry {
         QString text;
         std::unique_ptr<QString> shown;
+        quint64 prefix = 0;
         QStringView sortText() const { return shown ? QStringView(*shown) : QStringView(text); }
     };
+    static constexpr quint64 NoPrefix = ~quint64(0);
     static Entry entryFor(const QString& text);
-    static bool keyLess(const Entry& a, const Entry& b) { return FoldedLess(a.sortText(), b.sortText()); }
+    static bool keyLess(const Entry& a, const Entry& b)
+    {
+        if (a.prefix != b.prefix && a.prefix != NoPrefix && b.prefix != NoPrefix)
+            return a.prefix < b.prefix;
+        return FoldedLess(a.sortText(), b.sortText());
+    }
     std::vector<Entry> m_texts;
     std::vector<Entry> m_pending;
     int m_updating = 0;

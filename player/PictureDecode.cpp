@@ -4,10 +4,40 @@
 #include "platform/Streams.h"
 #include "player/PackedPicture.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
 {
+// The pixels of a large picture. A buffer above glibc's mapping threshold comes fresh from the
+// system and is faulted in page by page; when the picture on show is replaced by one of no larger
+// size, its buffer is handed straight to the new one instead.
+struct PixelBuffers {
+    uchar* lent = nullptr; // the last buffer a picture was made on
+    size_t lentSize = 0;
+    bool keepOnRelease = false; // the lent buffer is about to be reused
+    uchar* spare = nullptr;
+    size_t spareSize = 0;
+} pixelBuffers;
+
+void releasePixels(void* info)
+{
+    auto* pixels = static_cast<uchar*>(info);
+    PixelBuffers& p = pixelBuffers;
+    if (pixels == p.lent && p.keepOnRelease) {
+        p.spare = pixels;
+        p.spareSize = p.lentSize;
+        p.keepOnRelease = false;
+    } else {
+        std::free(pixels);
+    }
+    if (pixels == p.lent)
+        p.lent = nullptr;
+}
+
+// Only large pictures take this way; smaller buffers the allocator reuses by itself.
+constexpr size_t PooledFrom = size_t(32) << 20;
+
 // The bitmap reader's allocation limit, with room to spare: a picture near it goes the reader's way,
 // which decides as it always has.
 constexpr qint64 DirectLimit = qint64(1000) * 1024 * 1024;
@@ -31,7 +61,8 @@ qint64 directRowBytes(const PackedPicture::Header& header, qint64 body, qint64 d
 }
 } // namespace
 
-int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode)
+int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode,
+                        const QImage& current)
 {
     using namespace PackedPicture;
     const auto viaBitmap = [&] {
@@ -58,11 +89,48 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
         return viaBitmap();
 
     const bool indexed = header.paletteFlag != 0;
-    QImage picture(header.width, header.height, indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
-    if (picture.isNull() || picture.bytesPerLine() != rowBytes)
-        return viaBitmap();
-    if (beforeDecode)
-        beforeDecode();
+    const QImage::Format format = indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888;
+    const size_t bytes = size_t(rowBytes) * size_t(header.height);
+    QImage picture;
+    PixelBuffers& pool = pixelBuffers;
+    bool released = false;
+    auto release = [&] {
+        if (beforeDecode && !released)
+            beforeDecode();
+        released = true;
+    };
+    if (bytes >= PooledFrom && current.isDetached() && pool.lent && current.constBits() == pool.lent &&
+        pool.lentSize >= bytes && pool.lentSize - bytes < bytes / 2) {
+        // The picture on show lends its memory: letting it go returns the buffer for the new one.
+        pool.keepOnRelease = true;
+        release();
+        pool.keepOnRelease = false;
+    }
+    if (pool.spare) {
+        uchar* pixels = pool.spare;
+        pool.spare = nullptr;
+        pool.lent = pixels;
+        pool.lentSize = pool.spareSize;
+        picture =
+            QImage(pixels, header.width, header.height, qsizetype(rowBytes), format, releasePixels, pixels);
+    } else if (bytes >= PooledFrom) {
+        auto* pixels = static_cast<uchar*>(std::malloc(bytes));
+        if (!pixels)
+            return released ? 1 : viaBitmap();
+        picture =
+            QImage(pixels, header.width, header.height, qsizetype(rowBytes), format, releasePixels, pixels);
+        pool.lent = pixels;
+        pool.lentSize = bytes;
+        release();
+    } else {
+        picture = QImage(header.width, header.height, format);
+        if (picture.isNull() || picture.bytesPerLine() != rowBytes) {
+            if (released)
+                return 1;
+            return viaBitmap();
+        }
+        release();
+    }
 
     // What the file holds of the body, and zeros for what it does not.
     const char* source = file.data() + HeaderSize;

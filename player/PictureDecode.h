@@ -12,8 +12,10 @@ class TMemoryStream;
 // fails (nothing else happens then), 0 with the picture in out otherwise; a converted bitmap that
 // the bitmap reader refuses raises the reader's error. Once the picture is known to be good and its
 // memory is obtained, and before it is decoded, beforeDecode runs (to let the old picture go).
-// Pictures the direct path does not take go through the bitmap file image and the reader.
-int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode = {});
+// Pictures the direct path does not take go through the bitmap file image and the reader. current is
+// the picture on show, whose memory a new picture of about its size takes over once it is let go.
+int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode = {},
+                        const QImage& current = QImage());
 
 // The stream packed picture files are read into for showing: one buffer, reused from show to show.
 TMemoryStream& PackedFileBuffer();

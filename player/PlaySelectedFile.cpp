@@ -14,8 +14,9 @@ void TQWForm::PlaySelectedFile()
         TMemoryStream& file = PackedFileBuffer();
         file.LoadFromFile(entry);
         QImage picture;
-        if (DecodePackedPicture(QByteArrayView(file.Memory()), picture,
-                                [this] { Image1->ReleasePicture(); }) != 0)
+        if (DecodePackedPicture(
+                QByteArrayView(file.Memory()), picture, [this] { Image1->ReleasePicture(); },
+                Image1->Picture()) != 0)
             return;
         Image1->SetPicture(std::move(picture));
     } else if (ext == u".bmp" || ext == u".BMP") {

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace
 {
@@ -82,6 +83,51 @@ private slots:
         QFETCH(QString, b);
         QCOMPARE(FoldedLess(a, b), a.toCaseFolded() < b.toCaseFolded());
         QCOMPARE(FoldedLess(b, a), b.toCaseFolded() < a.toCaseFolded());
+    }
+
+    // The list, one by one and in a batch, is in the order of the case-folded texts, equal ones kept
+    // in the order they came: texts alike in their first eight characters or not, ASCII or not.
+    void listOrderIsTheFoldedTextsOrder()
+    {
+        const QStringList texts{QStringLiteral("abcdefghij"),
+                                QStringLiteral("ABCDEFGHIA"),
+                                QStringLiteral("abcdefgh"),
+                                QStringLiteral("Abcdefgh"),
+                                QStringLiteral("abcdefg"),
+                                QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
+                                QStringLiteral("ka"),
+                                QStringLiteral("kz"),
+                                QStringLiteral("K"),
+                                QStringLiteral("_x"),
+                                QStringLiteral("Zx"),
+                                QStringLiteral("\u00C4pfel"),
+                                QStringLiteral("\u00E4pfel"),
+                                QStringLiteral("apfel"),
+                                QStringLiteral("a\U00010400"),
+                                QStringLiteral("a\U00010428"),
+                                QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
+                                QStringLiteral("dir/b.QWV"),
+                                QStringLiteral("/cd/D1/F10.QWV"),
+                                QStringLiteral("/cd/d1/f1.QWV"),
+                                QStringLiteral("/cd/D1/F2.QWV")};
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return DisplayTextOf(a).toCaseFolded() < DisplayTextOf(b).toCaseFolded();
+        });
+        for (bool batch : {false, true}) {
+            TListBox list(nullptr);
+            {
+                std::optional<TListUpdate> update;
+                if (batch)
+                    update.emplace(list.Items());
+                for (const QString& t : texts)
+                    list.Items()->Add(t);
+            }
+            QStringList got;
+            for (int i = 0; i < list.Items()->Count(); ++i)
+                got << list.Items()->Strings(i);
+            QCOMPARE(got, expected);
+        }
     }
 
     void batchGivesTheSameListAsOneByOne()
