@@ -341,16 +341,20 @@ void convertRows()
 
 void perPixelRow()
 {
-    // The file read into the reused buffer and decoded into the picture; letting the previous picture
-    // go is left out, as it would charge the small picture for the large one.
+    // As the window shows a picture after one of the same size: the file read into the reused buffer
+    // and decoded into the picture, the one before let go once the new one is sure.
     QImage shown;
-    auto showTime = [&shown](const QString& file) {
-        shown = QImage();
-        return timed([&] {
-            TMemoryStream& buffer = PackedFileBuffer();
-            buffer.LoadFromFile(file);
-            DecodePackedPicture(QByteArrayView(buffer.Memory()), shown, [&shown] { shown = QImage(); });
-        });
+    auto showOnce = [&shown](const QString& file) {
+        TMemoryStream& buffer = PackedFileBuffer();
+        buffer.LoadFromFile(file);
+        QImage next;
+        DecodePackedPicture(
+            QByteArrayView(buffer.Memory()), next, [&shown] { shown = QImage(); }, shown);
+        shown = std::move(next);
+    };
+    auto showTime = [&](const QString& file) {
+        showOnce(file);
+        return timed([&] { showOnce(file); });
     };
     const QString small = dataRoot + QStringLiteral("/s1024.QWC");
     const QString large = dataRoot + QStringLiteral("/s8192.QWC");
