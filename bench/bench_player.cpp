@@ -94,23 +94,32 @@ void addRow(std::string job, Stats ours, Stats floor, std::string floorName, dou
     rows.push_back(std::move(r));
 }
 
+std::string number(double v, const char* format = "%.3f")
+{
+    if (std::isnan(v))
+        return "—";
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
 void printTable()
 {
-    std::printf("\n| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s\n", "job (median ms)", "ours",
+    std::printf("\n| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s |\n", "job (median ms)", "ours",
                 "IQR", "floor", "IQR", "ratio", "goal", "holds", "floor is");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
                 std::string(10, '-').c_str(), std::string(12, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(8, '-').c_str(), std::string(9, '-').c_str(), std::string(7, '-').c_str(),
-                "---|");
+                std::string(8, '-').c_str(), std::string(9, '-').c_str(), std::string(7, '-').c_str(), "---");
     for (const Row& r : rows) {
         const double ratio = r.ours.median / r.floor.median;
         char goal[16] = "";
         if (!std::isnan(r.goal))
             std::snprintf(goal, sizeof goal, "<= %.2g", r.goal);
         const char* holds = std::isnan(r.goal) || std::isnan(ratio) ? "" : ratio <= r.goal ? "yes" : "NO";
-        std::printf("| %-46s | %10.3f | %8.3f | %10.3f | %8.3f | %6.2f | %-7s | %-5s | %s%s%s |\n",
-                    r.job.c_str(), r.ours.median, r.ours.q3 - r.ours.q1, r.floor.median,
-                    r.floor.q3 - r.floor.q1, ratio, goal, holds, r.floorName.c_str(),
+        std::printf("| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s%s%s |\n", r.job.c_str(),
+                    number(r.ours.median).c_str(), number(r.ours.q3 - r.ours.q1).c_str(),
+                    number(r.floor.median).c_str(), number(r.floor.q3 - r.floor.q1).c_str(),
+                    number(ratio, "%.2f").c_str(), goal, holds, r.floorName.c_str(),
                     r.note.empty() ? "" : "; ", r.note.c_str());
     }
     std::fflush(stdout);
@@ -579,6 +588,64 @@ void soundRows()
     addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
 }
 
+// ---- the slide show and the poll tick
+
+// The period of a slide show at 50 ms, per picture, against the 50 ms asked for.
+void slideRow()
+{
+    TQWForm* f = window();
+    QDir().mkpath(dataRoot + QStringLiteral("/slides"));
+    const QByteArray slide = packed(64, 48, false);
+    constexpr int Pictures = 20;
+    f->FileListBox->Items()->Clear();
+    {
+        TListUpdate batch(f->FileListBox->Items());
+        for (int i = 0; i < Pictures; ++i) {
+            const QString name = dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0'));
+            writeBytes(name, slide);
+            f->FileListBox->Items()->Add(name);
+        }
+    }
+    f->RadioGroup1->SetItemIndex(0);
+    f->RepeatCheckBox->setChecked(false);
+    f->TimerEdit->SetText(QStringLiteral("50"));
+    std::vector<double> periods;
+    for (int i = 0; i < runs; ++i) {
+        f->FileListBox->SetItemIndex(0);
+        const double took = timed([f] {
+            TQWFormProbe::PlaySelectedFile(f);
+            while (f->IdleTimer->Enabled())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        periods.push_back(took / Pictures);
+    }
+    f->RadioGroup1->SetItemIndex(2);
+    f->FileListBox->Items()->Clear();
+    const Stats asked{50, 50, 50};
+    addRow("slide period at 50 ms, per picture", stats(periods), asked, "the 50 ms asked for", NAN);
+}
+
+// One tick of the poll timer while a sound plays, in microseconds.
+void pollTickRow()
+{
+    const QString sound = dataRoot + QStringLiteral("/tick.QWV");
+    writeBytes(sound, wave(10));
+    TQWForm* f = window();
+    f->FileListBox->Items()->Clear();
+    f->FileListBox->Items()->Add(sound);
+    f->FileListBox->SetItemIndex(0);
+    TQWFormProbe::PlaySelectedFile(f);
+    std::vector<double> ticks;
+    for (int i = 0; i < runs; ++i)
+        ticks.push_back(timed([f] {
+                            for (int k = 0; k < 10000; ++k)
+                                f->Timer1Timer(f->Timer1);
+                        }) /
+                        10000 * 1000);
+    f->MediaPlayer1->Close();
+    addRow("poll tick while a sound plays (us)", stats(ticks), Stats{}, "none", NAN);
+}
+
 // ---- on the X server
 
 QString xprobe()
@@ -771,6 +838,10 @@ int main(int argc, char** argv)
     }
     if (wanted("sound"))
         soundRows();
+    if (wanted("slide")) {
+        slideRow();
+        pollTickRow();
+    }
     printTable();
     Application->Terminate();
     return 0;
