@@ -114,7 +114,7 @@ void printTable()
         const double ratio = r.ours.median / r.floor.median;
         char goal[16] = "";
         if (!std::isnan(r.goal))
-            std::snprintf(goal, sizeof goal, "<= %.2g", r.goal);
+            std::snprintf(goal, sizeof goal, "<= %g", r.goal);
         const char* holds = std::isnan(r.goal) || std::isnan(ratio) ? "" : ratio <= r.goal ? "yes" : "NO";
         std::printf("| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s%s%s |\n", r.job.c_str(),
                     number(r.ours.median).c_str(), number(r.ours.q3 - r.ours.q1).c_str(),

@@ -123,7 +123,8 @@ private slots:
         writeFile(QStringLiteral("big-b.QWC"), packed24(4096, 3072, '\x22'));
         writeFile(QStringLiteral("big-c.QWC"), packed24(4096, 2800, '\x33'));
         writeFile(QStringLiteral("big-d.QWC"), packed24(2048, 2048, '\x44'));
-        writeFile(QStringLiteral("big-e.QWC"), packedPicture(4096, 3072, 0, QByteArray(100, 'x'), 0x7FFFFFFF));
+        writeFile(QStringLiteral("big-e.QWC"),
+                  packedPicture(4096, 3072, 0, QByteArray(100, 'x'), 0x7FFFFFFF));
         TQWForm* f = freshWindow();
         struct Step {
             const char* file;
