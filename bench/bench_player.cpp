@@ -9,6 +9,7 @@
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
+#include "platform/ImageDrives.h"
 #include "platform/MediaPlayer.h"
 #include "player/PackedPicture.h"
 #include "player/PictureDecode.h"
@@ -355,7 +356,7 @@ void perPixelRow()
     QImage shown;
     auto showOnce = [&shown](const QString& file) {
         TMemoryStream& buffer = PackedFileBuffer();
-        buffer.LoadFromFile(file);
+        LoadPackedFile(buffer, file);
         QImage next;
         DecodePackedPicture(
             QByteArrayView(buffer.Memory()), next, [&shown] { shown = QImage(); }, shown);
@@ -586,6 +587,61 @@ void soundRows()
     }
     addRow("sound start, 10 s wave", stats(waves), half, "half the device period", NAN);
     addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
+}
+
+// ---- disc images
+
+// The disc search over an attached image (no real optical drive in the table) against a plain walk
+// of the image's directory records and against the same search over a fuseiso mount; and showing a
+// picture from the image against showing it from a folder.
+void imageRows()
+{
+    const QString tree = dataRoot + QStringLiteral("/imgtree");
+    makeTree(tree, 1000, 20000);
+    writeBytes(tree + QStringLiteral("/P1080.QWC"), packed(1920, 1080, false));
+    const QString image = dataRoot + QStringLiteral("/game.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    const QString noMounts = dataRoot + QStringLiteral("/nomounts");
+    writeBytes(noMounts, QByteArray());
+    const QString fuseMount = dataRoot + QStringLiteral("/fuse");
+    QDir().mkpath(fuseMount);
+    const bool fused = QProcess::execute(QStringLiteral("fuseiso"), {image, fuseMount}) == 0;
+    const QString fuseTable = dataRoot + QStringLiteral("/fusemounts");
+    writeBytes(fuseTable,
+               QFile::encodeName(QStringLiteral("fuseiso %1 fuse.fuseiso ro 0 0\n").arg(fuseMount)));
+
+    TQWForm* f = window();
+    f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+    auto imageSearch = [&] { return searchOnce(noMounts); };
+    const auto [ours, walk] = interleaved(runs, imageSearch, [&] {
+        return timed([&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(QStringLiteral("isoinfo"),
+                    {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
+            p.waitForFinished(-1);
+        });
+    });
+    addRow("disc search, image of 20,000 files", ours, walk, "isoinfo -f over the image", 1.5);
+    if (fused) {
+        const auto [again, overFuse] = interleaved(runs, imageSearch, [&] { return searchOnce(fuseTable); });
+        addRow("  the same against the image under fuseiso", again, overFuse, "our search over fuseiso", 1.0);
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
+    }
+    const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
+    const QString inFolder = tree + QStringLiteral("/P1080.QWC");
+    auto show = [f](const QString& entry) {
+        f->FileListBox->Items()->Clear();
+        f->FileListBox->Items()->Add(entry);
+        f->FileListBox->SetItemIndex(0);
+        return timed([f] { TQWFormProbe::PlaySelectedFile(f); });
+    };
+    const auto [fromImage, fromFolder] = interleaved(
+        runs, [&] { return show(onImage); }, [&] { return show(inFolder); });
+    addRow("show 1920x1080 from the image (in process)", fromImage, fromFolder, "the same from a folder",
+           1.3);
+    f->FileListBox->Items()->Clear();
 }
 
 // ---- the slide show and the poll tick
@@ -838,6 +894,8 @@ int main(int argc, char** argv)
     }
     if (wanted("sound"))
         soundRows();
+    if (wanted("image"))
+        imageRows();
     if (wanted("slide")) {
         slideRow();
         pollTickRow();

@@ -1,5 +1,7 @@
 #include "platform/Errors.h"
 
+#include "platform/Text.h"
+
 namespace ErrorText
 {
 QString ListIndex(int index)
@@ -8,11 +10,15 @@ QString ListIndex(int index)
 }
 QString FileOpen(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(fileName);
+    return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(DisplayTextOf(fileName));
+}
+QString FileTooLarge(const QString& fileName)
+{
+    return QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません").arg(fileName);
 }
 QString FileCreate(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(fileName);
+    return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(DisplayTextOf(fileName));
 }
 QString StreamRead()
 {
@@ -40,13 +46,14 @@ EError::EError(const QString& message) : std::runtime_error(message.toStdString(
 
 EListError::EListError(int index) : EError(ErrorText::ListIndex(index)) {}
 EFOpenError::EFOpenError(const QString& fileName) : EError(ErrorText::FileOpen(fileName)) {}
+EFileTooLarge::EFileTooLarge(const QString& fileName) : EError(ErrorText::FileTooLarge(fileName)) {}
 EFCreateError::EFCreateError(const QString& fileName) : EError(ErrorText::FileCreate(fileName)) {}
 EReadError::EReadError() : EError(ErrorText::StreamRead()) {}
 EWriteError::EWriteError() : EError(ErrorText::StreamWrite()) {}
 EOutOfMemory::EOutOfMemory() : EError(ErrorText::MemoryStreamGrow()) {}
 EInvalidGraphic::EInvalidGraphic() : EError(ErrorText::InvalidBitmap()) {}
 EInOutError::EInOutError(const QString& folder)
-    : EError(QStringLiteral("ﾌｫﾙﾀﾞ %1 に移動できません").arg(folder))
+    : EError(QStringLiteral("ﾌｫﾙﾀﾞ %1 に移動できません").arg(DisplayTextOf(folder)))
 {
 }
 EConvertError::EConvertError(const QString& text)

@@ -27,6 +27,13 @@ public:
     explicit EFOpenError(const QString& fileName);
 };
 
+// A file longer than its kind may be; refused before anything is read.
+class EFileTooLarge : public EError
+{
+public:
+    explicit EFileTooLarge(const QString& fileName);
+};
+
 // A file that cannot be created for writing.
 class EFCreateError : public EError
 {
@@ -85,9 +92,11 @@ public:
 
 namespace ErrorText
 {
-// Texts of the platform's errors, kept here so that every place words them alike.
+// Texts of the platform's errors, kept here so that every place words them alike. A file or folder is
+// named the way the lists show it.
 QString ListIndex(int index);
 QString FileOpen(const QString& fileName);
+QString FileTooLarge(const QString& fileName);
 QString FileCreate(const QString& fileName);
 QString StreamRead();
 QString StreamWrite();

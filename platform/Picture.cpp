@@ -12,6 +12,7 @@
 namespace
 {
 constexpr int ReaderLimitMiB = 1024;
+constexpr int FileHeaderSize = 14;
 
 quint32 u32(const QByteArray& d, int at)
 {
@@ -27,8 +28,8 @@ QImage ReadBitmap(const QByteArray& data)
 {
     if (data.isEmpty())
         return QImage();
-    // The file header (14 bytes) is read and checked first, then the size of the information header.
-    if (data.size() < 14)
+    // The file header is read and checked first, then the size of the information header.
+    if (data.size() < FileHeaderSize)
         throw EReadError();
     if (data.at(0) != 'B' || data.at(1) != 'M')
         throw EInvalidGraphic();
@@ -90,8 +91,12 @@ void TImage::LoadFromStream(TMemoryStream& stream)
 
 void TImage::LoadFromFile(const QString& fileName)
 {
+    // A file that does not begin as a bitmap is refused on its file header alone; no bitmap the reader
+    // takes on is longer than its limit.
     TMemoryStream file;
-    file.LoadFromFile(fileName);
+    file.LoadFromFile(fileName, FileHeaderSize);
+    if (file.Size() < FileHeaderSize || file.Memory().startsWith("BM"))
+        file.LoadFromFile(fileName, qint64(ReaderLimitMiB) * 1024 * 1024);
     SetPicture(ReadBitmap(file.Memory()));
 }
 
@@ -107,7 +112,6 @@ void TImage::SetPicture(QImage picture)
     if (m_picture.width() > 0 && m_picture.height() > 0)
         resize(m_picture.size());
     update();
-    emit PictureChanged();
 }
 
 void TImage::paintEvent(QPaintEvent* event)

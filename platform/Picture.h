@@ -28,10 +28,6 @@ public:
     int Width() const { return width(); }
     int Height() const { return height(); }
 
-signals:
-    // The picture has been put into the view.
-    void PictureChanged();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

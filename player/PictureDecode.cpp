@@ -158,6 +158,16 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
     return 0;
 }
 
+void LoadPackedFile(TMemoryStream& stream, const QString& fileName)
+{
+    stream.LoadFromFile(fileName, PackedPicture::HeaderSize);
+    if (stream.Size() == PackedPicture::HeaderSize) {
+        const qint64 body = PackedPicture::BodyLength(PackedPicture::ReadHeader(stream.Memory()));
+        if (body > 0 && body <= PackedPicture::LargestBody)
+            stream.LoadFromFile(fileName, PackedPicture::HeaderSize + body);
+    }
+}
+
 TMemoryStream& PackedFileBuffer()
 {
     static TMemoryStream buffer;

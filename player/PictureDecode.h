@@ -19,3 +19,6 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
 
 // The stream packed picture files are read into for showing: one buffer, reused from show to show.
 TMemoryStream& PackedFileBuffer();
+// Reads a packed picture file into the stream as the converter does: the header first, then at
+// most the body it gives. Throws what LoadFromFile throws.
+void LoadPackedFile(TMemoryStream& stream, const QString& fileName);

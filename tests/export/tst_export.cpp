@@ -12,6 +12,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,26 +35,23 @@ private slots:
     {
         initApplication();
         Application->Title = QStringLiteral("QW? Player ver0.21");
-        m_start = QDir::currentPath();
-        QVERIFY(m_src.isValid());
-        QDir::setCurrent(m_src.path());
-        m_wave = corpusPath(QStringLiteral("wav/alsa-Front_Center.wav"));
-        m_midi = corpusPath(QStringLiteral("mid/octave-c_maj_melody-fmt1.mid"));
-        if (m_wave.isEmpty() || m_midi.isEmpty())
-            QSKIP("the shared corpus is not there");
-        QFile::copy(m_wave, QStringLiteral("voice.QWV"));
-        QFile::copy(m_midi, QStringLiteral("x.y.QWM"));
+        QVERIFY(m_src.isValid() && m_here.entered());
+        // A voice of 137 KB, more than the small file systems below hold, and a two-track piece.
+        writeFile(QStringLiteral("voice.QWV"), Fixture::wave(Fixture::waveOf(1.43, 48000, 1)));
+        Fixture::MidiPiece melody;
+        melody.format = 1;
+        melody.notes = 16;
+        writeFile(QStringLiteral("x.y.QWM"), Fixture::midi(melody));
+        m_wave = m_src.filePath(QStringLiteral("voice.QWV"));
+        m_midi = m_src.filePath(QStringLiteral("x.y.QWM"));
         writeFile(QStringLiteral("pic.QWC"), packedPicture(8, 2, 1, QByteArray(1024 + 16, '\x11')));
+        writeFile(QStringLiteral("neg.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x22')));
         writeFile(QStringLiteral("broken.QWD"), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
         writeFile(QStringLiteral("empty.QWV"), QByteArray());
         for (const char* n : {"a.bmp", "a.BMP", "a.wav", "a.WAV", "a.mid", "a.MID"})
             writeFile(QString::fromLatin1(n), "x");
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     TQWForm* windowOn(const QString& entry)
     {
@@ -99,6 +98,8 @@ private slots:
                                    << "x.y.mid";
         QTest::newRow("converted picture") << "pic.QWC"
                                            << "pic.bmp";
+        QTest::newRow("8-bit 4 x -2 picture") << "neg.QWC"
+                                              << "neg.bmp";
         QTest::newRow("0-byte sound") << "empty.QWV"
                                       << "empty.wav";
     }
@@ -157,7 +158,7 @@ private slots:
             TQWForm* f = windowOn(QString::fromLatin1(n));
             DialogAnswerer answers([&](QFileDialog*) { return target; });
             press(f);
-            QTest::qWait(30);
+            answers.lookNow();
             QVERIFY2(answers.boxes.isEmpty(), n);
         }
         for (const char* n : {"voice.QWV", "x.y.QWM", "pic.QWC"}) {
@@ -165,7 +166,7 @@ private slots:
             DialogAnswerer answers; // cancels
             press(f, Qt::RightButton);
             press(f, Qt::MiddleButton);
-            QTest::qWait(30);
+            answers.lookNow();
             QVERIFY(answers.boxes.isEmpty());
             press(f);
             QCOMPARE(answers.boxes.size(), 1);
@@ -199,18 +200,30 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("node"); // made under the target's name first: "fifo" or "device"
         QTest::newRow("nothing selected")
             << QString() << "t.wav"
-            << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical);
+            << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical) << QString();
         QTest::newRow("conversion fails") << "broken.QWD"
                                           << "t.bmp"
-                                          << "変換に失敗しました。" << int(QMessageBox::NoIcon);
-        QTest::newRow("source vanished") << "gone.QWV"
-                                         << "t.wav"
-                                         << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical);
-        QTest::newRow("target folder missing") << "voice.QWV"
-                                               << "no/such/t.wav"
-                                               << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical);
+                                          << "変換に失敗しました。" << int(QMessageBox::NoIcon) << QString();
+        QTest::newRow("source vanished")
+            << "gone.QWV"
+            << "t.wav"
+            << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical) << QString();
+        QTest::newRow("target folder missing")
+            << "voice.QWV"
+            << "no/such/t.wav"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << QString();
+        QTest::newRow("target is a FIFO")
+            << "x.y.QWM"
+            << "t.mid"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << "fifo";
+        // A device node of our own (a FIFO when not root), never a system device.
+        QTest::newRow("target is a device node")
+            << "voice.QWV"
+            << "t.wav"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << "device";
     }
     void failures()
     {
@@ -218,11 +231,19 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, message);
         QFETCH(int, icon);
+        QFETCH(QString, node);
         QTemporaryDir out;
         TQWForm* f = windowOn(entry.isEmpty() ? QStringLiteral("voice.QWV") : entry);
         if (entry.isEmpty())
             f->FileListBox->SetItemIndex(-1);
         const QString path = out.filePath(target);
+        const QByteArray local = QFile::encodeName(path);
+        const bool device = node == u"device" && ::geteuid() == 0;
+        if (device)
+            QVERIFY(::mknod(local.constData(), S_IFCHR | 0600, makedev(1, 3)) ==
+                    0); // the numbers of /dev/null
+        else if (!node.isEmpty())
+            QVERIFY(::mkfifo(local.constData(), 0600) == 0);
         DialogAnswerer answers([&](QFileDialog*) { return path; });
         press(f);
         QTRY_VERIFY_WITH_TIMEOUT(!answers.boxes.isEmpty() && answers.boxes.last().kind == u"message", 2000);
@@ -233,6 +254,15 @@ private slots:
         QCOMPARE(answers.boxes.first().kind,
                  entry.isEmpty() ? QStringLiteral("message") : QStringLiteral("file"));
         QVERIFY(filesIn(out.path()).isEmpty()); // nothing written
+        if (!node.isEmpty()) {
+            struct stat st {
+            };
+            QVERIFY(::lstat(local.constData(), &st) == 0);
+            QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode)); // the node is still there
+            QCOMPARE(QDir(out.path())
+                         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({target}));
+        }
     }
 
     void anExistingTargetIsReplacedKeepingItsPermissionsAndLinks()
@@ -346,7 +376,7 @@ private slots:
 
 private:
     QTemporaryDir m_src;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_src.path()};
     QString m_wave;
     QString m_midi;
 };

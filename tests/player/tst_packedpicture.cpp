@@ -96,6 +96,15 @@ private slots:
             << 3 << 2 << 0u << qint64(18) << 0u << 0 << qint64(72) << 54u << quint16(24) << 18u;
         QTest::newRow("8-bit 5x3, unpadded")
             << 5 << 3 << 1u << qint64(1039) << 0u << 0 << qint64(1093) << 1078u << quint16(8) << 15u;
+        // With a palette the colour table is added first: a small negative product still gives a body.
+        QTest::newRow("4 x -2, 8-bit")
+            << 4 << -2 << 1u << qint64(1016) << 0u << 0 << qint64(1070) << 1078u << quint16(8) << 0xFFFFFFF8u;
+        QTest::newRow("1 x -1, 8-bit")
+            << 1 << -1 << 1u << qint64(1023) << 0u << 0 << qint64(1077) << 1078u << quint16(8) << 0xFFFFFFFFu;
+        QTest::newRow("-1 x 1024, 8-bit")
+            << -1 << 1024 << 1u << qint64(0) << 0u << 0 << qint64(54) << 1078u << quint16(8) << 0xFFFFFC00u;
+        QTest::newRow("-1 x 1025, 8-bit")
+            << -1 << 1025 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
         QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
                                   << quint16(0) << 0u;
     }
@@ -121,7 +130,8 @@ private slots:
             return;
         const QByteArray& image = out.Memory();
         QCOMPARE(image.left(2), QByteArray("BM"));
-        const qint64 bodyLength = qint64(sizeImage) + (bitCount == 8 ? 1024 : 0);
+        // biSizeImage is width x height modulo 2^32; the body adds the colour table in the same arithmetic.
+        const qint64 bodyLength = bitCount == 8 ? qint64(quint32(sizeImage + 1024u)) : qint64(sizeImage);
         QCOMPARE(u32(image, 2), quint32(bodyLength + 54));
         QCOMPARE(u16(image, 6), quint16(0));
         QCOMPARE(u16(image, 8), quint16(0));
@@ -209,11 +219,19 @@ private slots:
         }
     }
 
+    void imageDecodesAsTheSamePicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bmpsuite pal8w124") << testData(QStringLiteral("bmpsuite/g/pal8w124.bmp"));
+        if (const QString path = corpusPath(QStringLiteral("bmp/sdl2-sample-408x167x8-253col.bmp"));
+            !path.isEmpty())
+            QTest::newRow("corpus: 408x167, 253 colours") << path;
+    }
     void imageDecodesAsTheSamePicture()
     {
         // A real 8-bit bitmap (width a multiple of 4, so its rows carry no padding), repacked with its
         // colour table filled to 256 entries, converts back to the same picture.
-        REQUIRE_CORPUS(path, "bmp/sdl2-sample-408x167x8-253col.bmp");
+        QFETCH(QString, path);
         const QByteArray bmp = readFile(path);
         const qint32 width = qFromLittleEndian<qint32>(bmp.constData() + 18);
         const qint32 height = qFromLittleEndian<qint32>(bmp.constData() + 22);
@@ -225,7 +243,8 @@ private slots:
         QCOMPARE(PackedPictureToBitmapImage(packedPicture(width, height, 1, body), out), 0);
         const QImage converted = ReadBitmap(out.Memory()).convertToFormat(QImage::Format_RGB32);
         const QImage original = ReadBitmap(bmp).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(converted.size(), QSize(408, 167));
+        QCOMPARE(converted.size(), QSize(width, height));
+        QVERIFY(width % 4 == 0 && height > 0);
         QCOMPARE(converted, original);
     }
 

@@ -2,22 +2,15 @@
 // failure row with the state it leaves.
 #include "TestSupport.h"
 
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace
 {
 // A 24-bit packed picture whose rows need no padding (width a multiple of 4).
-QByteArray packed24(int width, int height, char fill = '\x40')
+QByteArray packed24(int width, int height)
 {
-    return packedPicture(width, height, 0, QByteArray(qsizetype(width) * height * 3, fill));
-}
-QByteArray packed8(int width, int height)
-{
-    QByteArray body(1024, '\0');
-    for (int i = 0; i < 256; ++i)
-        body[i * 4 + 1] = char(i);
-    body += QByteArray(qsizetype(width) * height, '\x80');
-    return packedPicture(width, height, 1, body);
+    return Fixture::packedPicture24(width, height, '\x40');
 }
 } // namespace
 
@@ -28,101 +21,142 @@ private slots:
     void initTestCase()
     {
         initApplication();
-        m_start = QDir::currentPath();
-        QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
+        QVERIFY(m_dir.isValid() && m_here.entered());
         writeFile(QStringLiteral("p24.QWC"), packed24(200, 100));
-        writeFile(QStringLiteral("p8.QWD"), packed8(100, 50));
+        writeFile(QStringLiteral("p8.QWD"), Fixture::packedPicture8(100, 50));
         writeFile(QStringLiteral("h430.QWC"), packed24(300, 430));
         writeFile(QStringLiteral("h431.QWC"), packed24(300, 431));
+        // Pictures wider than the screen, with the body left to zeros (a short body within the recorded
+        // length).
+        for (const QSize size :
+             {QSize(632, 100), QSize(3000, 100), QSize(3000, 2000), QSize(4000000, 1), QSize(3000, 420)})
+            writeFile(QStringLiteral("w%1x%2.QWC").arg(size.width()).arg(size.height()),
+                      packedPicture(size.width(), size.height(), 0, QByteArray(),
+                                    quint32(32 + qint64(size.width()) * size.height() * 3)));
+        {
+            QImage edge(631, 100, QImage::Format_RGB32); // its rows need padding: a bitmap file then
+            edge.fill(Qt::gray);
+            QVERIFY(edge.save(QStringLiteral("w631x100.bmp"), "BMP"));
+        }
         writeFile(QStringLiteral("broken.QWC"), packedPicture(4, 4, 0, QByteArray(3, 'x'), 1000));
+        writeFile(QStringLiteral("neg4x-2.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x01')));
+        writeFile(QStringLiteral("neg1x-1.QWD"), packedPicture(1, -1, 1, QByteArray(1023, '\x01')));
+        writeFile(QStringLiteral("neg-1x1024.QWC"), packedPicture(-1, 1024, 1, QByteArray()));
         writeFile(QStringLiteral("short.QWD"), QByteArray(10, 'x'));
         writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
         writeFile(QStringLiteral("empty.bmp"), QByteArray());
-        QByteArray planes = readFile(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")));
-        if (!planes.isEmpty()) {
-            QFile::copy(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")),
-                        QStringLiteral("g.bmp"));
-            planes[26] = 2;
-            writeFile(QStringLiteral("planes.bmp"), planes);
-        }
-        const QString wave = corpusPath(QStringLiteral("wav/pluck-pcm16.wav"));
-        const QString midi = corpusPath(QStringLiteral("mid/ardour-click-fmt0.mid"));
-        if (!wave.isEmpty()) {
-            QFile::copy(wave, QStringLiteral("s.QWV"));
-            QFile::copy(wave, QStringLiteral("s.wav"));
-            QFile::copy(wave, QStringLiteral("wave-named.QWM"));
-        }
-        if (!midi.isEmpty()) {
-            QFile::copy(midi, QStringLiteral("m.QWM"));
-            QFile::copy(midi, QStringLiteral("m.MID"));
-            QFile::copy(midi, QStringLiteral("midi-named.QWV"));
-        }
+        Fixture::BitmapFile square;
+        square.width = square.height = 48;
+        QByteArray bitmap = Fixture::bitmap(square);
+        writeFile(QStringLiteral("g.bmp"), bitmap);
+        bitmap[26] = 2; // planes
+        writeFile(QStringLiteral("planes.bmp"), bitmap);
+        // A short stereo wave with a LIST chunk before its data, and a piece of 1.75 s at 19200 ticks
+        // per quarter note.
+        Fixture::WaveFile pluck = Fixture::waveOf(0.3, 11025);
+        pluck.listBeforeData = true;
+        const QByteArray wave = Fixture::wave(pluck);
+        Fixture::MidiPiece click;
+        click.division = 19200;
+        click.notes = 7;
+        click.noteTicks = 9600;
+        const QByteArray midi = Fixture::midi(click);
+        for (const char* n : {"s.QWV", "s.wav", "wave-named.QWM"})
+            writeFile(QString::fromLatin1(n), wave);
+        for (const char* n : {"m.QWM", "m.MID", "midi-named.QWV"})
+            writeFile(QString::fromLatin1(n), midi);
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void picturesFitTheWindow_data()
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("vertical");
-        QTest::newRow("24-bit packed") << "p24.QWC" << QSize(200, 100) << false;
-        QTest::newRow("8-bit packed") << "p8.QWD" << QSize(100, 50) << false;
-        QTest::newRow("exactly 430 high") << "h430.QWC" << QSize(300, 430) << false;
-        QTest::newRow("431 high") << "h431.QWC" << QSize(300, 431) << true;
-        QTest::newRow("bitmap file") << "g.bmp" << QSize(48, 48) << false;
+        QTest::addColumn<bool>("horizontal"); // the window is as wide as the screen's free area
+        QTest::newRow("24-bit packed") << "p24.QWC" << QSize(200, 100) << false << false;
+        QTest::newRow("8-bit packed") << "p8.QWD" << QSize(100, 50) << false << false;
+        QTest::newRow("exactly 430 high") << "h430.QWC" << QSize(300, 430) << false << false;
+        QTest::newRow("431 high") << "h431.QWC" << QSize(300, 431) << true << false;
+        QTest::newRow("bitmap file") << "g.bmp" << QSize(48, 48) << false << false;
+        // The offscreen screen is 800 wide; the panel, the box's frame and the window frame take 169.
+        QTest::newRow("as wide as the screen") << "w631x100.bmp" << QSize(631, 100) << false << false;
+        QTest::newRow("1 px wider than the screen") << "w632x100.QWC" << QSize(632, 100) << false << true;
+        QTest::newRow("3000 x 100") << "w3000x100.QWC" << QSize(3000, 100) << false << true;
+        QTest::newRow("3000 x 2000") << "w3000x2000.QWC" << QSize(3000, 2000) << true << true;
+        QTest::newRow("3000 x 420: the horizontal bar hides the bottom")
+            << "w3000x420.QWC" << QSize(3000, 420) << true << true;
+        QTest::newRow("4,000,000 x 1") << "w4000000x1.QWC" << QSize(4000000, 1) << false << true;
     }
     void picturesFitTheWindow()
     {
         QFETCH(QString, entry);
         QFETCH(QSize, size);
         QFETCH(bool, vertical);
-        if (!QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
+        QFETCH(bool, horizontal);
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(entry);
-        f->FileListBox->SetItemIndex(0);
+        const QRect area = f->screen()->availableGeometry();
+        QCOMPARE(area.width(), 800);
+        QCOMPARE(f->Width() - f->ClientWidth(), 4); // the offscreen window frame
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
         f->PlaySB->SetDown(true);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, entry);
         QCOMPARE(f->Caption(), entry);
         QCOMPARE(f->Image1->Picture().size(), size);
         QCOMPARE(f->Image1->size(), size);
-        QCOMPARE(f->ScrollBox1->Width(), size.width() + 4 + (vertical ? 36 : 0));
+        if (horizontal) {
+            QCOMPARE(f->Width(), area.width());
+            QVERIFY(f->frameGeometry().left() >= area.left() && f->frameGeometry().right() <= area.right());
+        } else {
+            QCOMPARE(f->ScrollBox1->Width(), size.width() + 4 + (vertical ? 36 : 0));
+        }
         QCOMPARE(f->Panel1->width(), 161);
-        QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
+        QCOMPARE(f->ScrollBox1->HorzScrollBar()->Visible(), horizontal);
         QCOMPARE(f->ScrollBox1->VertScrollBar()->Visible(), vertical);
         QVERIFY(!f->PlaySB->Down());
         QVERIFY(!f->IdleTimer->Enabled()); // mode 2
         QVERIFY(!f->MediaPlayer1->IsOpen());
+        if (horizontal) {
+            // Every pixel can be reached: the far right end scrolls into the view.
+            QTest::qWait(20);
+            QScrollBar* bar = f->ScrollBox1->horizontalScrollBar();
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->value(), 0); // from the left edge
+            QCOMPARE(f->Image1->x(), 0);
+            bar->setValue(bar->maximum());
+            QCOMPARE(f->Image1->x() + size.width(), f->ScrollBox1->viewport()->width());
+        }
         // The same picture again leaves the width alone.
         const int width = f->Width();
         TQWFormProbe::PlaySelectedFile(f);
         QCOMPARE(f->Width(), width);
+        // A picture that fits gets its own width again, and no horizontal bar.
+        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
+        TQWFormProbe::PlaySelectedFile(f);
+        QCOMPARE(f->ScrollBox1->Width(), 204);
+        QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
+        QVERIFY(!f->ScrollBox1->VertScrollBar()->Visible());
     }
 
     void packedPictureShowsItsPixels()
     {
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p8.QWD"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
-        // Palette entry 0x80 has green 0x80.
-        QCOMPARE(f->Image1->Picture().pixel(10, 10), qRgb(0, 0x80, 0));
+        openEntry(f, QStringLiteral("p8.QWD"));
+        // Palette entry i has green i; the pixel at (x, y) has index 0x80 + (x + y) % 64, counted from
+        // the bottom row up.
+        QCOMPARE(f->Image1->Picture().pixel(10, 49 - 10), qRgb(0, 0x80 + 20, 0));
+        QCOMPARE(f->Image1->Picture().pixel(99, 49), qRgb(0, 0x80 + 99 % 64, 0));
     }
 
     // Large pictures one after another: each shows its own pixels, whether it takes over the memory of
     // the one before (a picture of about its size) or not (a smaller one, then a damaged one).
     void largePicturesInARow()
     {
-        writeFile(QStringLiteral("big-a.QWC"), packed24(4096, 3072, '\x11'));
-        writeFile(QStringLiteral("big-b.QWC"), packed24(4096, 3072, '\x22'));
-        writeFile(QStringLiteral("big-c.QWC"), packed24(4096, 2800, '\x33'));
-        writeFile(QStringLiteral("big-d.QWC"), packed24(2048, 2048, '\x44'));
+        writeFile(QStringLiteral("big-a.QWC"), Fixture::packedPicture24(4096, 3072, '\x11'));
+        writeFile(QStringLiteral("big-b.QWC"), Fixture::packedPicture24(4096, 3072, '\x22'));
+        writeFile(QStringLiteral("big-c.QWC"), Fixture::packedPicture24(4096, 2800, '\x33'));
+        writeFile(QStringLiteral("big-d.QWC"), Fixture::packedPicture24(2048, 2048, '\x44'));
         writeFile(QStringLiteral("big-e.QWC"),
                   packedPicture(4096, 3072, 0, QByteArray(100, 'x'), 0x7FFFFFFF));
         TQWForm* f = freshWindow();
@@ -155,9 +189,7 @@ private slots:
     {
         TQWForm* f = freshWindow();
         f->RadioGroup1->SetItemIndex(0);
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->IdleTimer->Enabled());
         QVERIFY(!f->Timer1->Enabled());
     }
@@ -168,9 +200,7 @@ private slots:
         f->setWindowState(Qt::WindowMaximized);
         QCOMPARE(f->WindowState(), wsMaximized);
         const int width = f->Width();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->ScrollBox1->HorzScrollBar()->Visible() && f->ScrollBox1->VertScrollBar()->Visible());
         QCOMPARE(f->Width(), width);
         f->setWindowState(Qt::WindowNoState);
@@ -192,13 +222,9 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(int, device);
-        if (!QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
         f->FileListBox->Items()->Add(entry);
-        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         const int width = f->Width();
         f->FileListBox->SetItemIndex(indexOf(f, entry));
         f->PlaySB->SetDown(true);
@@ -222,8 +248,7 @@ private slots:
             QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
         }
         // Any entry first stops the sound, a picture too.
-        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(!f->MediaPlayer1->IsOpen());
     }
 
@@ -234,8 +259,17 @@ private slots:
         QTest::newRow("nothing selected") << QString() << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
         QTest::newRow("conversion gives 1") << "broken.QWC" << QString();
         QTest::newRow("packed shorter than its header") << "short.QWD" << QString();
+        // Converted, but the bitmap reader refuses the image: its pixel data lies past its end.
+        QTest::newRow("8-bit 4 x -2") << "neg4x-2.QWC"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit 1 x -1") << "neg1x-1.QWD"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit -1 x 1024: a negative width") << "neg-1x1024.QWC"
+                                                           << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
         QTest::newRow("packed picture missing") << "gone.QWC"
                                                 << "ﾌｧｲﾙ gone.QWC は開けません";
+        QTest::newRow("shift-jis name missing")
+            << EntryTextFromBytes("\x83\x65\x83\x58\x83\x67.QWC") << "ﾌｧｲﾙ テスト.QWC は開けません";
         QTest::newRow("bitmap missing") << "gone.bmp"
                                         << "ﾌｧｲﾙ gone.bmp は開けません";
         QTest::newRow("not BM") << "notbm.bmp"
@@ -251,12 +285,8 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, error);
-        if (entry == u"planes.bmp" && !QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         f->SetCaption(QStringLiteral("before"));
         f->PlaySB->SetDown(true);
         f->Timer1->SetEnabled(true);
@@ -303,12 +333,8 @@ private slots:
 
     void closingTheWindowClosesTheDevice()
     {
-        if (!QFile::exists(QStringLiteral("m.QWM")))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("m.QWM"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("m.QWM"));
         QTest::qWait(300);
         QVERIFY(Audio::AudibleFramesDelivered() > 0);
         f->close();
@@ -321,7 +347,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_dir.path()};
 };
 
 QTEST_MAIN(TestPlaySelected)

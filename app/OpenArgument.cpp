@@ -1,0 +1,87 @@
+#include "app/OpenArgument.h"
+
+#include "app/Unit1.h"
+#include "catalogue/KindFilter.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/DiscImage.h"
+#include "platform/Drives.h"
+#include "platform/Text.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+// The texts the user is shown; %1 is the name as given.
+const QString NotFoundText = QStringLiteral("ファイル「%1」が見つかりません。");
+const QString NotListedText = QStringLiteral("「%1」はこのプレイヤーで開ける種類のファイルではありません。");
+
+void warn(const QString& text, const QByteArray& path)
+{
+    ShowWarningBox(text.arg(DisplayTextOf(EntryTextFromBytes(path))), Application->Title);
+}
+
+// Enters the folder and lists it, also when it is already the current folder.
+void enterAndList(TQWForm* form, const QByteArray& folder)
+{
+    bool listed = false;
+    const auto watch = QObject::connect(form->DirectoryListBox1, &TDirectoryListBox::OnChange,
+                                        [&listed](TObject*) { listed = true; });
+    try {
+        form->DirectoryListBox1->SetDirectoryBytes(folder);
+    } catch (...) {
+        QObject::disconnect(watch);
+        throw;
+    }
+    QObject::disconnect(watch);
+    if (!listed)
+        form->DirectoryListBox1Change(form->DirectoryListBox1);
+}
+} // namespace
+
+void OpenArgument(TQWForm* form, const QByteArray& path)
+{
+    struct stat info {
+    };
+    if (path.isEmpty() || ::stat(path.constData(), &info) != 0) {
+        warn(NotFoundText, path);
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        enterAndList(form, path);
+        return;
+    }
+
+    // A disc image is attached as a drive and entered; one that cannot be read shows why.
+    if (IsDiscImageName(path)) {
+        try {
+            form->DriveComboBox1->AttachImageFile(path);
+        } catch (const EDiscImageError& e) {
+            ShowWarningBox(e.Message(), Application->Title);
+        }
+        return;
+    }
+
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    const QByteArrayView extension = NameExtension(name);
+    // Off an optical disc without long names the names come in lower case and list all the same.
+    const bool listable =
+        KindFilterAccepts(0, extension) ||
+        (IsOnOpticalDrive(folder) && KindFilterAccepts(0, extension.toByteArray().toUpper()));
+    if (!listable) {
+        warn(NotListedText, path);
+        return;
+    }
+
+    enterAndList(form, folder);
+    const QString entry = EntryTextFromBytes(name);
+    for (int i = 0; i < form->FileListBox->Items()->Count(); ++i) {
+        if (form->FileListBox->Items()->Strings(i) == entry) {
+            form->FileListBox->SetItemIndex(i);
+            form->FileListBoxDblClick(form->FileListBox);
+            return;
+        }
+    }
+}
