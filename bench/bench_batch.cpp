@@ -49,11 +49,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray wave(double seconds)
-{
-    return Fixture::wave(Fixture::waveOf(seconds));
-}
-
 QByteArray midi()
 {
     Fixture::MidiPiece wanted;

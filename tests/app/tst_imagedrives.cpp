@@ -99,7 +99,6 @@ private slots:
     void attachFromTheDriveBoxEntersTheImage()
     {
         TQWForm* f = freshWindow();
-        const int before = f->DriveComboBox1->count();
         const QString realCwd = QDir::currentPath();
         QCOMPARE(f->DriveComboBox1->itemText(f->DriveComboBox1->OpenImageIndex()),
                  QStringLiteral("ディスクイメージを開く…"));
@@ -109,7 +108,9 @@ private slots:
         QCOMPARE(answers->boxes[0].title, QStringLiteral("ディスクイメージを開く"));
         delete answers;
 
-        QCOMPARE(f->DriveComboBox1->count(), before + 1);
+        // Other tests may mount discs meanwhile; the image is one item, just before the last.
+        QCOMPARE(f->DriveComboBox1->findText(QStringLiteral("GAME.cue")),
+                 f->DriveComboBox1->OpenImageIndex() - 1);
         QCOMPARE(f->DriveComboBox1->currentText(), QStringLiteral("GAME.cue"));
         QCOMPARE(f->DriveComboBox1->currentIndex(), f->DriveComboBox1->OpenImageIndex() - 1);
         // The folder list shows the image's root and its folder; the entry list its root's files.
@@ -138,7 +139,8 @@ private slots:
         // Attaching it again picks the drive already there.
         emit f->DriveComboBox1->activated(0);
         attachByDialog(f, m_cue);
-        QCOMPARE(f->DriveComboBox1->count(), before + 1);
+        QCOMPARE(f->DriveComboBox1->findText(QStringLiteral("GAME.cue")),
+                 f->DriveComboBox1->OpenImageIndex() - 1);
         QCOMPARE(f->DriveComboBox1->currentText(), QStringLiteral("GAME.cue"));
         QCOMPARE(int(ImageDriveRoots().size()), 1);
     }
