@@ -106,9 +106,8 @@ void walk(const QByteArray& folder, const QStringList& kinds, bool upper, QStrin
             subfolders << JoinPath(folder, entry.name);
             continue;
         }
-        QString extension = EntryTextFromBytes(NameExtension(entry.name).toByteArray());
-        if (upper)
-            extension = extension.toUpper();
+        const QString extension =
+            KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()));
         if (extension.size() == 4 && kinds.contains(extension.mid(1)))
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     }

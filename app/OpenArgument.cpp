@@ -67,9 +67,7 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
     const QByteArrayView extension = NameExtension(name);
     // Off an optical disc without long names the names come in lower case and list all the same.
-    const bool listable =
-        KindFilterAccepts(0, extension) ||
-        (IsOnOpticalDrive(folder) && KindFilterAccepts(0, extension.toByteArray().toUpper()));
+    const bool listable = KindFilterAcceptsOn(IsOnOpticalDrive(folder), KindBrowse, extension);
     if (!listable) {
         warn(NotListedText, path);
         return;

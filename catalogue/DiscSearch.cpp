@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "catalogue/KindFilter.h"
 #include "platform/Dialogs.h"
 #include "platform/Directory.h"
 #include "platform/Drives.h"
@@ -30,7 +31,7 @@ void TQWForm::SearchTree(const QString& Root)
     // The whole disc merges into the sorted list once, at the end.
     TListUpdate batch(FileListBox->Items());
     for (qsizetype i = 0; i < folders.size(); ++i)
-        ListFolder(QString(folders[i]), CharCB->ItemIndex() + 1, &folders);
+        ListFolder(QString(folders[i]), KindOfSearchItem(CharCB->ItemIndex()), &folders);
 }
 
 void TQWForm::CollectSubfolders(QStringList& List, QString Path)

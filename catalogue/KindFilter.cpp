@@ -1,5 +1,6 @@
 #include "catalogue/KindFilter.h"
 
+#include "platform/Drives.h"
 #include "platform/Text.h"
 
 #include <initializer_list>
@@ -18,20 +19,20 @@ bool oneOf(QByteArrayView extension, std::initializer_list<const char*> accepted
 bool KindFilterAccepts(int kind, QByteArrayView extension)
 {
     switch (kind) {
-    case 0:
+    case KindBrowse:
         return oneOf(extension,
                      {".WAV", ".MID", ".wav", ".mid", ".QWV", ".QWM", ".bmp", ".BMP", ".QWC", ".QWD"});
-    case 1:
+    case KindQWV:
         return extension == ".QWV";
-    case 2:
+    case KindQWM:
         return extension == ".QWM";
-    case 3:
+    case KindQWC:
         return extension == ".QWC";
-    case 4:
+    case KindQWD:
         return extension == ".QWD";
-    case 5:
+    case KindQWVQWM:
         return oneOf(extension, {".QWV", ".QWM"});
-    case 6:
+    case KindQWCQWD:
         return oneOf(extension, {".QWC", ".QWD"});
     default:
         return false;
@@ -44,17 +45,20 @@ bool KindFilterAcceptsUpper(int kind, QByteArrayView extension)
     char upper[4];
     if (extension.size() != qsizetype(sizeof upper))
         return false;
-    for (size_t i = 0; i < sizeof upper; ++i) {
-        const char c = extension[qsizetype(i)];
-        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    }
+    for (size_t i = 0; i < sizeof upper; ++i)
+        upper[i] = KindLetter(true, extension[qsizetype(i)]);
     return KindFilterAccepts(kind, QByteArrayView(upper, sizeof upper));
+}
+
+bool KindFilterAcceptsOn(bool optical, int kind, QByteArrayView extension)
+{
+    return optical ? KindFilterAcceptsUpper(kind, extension) : KindFilterAccepts(kind, extension);
 }
 
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name)
 {
     const QString text = EntryTextFromBytes(name);
-    if (kind == 0)
+    if (kind == KindBrowse)
         return text;
     // Built at its final size: the list keeps every entry of a whole disc.
     const bool separator = !folder.endsWith(u'/');

@@ -4,12 +4,32 @@
 #include <QByteArrayView>
 #include <QString>
 
+// The kinds, by the integer the listing functions take.
+enum FileKind : int {
+    KindBrowse = 0, // folder browsing: waves, MIDI, bitmaps and the four packed kinds
+    KindQWV = 1,
+    KindQWM = 2,
+    KindQWC = 3,
+    KindQWD = 4,
+    KindQWVQWM = 5,
+    KindQWCQWD = 6,
+};
+
+// The kind a disc search item picks: the six items are the kinds 1 to 6 in order.
+constexpr int KindOfSearchItem(int itemIndex)
+{
+    return itemIndex + KindQWV;
+}
+
 // Whether the filter accepts the extension (compared byte for byte, so letter case must match).
 bool KindFilterAccepts(int kind, QByteArrayView extension);
 
 // The same for a name on a disc without long names, whose extension is tested in upper case (ASCII);
 // no allocation.
 bool KindFilterAcceptsUpper(int kind, QByteArrayView extension);
+
+// The filter for a name on a drive that is optical or not (KindLetter's rule).
+bool KindFilterAcceptsOn(bool optical, int kind, QByteArrayView extension);
 
 // The entry for an accepted file: the bare name for filter 0, otherwise folder, "/", name.
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name);

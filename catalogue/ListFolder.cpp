@@ -7,7 +7,7 @@
 void TQWForm::DirectoryListBox1Change(TObject* /*Sender*/)
 {
     FileListBox->Items()->Clear();
-    ListFolder(DirectoryListBox1->GetItemPath(DirectoryListBox1->ItemIndex()), 0);
+    ListFolder(DirectoryListBox1->GetItemPath(DirectoryListBox1->ItemIndex()), KindBrowse);
     FileListBox->SetItemIndex(0);
 }
 
@@ -19,7 +19,7 @@ void TQWForm::ListFolder(const QString& Folder, int Kind, QStringList* Subfolder
     const bool optical = IsOnOpticalDrive(folderBytes);
     auto accepts = [optical, Kind](QByteArrayView name) {
         const QByteArrayView ext = NameExtension(name);
-        return optical ? KindFilterAcceptsUpper(Kind, ext) : KindFilterAccepts(Kind, ext);
+        return KindFilterAcceptsOn(optical, Kind, ext);
     };
     TListUpdate batch(FileListBox->Items());
 

@@ -146,12 +146,21 @@ bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath)
     return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
 }
 
+QString KindExtensionOn(bool optical, QString extension)
+{
+    if (optical)
+        for (QChar& c : extension)
+            if (c.unicode() < 0x80)
+                c = QLatin1Char(KindLetter(true, char(c.unicode())));
+    return extension;
+}
+
 QString EntryKindExtension(const QString& entry)
 {
     const QString ext = ExtractFileExt(entry);
-    if (ext.isEmpty() || !IsOnOpticalDrive(BytesFromEntryText(entry)))
+    if (ext.isEmpty())
         return ext;
-    return ext.toUpper();
+    return KindExtensionOn(IsOnOpticalDrive(BytesFromEntryText(entry)), ext);
 }
 
 std::vector<QByteArray> CurrentOpticalDrives(bool reread)

@@ -36,8 +36,16 @@ void SetMountTablePath(const QByteArray& tablePath);
 // Whether a path (a bare name resolves against the current folder) lies on an optical drive.
 bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath = MountTablePath());
 
-// The extension by which an entry's kind is told. A disc without long names shows its names in lower
-// case, so on an optical drive the extension is taken in its upper-case form; elsewhere as it stands.
+// A disc without long names shows its names in lower case, so on an optical drive an extension is
+// compared in its upper-case form (ASCII letters only); elsewhere as it stands. Every comparison of an
+// extension with a kind goes through this one letter rule.
+constexpr char KindLetter(bool optical, char c)
+{
+    return optical && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
+QString KindExtensionOn(bool optical, QString extension);
+
+// The extension by which an entry's kind is told: KindExtensionOn for the drive the entry lies on.
 QString EntryKindExtension(const QString& entry);
 
 // The optical drives of the program's mount table, read again when asked to, or when the last reading

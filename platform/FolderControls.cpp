@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
+#include "platform/ListLines.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
@@ -44,35 +44,13 @@ bool nameLess(const QByteArray& a, const QByteArray& b)
 }
 } // namespace
 
-// Lines of ItemHeight pixels, each indented by its depth below the root.
-class FolderLineDelegate : public QStyledItemDelegate
-{
-public:
-    FolderLineDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
-    void setHeight(int height) { m_height = height; }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QSize base = QStyledItemDelegate::sizeHint(option, index);
-        return {base.width() + IndentStep * index.data(LevelRole).toInt(), m_height};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem indented = option;
-        indented.rect.adjust(IndentStep * index.data(LevelRole).toInt(), 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
-    }
-
-private:
-    int m_height;
-};
-
 // ---- TDirectoryListBox
 
 TDirectoryListBox::TDirectoryListBox(QWidget* parent) : QListWidget(parent), m_directory(CurrentFolder())
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    setItemDelegate(m_lines = new FolderLineDelegate(16, this));
+    setItemDelegate(m_lines = new FixedLineDelegate(16, this, LevelRole, IndentStep));
     buildList();
 }
 
@@ -225,12 +203,10 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
 
 void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 {
-    if (event->isAutoRepeat()) {
-        event->accept();
+    quint16 key = 0;
+    TShiftState shift;
+    if (!HeardKeyRelease(event, key, shift))
         return;
-    }
-    quint16 key = VirtualKeyFromQt(event->key());
-    const TShiftState shift = event->modifiers();
     Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
 }
 

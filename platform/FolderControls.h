@@ -7,7 +7,7 @@
 
 #include "platform/Controls.h"
 
-class FolderLineDelegate;
+class FixedLineDelegate;
 
 // Every name a folder held when the folder list read it, kept while the folder list announces the
 // change, so that the entry list is filled from the same read.
@@ -71,7 +71,7 @@ private:
     void enterLine(int row);
     QByteArray m_directory;
     std::vector<QByteArray> m_linePaths;
-    FolderLineDelegate* m_lines = nullptr;
+    FixedLineDelegate* m_lines = nullptr;
     TFolderNames m_recent;
     bool m_keepNames = false;
 };

@@ -2,26 +2,11 @@
 
 #include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/ListLines.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStyledItemDelegate>
 #include <algorithm>
-
-// Every line of a list box is ItemHeight pixels high.
-class FixedHeightDelegate : public QStyledItemDelegate
-{
-public:
-    FixedHeightDelegate(int height, QObject* parent) : QStyledItemDelegate(parent), m_height(height) {}
-    void setHeight(int height) { m_height = height; }
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), m_height};
-    }
-
-private:
-    int m_height;
-};
 
 bool FoldedLess(QStringView a, QStringView b)
 {
@@ -155,7 +140,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
 TListBox::TListBox(QWidget* parent) : QListView(parent), m_items(new TListItems(this))
 {
     setModel(m_items);
-    setItemDelegate(m_lines = new FixedHeightDelegate(12, this));
+    setItemDelegate(m_lines = new FixedLineDelegate(12, this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
@@ -259,12 +244,9 @@ void TListBox::keyPressEvent(QKeyEvent* event)
 
 void TListBox::keyReleaseEvent(QKeyEvent* event)
 {
-    // X11 sends a release for every auto-repeat of a held key; the program hears the real one only.
-    if (event->isAutoRepeat()) {
-        event->accept();
+    quint16 key = 0;
+    TShiftState shift;
+    if (!HeardKeyRelease(event, key, shift))
         return;
-    }
-    quint16 key = VirtualKeyFromQt(event->key());
-    const TShiftState shift = event->modifiers();
     Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
 }

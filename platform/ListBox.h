@@ -9,7 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/Text.h"
 
-class FixedHeightDelegate;
+class FixedLineDelegate;
 
 // Whether a comes before b when both are case-folded; folds as it goes, ASCII without a table.
 bool FoldedLess(QStringView a, QStringView b);
@@ -88,7 +88,7 @@ protected:
 private:
     void raiseClick();
     TListItems* m_items;
-    FixedHeightDelegate* m_lines = nullptr;
+    FixedLineDelegate* m_lines = nullptr;
     int m_indexAtPress = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "platform/Drives.h"
 #include "player/PictureDecode.h"
+#include "player/Transport.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -65,6 +66,6 @@ void TQWForm::PlaySelectedFile()
         }
     }
     PlaySB->SetDown(false);
-    if (RadioGroup1->ItemIndex() == 0)
+    if (RadioGroup1->ItemIndex() == EndPlayNext)
         IdleTimer->SetEnabled(true);
 }

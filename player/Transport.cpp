@@ -1,3 +1,4 @@
+#include "player/Transport.h"
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 
@@ -28,16 +29,16 @@ void TQWForm::Timer1Timer(TObject* /*Sender*/)
         return;
     }
     switch (RadioGroup1->ItemIndex()) {
-    case 0:
+    case EndPlayNext:
         if (!AdvanceStep()) {
             Timer1->SetEnabled(false);
             PlaySB->SetDown(false);
         }
         break;
-    case 1:
+    case EndPlaySame:
         PlaySelectedFile();
         break;
-    case 2:
+    case EndWait:
         Timer1->SetEnabled(false);
         PlaySB->SetDown(false);
         break;
@@ -51,7 +52,7 @@ void TQWForm::IdleTimerTimer(TObject* /*Sender*/)
     IdleTimer->SetEnabled(false);
     if (FileListBox->Items()->Count() == 0)
         return;
-    if (RadioGroup1->ItemIndex() == 0) {
+    if (RadioGroup1->ItemIndex() == EndPlayNext) {
         if (!AdvanceStep())
             PlaySB->SetDown(false);
     } else {
@@ -73,7 +74,7 @@ void TQWForm::FileListBoxDblClick(TObject* /*Sender*/)
 
 void TQWForm::DirectoryListBox1KeyUp(TObject* /*Sender*/, quint16& Key, TShiftState /*Shift*/)
 {
-    if (Key == 32 && FileListBox->ItemIndex() >= 0)
+    if (Key == SpaceKey && FileListBox->ItemIndex() >= 0)
         PlaySelectedFile();
 }
 

@@ -1,6 +1,7 @@
 // Folder listing: the kind filter table, and entering a folder through the real window.
 #include "TestSupport.h"
 #include "catalogue/KindFilter.h"
+#include "platform/Drives.h"
 
 #include <QTemporaryDir>
 
@@ -33,11 +34,21 @@ private slots:
             QCOMPARE(KindFilterAccepts(k, ext), kinds.contains(QChar(u'0' + k)));
             // On a disc without long names: the same as testing the upper-cased extension.
             QCOMPARE(KindFilterAcceptsUpper(k, ext), KindFilterAccepts(k, ext.toUpper()));
+            // The listing's byte test and the text form that opening and saving compare agree.
+            for (bool optical : {false, true}) {
+                QCOMPARE(KindFilterAcceptsOn(optical, k, ext),
+                         optical ? KindFilterAccepts(k, ext.toUpper()) : KindFilterAccepts(k, ext));
+                QCOMPARE(KindFilterAccepts(k, KindExtensionOn(optical, QString::fromLatin1(ext)).toLatin1()),
+                         KindFilterAcceptsOn(optical, k, ext));
+            }
         }
     }
 
     void entryForms()
     {
+        // Letters beyond ASCII stay as they are, and off a disc nothing changes.
+        QCOMPARE(KindExtensionOn(true, QStringLiteral(".qwvé")), QStringLiteral(".QWVé"));
+        QCOMPARE(KindExtensionOn(false, QStringLiteral(".qwv")), QStringLiteral(".qwv"));
         QCOMPARE(KindFilterEntry(0, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("a.QWV"));
         QCOMPARE(KindFilterEntry(1, QStringLiteral("/m/cd"), "a.QWV"), QStringLiteral("/m/cd/a.QWV"));
         QCOMPARE(KindFilterEntry(6, QStringLiteral("/"), "a.QWC"),

@@ -1,0 +1,13 @@
+#pragma once
+// Names for the integers the transport's handlers compare with.
+#include <QtGlobal>
+
+// The items of the end-of-playback group, by their index.
+enum EndOfPlayback : int {
+    EndPlayNext = 0, // play the next file of the list
+    EndPlaySame = 1, // play the same file again
+    EndWait = 2,     // wait for input (stop)
+};
+
+// The key code of the space bar, as a key handler receives it.
+inline constexpr quint16 SpaceKey = 32;
