@@ -6,6 +6,7 @@ class TQWFormProbe
 {
 public:
     static void PlaySelectedFile(TQWForm* f) { f->PlaySelectedFile(); }
+    static bool AdvanceStep(TQWForm* f) { return f->AdvanceStep(); }
     static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
     static void SearchTree(TQWForm* f, const QString& root) { f->SearchTree(root); }
     static void CollectSubfolders(TQWForm* f, QStringList& list, const QString& path)

@@ -2,6 +2,7 @@
 // with real mouse events, the latch, and the slide interval box.
 #include "TestSupport.h"
 #include "platform/Dialogs.h"
+#include "player/Transport.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -44,6 +45,9 @@ private slots:
         for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
             writeFile(QString::fromLatin1(n), packedPicture(8, 4, 0, QByteArray(96, '\x20')));
         writeFile(QStringLiteral("zbad.QWC"), QByteArray(40, 'x'));
+        Fixture::WaveFile longer; // outlasts any row that plays it
+        longer.frames = 44100 * 30;
+        writeFile(QStringLiteral("long.QWV"), Fixture::wave(longer));
     }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
@@ -54,6 +58,144 @@ private slots:
             f->FileListBox->Items()->Add(e);
         f->RadioGroup1->SetItemIndex(mode);
         return f;
+    }
+
+    // ---- the decision steps, each from one state
+
+    // The list is {p1.QWC, p2.QWC} (or empty); before each step the end-of-sound timer polls, the play
+    // button is latched, the slide timer runs only for its own step, and the caption reads "x".
+    // "shown" is the caption afterwards: "x" when nothing was opened.
+    void decisionStep_data()
+    {
+        QTest::addColumn<QString>("step");   // advance, sound-timer or slide-timer
+        QTest::addColumn<int>("mode");       // the end-of-playback item
+        QTest::addColumn<bool>("repeat");    // auto-repeat
+        QTest::addColumn<int>("entries");    // 0 or 2
+        QTest::addColumn<int>("at");         // the selected line before
+        QTest::addColumn<QString>("player"); // closed, stopped (open, not playing) or playing
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("after"); // the selected line afterwards
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<int>("beeps");
+        QTest::addColumn<bool>("polling");
+        QTest::addColumn<bool>("sliding");
+        QTest::addColumn<bool>("latched");
+        QTest::addColumn<bool>("open"); // the player afterwards
+
+        const int next = EndPlayNext, same = EndPlaySame, wait = EndWait;
+        // step, mode, repeat, entries, at, player | shown, after, advanced, beeps, polling, sliding, latched,
+        // open
+        QTest::newRow("advance: to the next")
+            << "advance" << wait << false << 2 << 0 << "closed"
+            << "p2.QWC" << 1 << true << 0 << true << false << false << false;
+        QTest::newRow("advance: nothing selected opens the first")
+            << "advance" << wait << false << 2 << -1 << "closed"
+            << "p1.QWC" << 0 << true << 0 << true << false << false << false;
+        QTest::newRow("advance: the next picture starts the slide timer")
+            << "advance" << next << false << 2 << 0 << "closed"
+            << "p2.QWC" << 1 << true << 0 << true << true << false << false;
+        QTest::newRow("advance: end of the list beeps")
+            << "advance" << next << false << 2 << 1 << "closed"
+            << "x" << 1 << false << 1 << true << false << true << false;
+        QTest::newRow("advance: end of the list wraps with repeat")
+            << "advance" << wait << true << 2 << 1 << "closed"
+            << "p1.QWC" << 0 << true << 0 << true << false << false << false;
+
+        QTest::newRow("sound timer: still playing")
+            << "sound-timer" << next << false << 2 << 0 << "playing"
+            << "x" << 0 << false << 0 << true << false << true << true;
+        QTest::newRow("sound timer: player closed")
+            << "sound-timer" << next << false << 2 << 0 << "closed"
+            << "x" << 0 << false << 0 << true << false << true << false;
+        QTest::newRow("sound timer: list emptied")
+            << "sound-timer" << next << false << 0 << -1 << "stopped"
+            << "x" << -1 << false << 0 << false << false << true << false;
+        QTest::newRow("sound timer 0: the next")
+            << "sound-timer" << next << false << 2 << 0 << "stopped"
+            << "p2.QWC" << 1 << false << 0 << true << true << false << false;
+        QTest::newRow("sound timer 0: end of the list")
+            << "sound-timer" << next << false << 2 << 1 << "stopped"
+            << "x" << 1 << false << 1 << false << false << false << true;
+        QTest::newRow("sound timer 0: wraps with repeat")
+            << "sound-timer" << next << true << 2 << 1 << "stopped"
+            << "p1.QWC" << 0 << false << 0 << true << true << false << false;
+        QTest::newRow("sound timer 1: the same again")
+            << "sound-timer" << same << false << 2 << 0 << "stopped"
+            << "p1.QWC" << 0 << false << 0 << true << false << false << false;
+        QTest::newRow("sound timer 2: stops, player kept")
+            << "sound-timer" << wait << true << 2 << 0 << "stopped"
+            << "x" << 0 << false << 0 << false << false << false << true;
+
+        QTest::newRow("slide timer: list empty") << "slide-timer" << next << false << 0 << -1 << "closed"
+                                                 << "x" << -1 << false << 0 << true << false << true << false;
+        QTest::newRow("slide timer 0: the next")
+            << "slide-timer" << next << false << 2 << 0 << "closed"
+            << "p2.QWC" << 1 << false << 0 << true << true << false << false;
+        QTest::newRow("slide timer 0: end of the list")
+            << "slide-timer" << next << false << 2 << 1 << "closed"
+            << "x" << 1 << false << 1 << true << false << false << false;
+        QTest::newRow("slide timer 0: wraps with repeat")
+            << "slide-timer" << next << true << 2 << 1 << "closed"
+            << "p1.QWC" << 0 << false << 0 << true << true << false << false;
+        QTest::newRow("slide timer 1: stops") << "slide-timer" << same << true << 2 << 0 << "closed"
+                                              << "x" << 0 << false << 0 << true << false << false << false;
+        QTest::newRow("slide timer 2: stops") << "slide-timer" << wait << false << 2 << 0 << "closed"
+                                              << "x" << 0 << false << 0 << true << false << false << false;
+    }
+    void decisionStep()
+    {
+        QFETCH(QString, step);
+        QFETCH(int, mode);
+        QFETCH(bool, repeat);
+        QFETCH(int, entries);
+        QFETCH(int, at);
+        QFETCH(QString, player);
+        QFETCH(QString, shown);
+        QFETCH(int, after);
+        QFETCH(bool, advanced);
+        QFETCH(int, beeps);
+        QFETCH(bool, polling);
+        QFETCH(bool, sliding);
+        QFETCH(bool, latched);
+        QFETCH(bool, open);
+
+        const QStringList all{QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC")};
+        TQWForm* f = windowWith(all.mid(0, entries), mode);
+        f->RepeatCheckBox->setChecked(repeat);
+        f->FileListBox->SetItemIndex(at);
+        if (player != u"closed") {
+            f->MediaPlayer1->FileName =
+                player == u"playing" ? QStringLiteral("long.QWV") : QStringLiteral("s1.QWV");
+            f->MediaPlayer1->DeviceType = dtWaveAudio;
+            f->MediaPlayer1->Open();
+            if (player == u"playing")
+                f->MediaPlayer1->Play();
+            QCOMPARE(f->MediaPlayer1->Mode(), player == u"playing" ? mpPlaying : mpStopped);
+        }
+        f->Timer1->SetEnabled(true);
+        f->IdleTimer->SetEnabled(step == u"slide-timer");
+        f->PlaySB->SetDown(true);
+        f->SetCaption(QStringLiteral("x"));
+        const int before = BeepCount();
+
+        bool result = false;
+        if (step == u"advance")
+            result = TQWFormProbe::AdvanceStep(f);
+        else if (step == u"sound-timer")
+            f->Timer1Timer(f->Timer1);
+        else
+            f->IdleTimerTimer(f->IdleTimer);
+
+        QCOMPARE(f->Caption(), shown);
+        QCOMPARE(f->FileListBox->ItemIndex(), after);
+        if (step == u"advance")
+            QCOMPARE(result, advanced);
+        QCOMPARE(BeepCount() - before, beeps);
+        QCOMPARE(f->Timer1->Enabled(), polling);
+        QCOMPARE(f->IdleTimer->Enabled(), sliding);
+        QCOMPARE(f->PlaySB->Down(), latched);
+        QCOMPARE(f->MediaPlayer1->IsOpen(), open);
+        f->MediaPlayer1->Close();
     }
 
     // ---- the end-of-playback timer
