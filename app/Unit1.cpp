@@ -27,6 +27,7 @@ TQWForm::TQWForm()
 {
     buildControls();
     wireEvents();
+    buildViewActions();
 }
 
 TQWForm::~TQWForm() = default;

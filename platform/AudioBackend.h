@@ -16,6 +16,9 @@ public:
     virtual void render(float* out, int frames) = 0;
     virtual void start() = 0;
     virtual TMPModes mode() const = 0;
+    // Seconds of the sound handed to the device since start, and its whole length (-1 when unknown).
+    virtual double playedSeconds() const { return 0; }
+    virtual double lengthSeconds() const { return -1; }
 };
 
 class AudioBackend

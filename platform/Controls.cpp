@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 quint16 VirtualKeyFromQt(int key)
 {
@@ -214,16 +215,16 @@ TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* par
 
 // ---- scroll box
 
-bool TControlScrollBar::Visible() const
-{
-    const Qt::ScrollBarPolicy p = m_orientation == Qt::Horizontal ? m_box->horizontalScrollBarPolicy()
-                                                                  : m_box->verticalScrollBarPolicy();
-    return p != Qt::ScrollBarAlwaysOff;
-}
-
 void TControlScrollBar::SetVisible(bool visible)
 {
-    const Qt::ScrollBarPolicy p = visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_visible = visible;
+    Apply(m_followContent);
+}
+
+void TControlScrollBar::Apply(bool followContent)
+{
+    m_followContent = followContent;
+    const Qt::ScrollBarPolicy p = m_visible || followContent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     if (m_orientation == Qt::Horizontal)
         m_box->setHorizontalScrollBarPolicy(p);
     else
@@ -241,4 +242,28 @@ TScrollBox::TScrollBox(QWidget* parent)
     verticalScrollBar()->setTracking(true);
     m_horz.SetVisible(false);
     m_vert.SetVisible(false);
+}
+
+void TScrollBox::SetFollowContent(bool follow)
+{
+    m_horz.Apply(follow);
+    m_vert.Apply(follow);
+}
+
+bool TScrollBox::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // A wheel turns in notches of 120; a touchpad sends parts of one.
+            m_wheelAngle += wheel->angleDelta().y();
+            const int steps = m_wheelAngle / 120;
+            m_wheelAngle -= steps * 120;
+            if (steps != 0)
+                emit OnZoomWheel(steps, wheel->position().toPoint());
+            wheel->accept();
+            return true;
+        }
+    }
+    return QScrollArea::viewportEvent(event);
 }

@@ -175,6 +175,7 @@ public:
             throw BackendError{
                 QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。").arg(fileName)};
         m_channels = info.channels;
+        m_length = double(info.frames) / info.samplerate;
         m_stream = SDL_NewAudioStream(AUDIO_F32SYS, DeviceChannels, info.samplerate, AUDIO_F32SYS,
                                       DeviceChannels, DeviceRate);
         if (!m_stream)
@@ -192,6 +193,8 @@ public:
 
     void start() override { m_playing.store(true); }
     TMPModes mode() const override { return m_playing.load() ? mpPlaying : mpStopped; }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
+    double lengthSeconds() const override { return m_length; }
 
     void render(float* out, int frames) override
     {
@@ -201,6 +204,8 @@ public:
         while (!m_flushed && SDL_AudioStreamAvailable(m_stream) < wanted)
             feed();
         const int got = SDL_AudioStreamGet(m_stream, out, wanted);
+        if (got > 0)
+            m_rendered.fetch_add(quint64(got) / (DeviceChannels * sizeof(float)));
         if (m_flushed && (got < wanted || SDL_AudioStreamAvailable(m_stream) == 0))
             m_playing.store(false);
     }
@@ -242,6 +247,8 @@ private:
     SDL_AudioStream* m_stream = nullptr;
     int m_channels = 0;
     bool m_flushed = false;
+    double m_length = -1;
+    std::atomic<quint64> m_rendered{0};
     std::atomic<bool> m_playing{false};
     std::vector<float> m_decoded;
     std::vector<float> m_stereo;
@@ -358,13 +365,17 @@ public:
     void render(float* out, int frames) override
     {
         fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
+        if (m_started.load())
+            m_rendered.fetch_add(quint64(frames));
     }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
 
 private:
     QByteArray m_smf;
     fluid_synth_t* m_synth;
     fluid_player_t* m_player = nullptr;
     std::atomic<bool> m_started{false};
+    std::atomic<quint64> m_rendered{0};
 };
 
 class Backend final : public AudioBackend
