@@ -24,6 +24,7 @@ bench:
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench
 	./build-bench/bench/bench_player
+	./build-bench/bench/bench_view
 
 package: build
 	cd $(BUILD) && cpack -G DEB

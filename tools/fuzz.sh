@@ -10,7 +10,7 @@ cmake --build build-fuzz
 shared=../shared/corpus
 work=build-fuzz/run
 mkdir -p "$work" build-fuzz/crashes
-for target in packedpicture strtoint namescans bitmap; do
+for target in packedpicture strtoint namescans bitmap midilength; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)

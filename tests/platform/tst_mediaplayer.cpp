@@ -60,8 +60,12 @@ private slots:
         player.FileName = path;
         player.Open();
         QCOMPARE(player.Mode(), mpStopped); // opened, not yet playing
+        const double length = player.Length();
         const double took = secondsUntilStopped(player, nominal + 3);
         QVERIFY2(took >= nominal - 0.1 && took <= nominal + 1.0, qPrintable(QString::number(took)));
+        // The length the now-playing line shows, and the time played at the end.
+        QVERIFY2(std::abs(length - took) <= 0.5, qPrintable(QStringLiteral("%1 %2").arg(length).arg(took)));
+        QVERIFY2(std::abs(player.Position() - length) <= 0.5, qPrintable(QString::number(player.Position())));
         player.Close();
         QCOMPARE(player.Mode(), mpNotReady);
     }
