@@ -34,7 +34,8 @@ QString NowPlayingText(const QString& name, double played, double length)
         .arg(name, PlayTimeText(std::min(played, length)), PlayTimeText(length));
 }
 
-TNowPlaying::TNowPlaying(QScrollArea* box, TMediaPlayer* player) : QWidget(box), m_box(box), m_player(player)
+TNowPlaying::TNowPlaying(QScrollArea* box, TMediaPlayer* player)
+    : QWidget(box), m_viewport(box->viewport()), m_player(player)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -46,7 +47,7 @@ TNowPlaying::TNowPlaying(QScrollArea* box, TMediaPlayer* player) : QWidget(box),
             begin();
     });
     connect(player, &TMediaPlayer::Closed, this, &TNowPlaying::end);
-    box->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
 }
 
 void TNowPlaying::SetOn(bool on)
@@ -90,14 +91,15 @@ void TNowPlaying::refresh()
 void TNowPlaying::place()
 {
     // Over the picture only: the viewport's bottom edge, never the scroll bars or the frame.
-    const QRect view = m_box->viewport()->geometry();
+    const QRect view = m_viewport->geometry();
     const int h = fontMetrics().height() + 2 * Padding;
     setGeometry(view.left(), view.bottom() + 1 - h, view.width(), h);
 }
 
 bool TNowPlaying::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_box->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+    // Only the pointer is compared: the viewport may be on its way out with the scroll box.
+    if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -35,7 +35,7 @@ private:
     void refresh();
     void place();
 
-    QScrollArea* m_box;
+    QWidget* m_viewport;
     TMediaPlayer* m_player;
     QTimer m_timer;
     QString m_name;
