@@ -4,9 +4,11 @@
 #include "platform/Text.h"
 
 #include <QButtonGroup>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QWheelEvent>
 
 quint16 VirtualKeyFromQt(int key)
@@ -204,13 +206,60 @@ TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* par
         setEditText(text);
     }
     connect(this, &QComboBox::activated, this, [this](int index) {
-        m_itemIndex = index;
-        Application->Guard([this] { emit OnChange(this); });
+        // Picking the item Qt still takes for current leaves the typed text in the field.
+        if (index >= 0 && currentText() != itemText(index))
+            setEditText(itemText(index));
+        pickItem(index);
     });
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
         m_itemIndex = -1;
         Application->Guard([this] { emit OnChange(this); });
     });
+    // When editing ends (Enter, a change of focus), Qt picks the item that matches the typed text and
+    // reports it as activated. Typed text stays typing only.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+}
+
+void TComboBox::pickItem(int index)
+{
+    m_itemIndex = index;
+    Application->Guard([this] { emit OnChange(this); });
+}
+
+void TComboBox::moveBy(int step)
+{
+    // From the last pick, or from no item after an edit: Qt's own index still holds the last pick then.
+    const int next = m_itemIndex + step;
+    if (next < 0 || next >= count() || next == m_itemIndex)
+        return;
+    setCurrentIndex(next);
+    if (currentText() != itemText(next))
+        setEditText(itemText(next));
+    pickItem(next);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (plain &&
+        (key == Qt::Key_Up || key == Qt::Key_PageUp || key == Qt::Key_Down || key == Qt::Key_PageDown)) {
+        event->accept();
+        moveBy(key == Qt::Key_Up || key == Qt::Key_PageUp ? -1 : 1);
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboBox::wheelEvent(QWheelEvent* event)
+{
+    const int dy = event->angleDelta().y();
+    if (dy == 0 || !style()->styleHint(QStyle::SH_ComboBox_AllowWheelScrolling, nullptr, this)) {
+        QComboBox::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    moveBy(dy > 0 ? -1 : 1);
 }
 
 // ---- scroll box
@@ -224,11 +273,24 @@ void TControlScrollBar::SetVisible(bool visible)
 void TControlScrollBar::Apply(bool followContent)
 {
     m_followContent = followContent;
-    const Qt::ScrollBarPolicy p = m_visible || followContent ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
-    if (m_orientation == Qt::Horizontal)
+    const bool shown = Showing();
+    const Qt::ScrollBarPolicy p = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    if (horizontal)
         m_box->setHorizontalScrollBarPolicy(p);
     else
         m_box->setVerticalScrollBarPolicy(p);
+    QScrollBar* bar = horizontal ? m_box->horizontalScrollBar() : m_box->verticalScrollBar();
+    if (!shown) {
+        bar->setRange(0, 0);
+        return;
+    }
+    // The range a hidden bar gave up: what the content reaches beyond the box now.
+    if (const QWidget* content = m_box->widget()) {
+        const QSize view = m_box->viewport()->size();
+        bar->setRange(
+            0, std::max(0, horizontal ? content->width() - view.width() : content->height() - view.height()));
+    }
 }
 
 TScrollBox::TScrollBox(QWidget* parent)
@@ -240,6 +302,15 @@ TScrollBox::TScrollBox(QWidget* parent)
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     horizontalScrollBar()->setTracking(true);
     verticalScrollBar()->setTracking(true);
+    // A hidden bar keeps no range, so neither the wheel nor a key nor a drag can scroll its way, and
+    // its position stays 0; Qt sets the range afresh whenever the box or its content changes size.
+    for (TControlScrollBar* bar : {&m_horz, &m_vert}) {
+        QScrollBar* qbar = bar == &m_horz ? horizontalScrollBar() : verticalScrollBar();
+        connect(qbar, &QScrollBar::rangeChanged, this, [bar, qbar](int, int max) {
+            if (max != 0 && !bar->Showing())
+                qbar->setRange(0, 0);
+        });
+    }
     m_horz.SetVisible(false);
     m_vert.SetVisible(false);
 }

@@ -104,7 +104,9 @@ signals:
 
 // Editable drop-down combo. OnChange comes when the user picks an item (mouse or keyboard) and after
 // every edit the user makes to the text; nothing the program does raises it, and typed text is never
-// added as an item. After an edit no item is picked: ItemIndex reads -1.
+// added as an item. After an edit no item is picked: ItemIndex reads -1, and stays so however the
+// editing ends, even when the text matches an item. Up and Down (and the wheel) move from the item
+// picked last, or from no item after an edit.
 class TComboBox : public QComboBox
 {
     Q_OBJECT
@@ -115,7 +117,13 @@ public:
 signals:
     void OnChange(TObject* Sender);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
 private:
+    void pickItem(int index);
+    void moveBy(int step);
     int m_itemIndex = -1;
 };
 
@@ -129,6 +137,8 @@ public:
     void SetVisible(bool visible);
     // Shows the bar as the content needs it whatever Visible says, or goes back to Visible.
     void Apply(bool followContent);
+    // Whether the bar is there for the content now: Visible, or following a zoomed picture.
+    bool Showing() const { return m_visible || m_followContent; }
 
 private:
     QScrollArea* m_box;

@@ -1,5 +1,7 @@
 #include "platform/Errors.h"
 
+#include "platform/Text.h"
+
 namespace ErrorText
 {
 QString ListIndex(int index)
@@ -8,11 +10,11 @@ QString ListIndex(int index)
 }
 QString FileOpen(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(fileName);
+    return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(DisplayTextOf(fileName));
 }
 QString FileCreate(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(fileName);
+    return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(DisplayTextOf(fileName));
 }
 QString StreamRead()
 {
@@ -46,7 +48,7 @@ EWriteError::EWriteError() : EError(ErrorText::StreamWrite()) {}
 EOutOfMemory::EOutOfMemory() : EError(ErrorText::MemoryStreamGrow()) {}
 EInvalidGraphic::EInvalidGraphic() : EError(ErrorText::InvalidBitmap()) {}
 EInOutError::EInOutError(const QString& folder)
-    : EError(QStringLiteral("ﾌｫﾙﾀﾞ %1 に移動できません").arg(folder))
+    : EError(QStringLiteral("ﾌｫﾙﾀﾞ %1 に移動できません").arg(DisplayTextOf(folder)))
 {
 }
 EConvertError::EConvertError(const QString& text)

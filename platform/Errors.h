@@ -85,7 +85,8 @@ public:
 
 namespace ErrorText
 {
-// Texts of the platform's errors, kept here so that every place words them alike.
+// Texts of the platform's errors, kept here so that every place words them alike. A file or folder is
+// named the way the lists show it.
 QString ListIndex(int index);
 QString FileOpen(const QString& fileName);
 QString FileCreate(const QString& fileName);

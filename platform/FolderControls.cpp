@@ -10,7 +10,9 @@
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -83,8 +85,16 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
 {
     if (folder == m_directory)
         return;
+    struct stat before {
+    };
+    const bool known = ::stat(".", &before) == 0;
     if (::chdir(folder.constData()) != 0)
         throw EInOutError(EntryTextFromBytes(folder));
+    // A link back to the current folder (or any other way to it) leads to the folder already current.
+    struct stat after {
+    };
+    if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
+        return;
     m_directory = CurrentFolder();
     buildList();
     emit DirectoryChanged();
@@ -179,13 +189,36 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : QComboBox(parent)
+TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
+    : QComboBox(parent), m_mountTable(mountTable)
+{
+    ReadDrives();
+    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+}
+
+void TDriveComboBox::ReadDrives()
 {
     const std::vector<MountEntry> mounts =
-        ReadMountTable(mountTable.isEmpty() ? MountTablePath() : mountTable);
-    m_drives = BrowsableDrives(mounts);
+        ReadMountTable(m_mountTable.isEmpty() ? MountTablePath() : m_mountTable);
+    std::vector<QByteArray> drives = BrowsableDrives(mounts);
+    // The drive shown stays, also when it has gone; it then cannot be entered.
+    m_shownGone = false;
+    if (m_shown >= 0 && size_t(m_shown) < m_drives.size()) {
+        const QByteArray shown = m_drives[size_t(m_shown)];
+        const auto at = std::find(drives.begin(), drives.end(), shown);
+        if (at != drives.end()) {
+            m_shown = int(at - drives.begin());
+        } else {
+            m_shown = std::min(m_shown, int(drives.size()));
+            drives.insert(drives.begin() + m_shown, shown);
+            m_shownGone = true;
+        }
+    }
+    m_drives = std::move(drives);
+
     const QStyle* s = style();
     const QSignalBlocker block(this);
+    clear();
     for (size_t i = 0; i < m_drives.size(); ++i) {
         QStyle::StandardPixmap kind = i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon;
         for (const MountEntry& m : mounts)
@@ -195,7 +228,26 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable) : 
                                                      : QStyle::SP_DriveHDIcon;
         addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
-    connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
+    setCurrentIndex(m_shown);
+}
+
+void TDriveComboBox::showPopup()
+{
+    ReadDrives();
+    QComboBox::showPopup();
+}
+
+void TDriveComboBox::keyPressEvent(QKeyEvent* event)
+{
+    // A key that moves the closed box moves it over the drives mounted now.
+    ReadDrives();
+    QComboBox::keyPressEvent(event);
+}
+
+void TDriveComboBox::wheelEvent(QWheelEvent* event)
+{
+    ReadDrives();
+    QComboBox::wheelEvent(event);
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list)
@@ -209,15 +261,22 @@ void TDriveComboBox::showDriveOfFolder()
 {
     if (!m_dirList)
         return;
-    m_shown = DriveOfFolder(m_drives, m_dirList->DirectoryBytes());
+    const int shown = DriveOfFolder(m_drives, m_dirList->DirectoryBytes());
+    m_shownGone = m_shownGone && shown == m_shown;
+    m_shown = shown;
     const QSignalBlocker block(this);
     setCurrentIndex(m_shown);
 }
 
 void TDriveComboBox::pick(int index)
 {
-    if (index == m_shown || !m_dirList || index < 0)
+    if (!m_dirList || index < 0)
         return;
+    if (index == m_shown) {
+        if (m_shownGone)
+            Application->Guard([this] { throw EInOutError(EntryTextFromBytes(m_drives[size_t(m_shown)])); });
+        return;
+    }
     Application->Guard([this, index] {
         try {
             m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
@@ -229,6 +288,7 @@ void TDriveComboBox::pick(int index)
         // The folder list reports the drive it landed on; a drive that contains the old folder's
         // drive (the home folder under "/") still shows the one picked.
         m_shown = index;
+        m_shownGone = false;
         const QSignalBlocker block(this);
         setCurrentIndex(index);
     });

@@ -49,6 +49,9 @@ private:
 
 // Lists what a user picks as a drive: "/", the home folder, and the mounted removable, optical and
 // network file systems. Picking one moves the folder list there; picking the one shown does nothing.
+// The mount table is read again whenever the drop-down opens or a key or the wheel moves the closed
+// box, so discs mounted later are listed and drives that have gone are dropped, except the one shown:
+// it stays, and picking it then is an error, as for any drive that cannot be entered.
 class TDriveComboBox : public QComboBox
 {
     Q_OBJECT
@@ -57,11 +60,20 @@ public:
     void SetDirList(TDirectoryListBox* list);
     int ShownIndex() const { return m_shown; }
     QByteArray DriveBytes(int index) const { return m_drives.at(size_t(index)); }
+    // Rebuilds the drive list from the current mount table, keeping the drive shown.
+    void ReadDrives();
+    void showPopup() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void showDriveOfFolder();
     void pick(int index);
     TDirectoryListBox* m_dirList = nullptr;
+    QByteArray m_mountTable;
     std::vector<QByteArray> m_drives;
     int m_shown = -1;
+    bool m_shownGone = false;
 };

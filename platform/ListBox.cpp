@@ -67,21 +67,29 @@ void TListItems::EndUpdate()
     if (m_updating == 0 || --m_updating > 0 || m_pending.empty())
         return;
     std::stable_sort(m_pending.begin(), m_pending.end(), keyLess);
-    std::vector<Entry> merged;
-    merged.reserve(m_texts.size() + m_pending.size());
-    // std::merge keeps the existing texts ahead of equal new ones, as adding one by one does.
-    std::merge(std::make_move_iterator(m_texts.begin()), std::make_move_iterator(m_texts.end()),
-               std::make_move_iterator(m_pending.begin()), std::make_move_iterator(m_pending.end()),
-               std::back_inserter(merged), keyLess);
+    std::vector<Entry> pending = std::move(m_pending);
     m_pending.clear();
     if (m_texts.empty()) {
-        beginInsertRows(QModelIndex(), 0, int(merged.size()) - 1);
-        m_texts = std::move(merged);
+        beginInsertRows(QModelIndex(), 0, int(pending.size()) - 1);
+        m_texts = std::move(pending);
         endInsertRows();
-    } else {
-        beginResetModel();
-        m_texts = std::move(merged);
-        endResetModel();
+        return;
+    }
+    // Each run of new texts goes in at its place behind equal existing ones, as adding one by one
+    // does; the last run first, so the places found before it stay right. Inserting rows rather than
+    // resetting the list keeps the selected entry selected, at its new row.
+    auto end = pending.end();
+    while (end != pending.begin()) {
+        const auto at = std::upper_bound(m_texts.begin(), m_texts.end(), *(end - 1), keyLess);
+        auto begin = end - 1;
+        // The run: every pending text that belongs in front of the same existing one.
+        while (begin != pending.begin() && (at == m_texts.begin() || !keyLess(*(begin - 1), *(at - 1))))
+            --begin;
+        const int row = int(at - m_texts.begin());
+        beginInsertRows(QModelIndex(), row, row + int(end - begin) - 1);
+        m_texts.insert(at, std::make_move_iterator(begin), std::make_move_iterator(end));
+        endInsertRows();
+        end = begin;
     }
 }
 

@@ -17,14 +17,13 @@ Header ReadHeader(QByteArrayView file)
 
 qint64 BodyLength(const Header& header)
 {
+    // The product must be a 32-bit value; the colour table is added before the sign is looked at, so
+    // a small negative product with a palette still gives a body.
     const qint64 pixels = qint64(header.width) * qint64(header.height);
-    if (pixels < 0 || pixels > qint64(INT32_MAX))
+    if (pixels < qint64(INT32_MIN) || pixels > qint64(INT32_MAX))
         return -1;
-    const qint64 pixelBytes = header.paletteFlag != 0 ? pixels : pixels * 3;
-    if (pixelBytes < 0 || pixelBytes > qint64(INT32_MAX))
-        return -1;
-    const qint64 body = header.paletteFlag != 0 ? pixelBytes + ColourTableSize : pixelBytes;
-    return body > qint64(INT32_MAX) ? -1 : body;
+    const qint64 body = header.paletteFlag != 0 ? pixels + ColourTableSize : pixels * 3;
+    return body < 0 || body > qint64(INT32_MAX) ? -1 : body;
 }
 } // namespace PackedPicture
 

@@ -23,7 +23,8 @@ struct Header {
 };
 
 Header ReadHeader(QByteArrayView file);
-// The body length the header implies; -1 when width x height (x 3) is negative or outside 32 bits.
+// The body length the header implies: width x height (a 32-bit value) plus the colour table, or
+// width x height x 3; -1 when that is negative or outside 32 bits.
 qint64 BodyLength(const Header& header);
 } // namespace PackedPicture
 

@@ -1,6 +1,9 @@
 #include "app/Unit1.h"
 #include "platform/Drives.h"
 
+#include <QScreen>
+#include <QStyle>
+
 void TQWForm::PlaySelectedFile()
 {
     MediaPlayer1->Close();
@@ -31,13 +34,29 @@ void TQWForm::PlaySelectedFile()
         ScrollBox1->HorzScrollBar()->SetVisible(true);
     } else {
         const int fitted = Image1->Width() + Width() - ScrollBox1->Width() + 4;
-        SetWidth(fitted);
-        ScrollBox1->HorzScrollBar()->SetVisible(false);
-        if (Image1->Height() > 430) {
-            ScrollBox1->VertScrollBar()->SetVisible(true);
-            SetWidth(fitted + 36);
+        const bool tall = Image1->Height() > 430;
+        const int wanted = fitted + (tall ? 36 : 0);
+        // A window wider than its screen's free area would hide part of the picture for good: it is
+        // made as wide as that area instead, and the horizontal bar reaches the rest.
+        const QRect area = screen() ? screen()->availableGeometry() : QRect();
+        if (area.isValid() && wanted > area.width()) {
+            SetWidth(area.width());
+            ScrollBox1->HorzScrollBar()->SetVisible(true);
+            // With the horizontal bar the view loses that bar's height.
+            const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+            ScrollBox1->VertScrollBar()->SetVisible(tall || Image1->Height() > 430 - bar);
+            const QRect outside = frameGeometry();
+            if (outside.left() < area.left() || outside.right() > area.right())
+                move(area.left() + (pos().x() - outside.left()), pos().y());
         } else {
-            ScrollBox1->VertScrollBar()->SetVisible(false);
+            SetWidth(fitted);
+            ScrollBox1->HorzScrollBar()->SetVisible(false);
+            if (tall) {
+                ScrollBox1->VertScrollBar()->SetVisible(true);
+                SetWidth(wanted);
+            } else {
+                ScrollBox1->VertScrollBar()->SetVisible(false);
+            }
         }
     }
     PlaySB->SetDown(false);

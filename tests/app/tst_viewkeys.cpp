@@ -222,9 +222,14 @@ private slots:
         QCOMPARE(f->Image1->size(), QSize(400, 200));
         QCOMPARE(f->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
         QVERIFY(f->ScrollBox1->horizontalScrollBar()->maximum() > 0);
+        f->ScrollBox1->horizontalScrollBar()->setValue(50);
         press(f->FileListBox, Qt::Key_0, Qt::ControlModifier);
         QCOMPARE(f->ScrollBox1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(f->ScrollBox1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // At 1:1 the hidden bars give no scrolling again: the picture is back at its left edge.
+        QCOMPARE(f->ScrollBox1->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(f->ScrollBox1->horizontalScrollBar()->value(), 0);
+        QCOMPARE(f->Image1->mapTo(f->ScrollBox1->viewport(), QPoint(0, 0)), QPoint(0, 0));
 
         press(f->FileListBox, Qt::Key_Plus, Qt::ControlModifier);
         open(QStringLiteral("c.QWC"));

@@ -43,6 +43,7 @@ private slots:
         QFile::copy(m_wave, QStringLiteral("voice.QWV"));
         QFile::copy(m_midi, QStringLiteral("x.y.QWM"));
         writeFile(QStringLiteral("pic.QWC"), packedPicture(8, 2, 1, QByteArray(1024 + 16, '\x11')));
+        writeFile(QStringLiteral("neg.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x22')));
         writeFile(QStringLiteral("broken.QWD"), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
         writeFile(QStringLiteral("empty.QWV"), QByteArray());
         for (const char* n : {"a.bmp", "a.BMP", "a.wav", "a.WAV", "a.mid", "a.MID"})
@@ -99,6 +100,8 @@ private slots:
                                    << "x.y.mid";
         QTest::newRow("converted picture") << "pic.QWC"
                                            << "pic.bmp";
+        QTest::newRow("8-bit 4 x -2 picture") << "neg.QWC"
+                                              << "neg.bmp";
         QTest::newRow("0-byte sound") << "empty.QWV"
                                       << "empty.wav";
     }

@@ -10,8 +10,10 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 namespace
 {
@@ -24,6 +26,15 @@ QByteArray cwd()
     char buffer[4096];
     return QByteArray(::getcwd(buffer, sizeof buffer));
 }
+// Goes back to the folder that was current when it was made, also when a check fails.
+struct CurrentFolderRestorer {
+    QByteArray folder = cwd();
+    ~CurrentFolderRestorer()
+    {
+        if (::chdir(folder.constData()) != 0)
+            qWarning("cannot go back to the start folder");
+    }
+};
 void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
 {
     QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
@@ -79,6 +90,48 @@ private slots:
         QCOMPARE(batched.Items()->Count(), single.Items()->Count());
         for (int i = 0; i < single.Items()->Count(); ++i)
             QCOMPARE(batched.Items()->Strings(i), single.Items()->Strings(i));
+    }
+
+    void batchKeepsTheSelection_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QStringList>("added");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<int>("selectedAfter");
+        const auto l = [](const char* joined) {
+            return QString::fromLatin1(joined).split(u',', Qt::SkipEmptyParts);
+        };
+        QTest::newRow("empty list") << l("") << -1 << l("b,a") << l("a,b") << -1;
+        QTest::newRow("nothing selected") << l("a,c") << -1 << l("b,d") << l("a,b,c,d") << -1;
+        QTest::newRow("selected entry moves down") << l("a,c") << 1 << l("b,d") << l("a,b,c,d") << 2;
+        QTest::newRow("additions behind the selection") << l("a,c") << 0 << l("d,e") << l("a,c,d,e") << 0;
+        QTest::newRow("additions ahead of everything") << l("m,n") << 1 << l("b,a,c") << l("a,b,c,m,n") << 4;
+        QTest::newRow("equal texts go behind") << l("a,B") << 1 << l("b,A") << l("a,A,B,b") << 2;
+    }
+    void batchKeepsTheSelection()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, selected);
+        QFETCH(QStringList, added);
+        QFETCH(QStringList, after);
+        QFETCH(int, selectedAfter);
+        TListBox list(nullptr);
+        for (const QString& t : before)
+            list.Items()->Add(t);
+        list.SetItemIndex(selected);
+        {
+            TListUpdate batch(list.Items());
+            for (const QString& t : added)
+                list.Items()->Add(t);
+        }
+        QStringList got;
+        for (int i = 0; i < list.Items()->Count(); ++i)
+            got << list.Items()->Strings(i);
+        QCOMPARE(got, after);
+        QCOMPARE(list.ItemIndex(), selectedAfter);
+        if (selected >= 0)
+            QCOMPARE(list.Items()->Strings(selectedAfter), before[selected]);
     }
 
     void listIndexError()
@@ -213,6 +266,52 @@ private slots:
         QVERIFY(::chdir(start.constData()) == 0);
     }
 
+    void enteringTheCurrentFolderRaisesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("link"); // the target of the link "self"; empty: the folder's own line
+        QTest::newRow("own line") << QByteArray();
+        QTest::newRow("link to .") << QByteArray(".");
+        QTest::newRow("link by its full path") << QByteArray("FULL");
+        QTest::newRow("link through the parent") << QByteArray("../NAME");
+    }
+    void enteringTheCurrentFolderRaisesNothing()
+    {
+        QFETCH(QByteArray, link);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        const CurrentFolderRestorer restore;
+        QVERIFY(::chdir(QFile::encodeName(dir.path()).constData()) == 0);
+        const QByteArray root = cwd();
+        link.replace("FULL", root).replace("NAME", root.mid(root.lastIndexOf('/') + 1));
+        if (!link.isEmpty())
+            QVERIFY(::symlink(link.constData(), "self") == 0);
+
+        TDirectoryListBox list(nullptr);
+        list.resize(145, 300);
+        list.show();
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+        const int own = list.currentRow();
+        const int lines = list.count();
+        int row = own;
+        for (int i = own + 1; i < list.count(); ++i)
+            if (!link.isEmpty() && list.item(i)->text() == u"self")
+                row = i;
+        QVERIFY(link.isEmpty() || row != own);
+        list.setCurrentRow(row); // as the first click of a double-click does
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row)).center());
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(list.DirectoryBytes(), root);
+        QCOMPARE(list.count(), lines);
+        QCOMPARE(list.currentRow(), row); // the list stays on the line entered
+        QCOMPARE(cwd(), root);
+        // A real change still comes.
+        QCOMPARE(list.item(list.count() - 1)->text(), QStringLiteral("sub"));
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {},
+                           list.visualItemRect(list.item(list.count() - 1)).center());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(cwd(), root + "/sub");
+    }
+
     void driveBoxMovesTheFolderList()
     {
         QTemporaryDir dir;
@@ -250,6 +349,72 @@ private slots:
         QVERIFY(::chdir(start.constData()) == 0);
     }
 
+    void driveBoxReadsTheMountTableAgain_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("moves"); // onto the disc mounted after start
+        QTest::newRow("drop-down opens") << "popup" << false;
+        QTest::newRow("Down key on the closed box") << "down" << true;
+        QTest::newRow("End key on the closed box") << "end" << true;
+        QTest::newRow("wheel on the closed box") << "wheel" << true;
+    }
+    void driveBoxReadsTheMountTableAgain()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, moves);
+        QTemporaryDir dir;
+        for (const char* d : {"first", "later", "nas"})
+            QVERIFY(QDir(dir.path()).mkpath(QString::fromLatin1(d)));
+        const QByteArray first = QFile::encodeName(dir.filePath(QStringLiteral("first")));
+        const QByteArray later = QFile::encodeName(dir.filePath(QStringLiteral("later")));
+        const QByteArray nas = QFile::encodeName(dir.filePath(QStringLiteral("nas")));
+        const QString table = dir.filePath(QStringLiteral("mounts"));
+        writeFile(table, "/dev/sr0 " + first + " iso9660 ro 0 0\nnas:/x " + nas + " nfs4 rw 0 0\n");
+        const CurrentFolderRestorer restore;
+        QVERIFY(::chdir(first.constData()) == 0);
+        TDirectoryListBox list(nullptr);
+        TDriveComboBox drives(nullptr, QFile::encodeName(table));
+        drives.SetDirList(&list);
+        drives.show();
+        QCOMPARE(drives.currentText(), EntryTextFromBytes(first));
+        QVERIFY(drives.findText(EntryTextFromBytes(nas)) > 0);
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+
+        // The first disc and the network folder go, another disc comes.
+        writeFile(table, "/dev/sr1 " + later + " udf ro 0 0\n");
+        drives.setFocus();
+        if (how == u"popup") {
+            drives.showPopup();
+            drives.hidePopup();
+        } else if (how == u"down") {
+            QTest::keyClick(&drives, Qt::Key_Down);
+        } else if (how == u"end") {
+            QTest::keyClick(&drives, Qt::Key_End);
+        } else {
+            QWheelEvent wheel(QPointF(10, 8), drives.mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&drives, &wheel);
+        }
+        QVERIFY(drives.findText(EntryTextFromBytes(later)) > 0);
+        QCOMPARE(drives.findText(EntryTextFromBytes(nas)), -1);
+        const int firstIndex = drives.findText(EntryTextFromBytes(first));
+        QVERIFY(firstIndex > 0); // the drive shown stays listed
+        QCOMPARE(changes.count(), moves ? 1 : 0);
+        QCOMPARE(cwd(), moves ? later : first);
+        QCOMPARE(drives.currentText(), EntryTextFromBytes(moves ? later : first));
+        if (moves)
+            return;
+        // Picking the drive shown once it has gone is an error; nothing changes.
+        DialogAnswerer answers;
+        emit drives.activated(firstIndex);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
+        QVERIFY(answers.boxes[0].text.contains(EntryTextFromBytes(first)));
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(cwd(), first);
+        QCOMPARE(drives.currentIndex(), firstIndex);
+    }
+
     // ---- the search combo and the edit box
 
     void comboRaisesOnlyForTheUser()
@@ -276,6 +441,90 @@ private slots:
         QCOMPARE(combo.ItemIndex(), 1);
     }
 
+    void comboTypedTextPicksNothing_data()
+    {
+        QTest::addColumn<int>("picked"); // before typing; -1: none
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<int>("itemAfter");
+        QTest::addColumn<int>("changesFromEnding");
+        QTest::addColumn<QString>("textAfter");
+        QTest::newRow("QWC + Enter") << -1 << "QWC"
+                                     << "enter" << -1 << 0 << "QWC";
+        QTest::newRow("QWD + focus to the entry list") << -1 << "QWD"
+                                                       << "focus" << -1 << 0 << "QWD";
+        QTest::newRow("QWV&QWM + Tab") << -1 << "QWV&QWM"
+                                       << "tab" << -1 << 0 << "QWV&QWM";
+        QTest::newRow("after a pick, QWM + Enter") << 2 << "QWM"
+                                                   << "enter" << -1 << 0 << "QWM";
+        QTest::newRow("after a pick, its own text + Enter") << 2 << "QWC"
+                                                            << "enter" << -1 << 0 << "QWC";
+        QTest::newRow("Down after typing starts from no item") << 3 << "x"
+                                                               << "down" << 0 << 1 << "QWV";
+        QTest::newRow("Up after typing picks nothing") << 3 << "x"
+                                                       << "up" << -1 << 0 << "x";
+        QTest::newRow("wheel after typing starts from no item") << 3 << "x"
+                                                                << "wheel" << 0 << 1 << "QWV";
+        QTest::newRow("Down after a pick moves on from it") << 1 << ""
+                                                            << "down" << 2 << 1 << "QWC";
+        QTest::newRow("Up after a pick moves back") << 1 << ""
+                                                    << "up" << 0 << 1 << "QWV";
+        QTest::newRow("Down on the last item stays") << 5 << ""
+                                                     << "down" << 5 << 0 << "QWC&QWD";
+    }
+    void comboTypedTextPicksNothing()
+    {
+        QFETCH(int, picked);
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(int, itemAfter);
+        QFETCH(int, changesFromEnding);
+        QFETCH(QString, textAfter);
+        QWidget window;
+        window.resize(200, 200);
+        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
+                         QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
+                        QStringLiteral("ＱＷ？ サーチ"), &window);
+        combo.setGeometry(0, 0, 145, 20);
+        TListBox other(&window);
+        other.setGeometry(0, 30, 145, 100);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        combo.setFocus();
+        QSignalSpy changes(&combo, &TComboBox::OnChange);
+        if (picked >= 0) {
+            // As Qt does for a pick: its own index first, then the activation.
+            combo.setCurrentIndex(picked);
+            emit combo.activated(picked);
+            QCOMPARE(combo.ItemIndex(), picked);
+        }
+        if (!typed.isEmpty()) {
+            combo.lineEdit()->selectAll();
+            QTest::keyClicks(combo.lineEdit(), typed);
+            QCOMPARE(combo.ItemIndex(), -1);
+        }
+        changes.clear();
+        if (ending == u"enter") {
+            QTest::keyClick(combo.lineEdit(), Qt::Key_Return);
+        } else if (ending == u"focus") {
+            other.setFocus();
+        } else if (ending == u"tab") {
+            QTest::keyClick(combo.lineEdit(), Qt::Key_Tab);
+        } else if (ending == u"down" || ending == u"up") {
+            QTest::keyClick(combo.lineEdit(), ending == u"down" ? Qt::Key_Down : Qt::Key_Up);
+        } else {
+            QWheelEvent wheel(QPointF(10, 8), combo.mapToGlobal(QPointF(10, 8)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&combo, &wheel);
+        }
+        // Whatever ends the editing, the focus leaves too.
+        other.setFocus();
+        QCOMPARE(combo.ItemIndex(), itemAfter);
+        QCOMPARE(changes.count(), changesFromEnding);
+        QCOMPARE(combo.Text(), textAfter);
+        QCOMPARE(combo.count(), 6); // typed text is never added
+    }
+
     void editRaisesForEveryChange()
     {
         TEdit edit(nullptr);
@@ -286,6 +535,76 @@ private slots:
         edit.setFocus();
         QTest::keyClick(&edit, Qt::Key_Backspace);
         QCOMPARE(changes.count(), 2);
+    }
+
+    // ---- the scroll box
+
+    void hiddenBarsDoNotScroll_data()
+    {
+        QTest::addColumn<bool>("horizontal"); // Visible of each bar
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("movesSideways");
+        QTest::addColumn<bool>("movesDown");
+        QTest::newRow("both hidden, wheel down") << false << false << "wheel down" << false << false;
+        QTest::newRow("both hidden, wheel sideways") << false << false << "wheel sideways" << false << false;
+        QTest::newRow("both hidden, Right x5") << false << false << "right" << false << false;
+        QTest::newRow("both hidden, Down x5") << false << false << "down" << false << false;
+        QTest::newRow("both hidden, bars dragged") << false << false << "drag" << false << false;
+        QTest::newRow("horizontal hidden, wheel sideways")
+            << false << true << "wheel sideways" << false << false;
+        QTest::newRow("horizontal hidden, Right x5") << false << true << "right" << false << false;
+        QTest::newRow("horizontal hidden, Down x5") << false << true << "down" << false << true;
+        QTest::newRow("horizontal hidden, wheel down") << false << true << "wheel down" << false << true;
+        QTest::newRow("vertical hidden, wheel down") << true << false << "wheel down" << false << false;
+        QTest::newRow("vertical hidden, Right x5") << true << false << "right" << true << false;
+        QTest::newRow("both visible, bars dragged") << true << true << "drag" << true << true;
+    }
+    void hiddenBarsDoNotScroll()
+    {
+        QFETCH(bool, horizontal);
+        QFETCH(bool, vertical);
+        QFETCH(QString, action);
+        QFETCH(bool, movesSideways);
+        QFETCH(bool, movesDown);
+        TScrollBox box(nullptr);
+        box.resize(300, 200);
+        auto* content = new QWidget;
+        content->setGeometry(0, 0, 900, 700);
+        box.setWidget(content);
+        box.HorzScrollBar()->SetVisible(true);
+        box.VertScrollBar()->SetVisible(true);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        // Scrolled away first, then the bars are set: a hidden one goes back to 0.
+        box.horizontalScrollBar()->setValue(50);
+        box.verticalScrollBar()->setValue(50);
+        box.HorzScrollBar()->SetVisible(horizontal);
+        box.VertScrollBar()->SetVisible(vertical);
+        QTest::qWait(20);     // the bars show or hide on a queued call
+        box.resize(290, 190); // a later change of size gives the bars their ranges afresh
+        QTest::qWait(20);
+        const QPoint start = content->pos();
+        QCOMPARE(start.x() == 0, !horizontal);
+        QCOMPARE(start.y() == 0, !vertical);
+        box.setFocus();
+        if (action.startsWith(u"wheel")) {
+            const QPoint delta = action == u"wheel down" ? QPoint(0, -120) : QPoint(-120, 0);
+            QWheelEvent wheel(QPointF(50, 50), box.viewport()->mapToGlobal(QPointF(50, 50)), QPoint(), delta,
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box.viewport(), &wheel);
+        } else if (action == u"drag") {
+            box.horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            box.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        } else {
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(&box, action == u"right" ? Qt::Key_Right : Qt::Key_Down);
+        }
+        QCOMPARE(content->pos().x() != start.x(), movesSideways);
+        QCOMPARE(content->pos().y() != start.y(), movesDown);
+        QCOMPARE(box.HorzScrollBar()->Visible(), horizontal);
+        QCOMPARE(box.horizontalScrollBar()->isVisible(), horizontal);
+        QCOMPARE(box.verticalScrollBar()->isVisible(), vertical);
     }
 
     // ---- speed buttons

@@ -84,6 +84,15 @@ private slots:
         QTest::newRow("negative x negative, 24-bit")
             << qint32(0x90880000) << qint32(0x90880000) << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
             << quint16(0) << 0u;
+        // With a palette the colour table is added first: a small negative product still gives a body.
+        QTest::newRow("4 x -2, 8-bit")
+            << 4 << -2 << 1u << qint64(1016) << 0u << 0 << qint64(1070) << 1078u << quint16(8) << 0xFFFFFFF8u;
+        QTest::newRow("1 x -1, 8-bit")
+            << 1 << -1 << 1u << qint64(1023) << 0u << 0 << qint64(1077) << 1078u << quint16(8) << 0xFFFFFFFFu;
+        QTest::newRow("-1 x 1024, 8-bit")
+            << -1 << 1024 << 1u << qint64(0) << 0u << 0 << qint64(54) << 1078u << quint16(8) << 0xFFFFFC00u;
+        QTest::newRow("-1 x 1025, 8-bit")
+            << -1 << 1025 << 1u << qint64(0) << 0u << 1 << qint64(0) << 0u << quint16(0) << 0u;
         QTest::newRow("min x -1") << qint32(0x80000000) << -1 << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
                                   << quint16(0) << 0u;
     }
@@ -109,7 +118,8 @@ private slots:
             return;
         const QByteArray& image = out.Memory();
         QCOMPARE(image.left(2), QByteArray("BM"));
-        const qint64 bodyLength = qint64(sizeImage) + (bitCount == 8 ? 1024 : 0);
+        // biSizeImage is width x height modulo 2^32; the body adds the colour table in the same arithmetic.
+        const qint64 bodyLength = bitCount == 8 ? qint64(quint32(sizeImage + 1024u)) : qint64(sizeImage);
         QCOMPARE(u32(image, 2), quint32(bodyLength + 54));
         QCOMPARE(u16(image, 6), quint16(0));
         QCOMPARE(u16(image, 8), quint16(0));

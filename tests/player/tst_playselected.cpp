@@ -2,6 +2,7 @@
 // failure row with the state it leaves.
 #include "TestSupport.h"
 
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 namespace
@@ -35,7 +36,22 @@ private slots:
         writeFile(QStringLiteral("p8.QWD"), packed8(100, 50));
         writeFile(QStringLiteral("h430.QWC"), packed24(300, 430));
         writeFile(QStringLiteral("h431.QWC"), packed24(300, 431));
+        // Pictures wider than the screen, with the body left to zeros (a short body within the recorded
+        // length).
+        for (const QSize size :
+             {QSize(632, 100), QSize(3000, 100), QSize(3000, 2000), QSize(4000000, 1), QSize(3000, 420)})
+            writeFile(QStringLiteral("w%1x%2.QWC").arg(size.width()).arg(size.height()),
+                      packedPicture(size.width(), size.height(), 0, QByteArray(),
+                                    quint32(32 + qint64(size.width()) * size.height() * 3)));
+        {
+            QImage edge(631, 100, QImage::Format_RGB32); // its rows need padding: a bitmap file then
+            edge.fill(Qt::gray);
+            QVERIFY(edge.save(QStringLiteral("w631x100.bmp"), "BMP"));
+        }
         writeFile(QStringLiteral("broken.QWC"), packedPicture(4, 4, 0, QByteArray(3, 'x'), 1000));
+        writeFile(QStringLiteral("neg4x-2.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x01')));
+        writeFile(QStringLiteral("neg1x-1.QWD"), packedPicture(1, -1, 1, QByteArray(1023, '\x01')));
+        writeFile(QStringLiteral("neg-1x1024.QWC"), packedPicture(-1, 1024, 1, QByteArray()));
         writeFile(QStringLiteral("short.QWD"), QByteArray(10, 'x'));
         writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
@@ -71,38 +87,73 @@ private slots:
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("vertical");
-        QTest::newRow("24-bit packed") << "p24.QWC" << QSize(200, 100) << false;
-        QTest::newRow("8-bit packed") << "p8.QWD" << QSize(100, 50) << false;
-        QTest::newRow("exactly 430 high") << "h430.QWC" << QSize(300, 430) << false;
-        QTest::newRow("431 high") << "h431.QWC" << QSize(300, 431) << true;
-        QTest::newRow("bitmap file") << "g.bmp" << QSize(48, 48) << false;
+        QTest::addColumn<bool>("horizontal"); // the window is as wide as the screen's free area
+        QTest::newRow("24-bit packed") << "p24.QWC" << QSize(200, 100) << false << false;
+        QTest::newRow("8-bit packed") << "p8.QWD" << QSize(100, 50) << false << false;
+        QTest::newRow("exactly 430 high") << "h430.QWC" << QSize(300, 430) << false << false;
+        QTest::newRow("431 high") << "h431.QWC" << QSize(300, 431) << true << false;
+        QTest::newRow("bitmap file") << "g.bmp" << QSize(48, 48) << false << false;
+        // The offscreen screen is 800 wide; the panel, the box's frame and the window frame take 169.
+        QTest::newRow("as wide as the screen") << "w631x100.bmp" << QSize(631, 100) << false << false;
+        QTest::newRow("1 px wider than the screen") << "w632x100.QWC" << QSize(632, 100) << false << true;
+        QTest::newRow("3000 x 100") << "w3000x100.QWC" << QSize(3000, 100) << false << true;
+        QTest::newRow("3000 x 2000") << "w3000x2000.QWC" << QSize(3000, 2000) << true << true;
+        QTest::newRow("3000 x 420: the horizontal bar hides the bottom")
+            << "w3000x420.QWC" << QSize(3000, 420) << true << true;
+        QTest::newRow("4,000,000 x 1") << "w4000000x1.QWC" << QSize(4000000, 1) << false << true;
     }
     void picturesFitTheWindow()
     {
         QFETCH(QString, entry);
         QFETCH(QSize, size);
         QFETCH(bool, vertical);
+        QFETCH(bool, horizontal);
         if (!QFile::exists(entry))
             QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
+        const QRect area = f->screen()->availableGeometry();
+        QCOMPARE(area.width(), 800);
+        QCOMPARE(f->Width() - f->ClientWidth(), 4); // the offscreen window frame
         f->FileListBox->Items()->Add(entry);
-        f->FileListBox->SetItemIndex(0);
+        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
+        f->FileListBox->SetItemIndex(indexOf(f, entry));
         f->PlaySB->SetDown(true);
         TQWFormProbe::PlaySelectedFile(f);
         QCOMPARE(f->Caption(), entry);
         QCOMPARE(f->Image1->Picture().size(), size);
         QCOMPARE(f->Image1->size(), size);
-        QCOMPARE(f->ScrollBox1->Width(), size.width() + 4 + (vertical ? 36 : 0));
+        if (horizontal) {
+            QCOMPARE(f->Width(), area.width());
+            QVERIFY(f->frameGeometry().left() >= area.left() && f->frameGeometry().right() <= area.right());
+        } else {
+            QCOMPARE(f->ScrollBox1->Width(), size.width() + 4 + (vertical ? 36 : 0));
+        }
         QCOMPARE(f->Panel1->width(), 161);
-        QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
+        QCOMPARE(f->ScrollBox1->HorzScrollBar()->Visible(), horizontal);
         QCOMPARE(f->ScrollBox1->VertScrollBar()->Visible(), vertical);
         QVERIFY(!f->PlaySB->Down());
         QVERIFY(!f->IdleTimer->Enabled()); // mode 2
         QVERIFY(!f->MediaPlayer1->IsOpen());
+        if (horizontal) {
+            // Every pixel can be reached: the far right end scrolls into the view.
+            QTest::qWait(20);
+            QScrollBar* bar = f->ScrollBox1->horizontalScrollBar();
+            QVERIFY(bar->isVisible());
+            QCOMPARE(bar->value(), 0); // from the left edge
+            QCOMPARE(f->Image1->x(), 0);
+            bar->setValue(bar->maximum());
+            QCOMPARE(f->Image1->x() + size.width(), f->ScrollBox1->viewport()->width());
+        }
         // The same picture again leaves the width alone.
         const int width = f->Width();
         TQWFormProbe::PlaySelectedFile(f);
         QCOMPARE(f->Width(), width);
+        // A picture that fits gets its own width again, and no horizontal bar.
+        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
+        TQWFormProbe::PlaySelectedFile(f);
+        QCOMPARE(f->ScrollBox1->Width(), 204);
+        QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
+        QVERIFY(!f->ScrollBox1->VertScrollBar()->Visible());
     }
 
     void packedPictureShowsItsPixels()
@@ -198,8 +249,17 @@ private slots:
         QTest::newRow("nothing selected") << QString() << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)";
         QTest::newRow("conversion gives 1") << "broken.QWC" << QString();
         QTest::newRow("packed shorter than its header") << "short.QWD" << QString();
+        // Converted, but the bitmap reader refuses the image: its pixel data lies past its end.
+        QTest::newRow("8-bit 4 x -2") << "neg4x-2.QWC"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit 1 x -1") << "neg1x-1.QWD"
+                                      << "ｽﾄﾘｰﾑからの読み込みｴﾗｰ";
+        QTest::newRow("8-bit -1 x 1024: a negative width") << "neg-1x1024.QWC"
+                                                           << "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です";
         QTest::newRow("packed picture missing") << "gone.QWC"
                                                 << "ﾌｧｲﾙ gone.QWC は開けません";
+        QTest::newRow("shift-jis name missing")
+            << EntryTextFromBytes("\x83\x65\x83\x58\x83\x67.QWC") << "ﾌｧｲﾙ テスト.QWC は開けません";
         QTest::newRow("bitmap missing") << "gone.bmp"
                                         << "ﾌｧｲﾙ gone.bmp は開けません";
         QTest::newRow("not BM") << "notbm.bmp"
