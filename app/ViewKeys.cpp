@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 
+#include <QMenu>
 #include <QScrollBar>
 #include <cmath>
 
@@ -72,6 +73,12 @@ void TQWForm::buildViewActions()
                                separator,    FullScreenAction, NowPlayingAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
+    FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FullScreenView1, &QWidget::customContextMenuRequested, this, [this, menu](QPoint at) {
+        QMenu popup(FullScreenView1);
+        popup.addActions(menu);
+        popup.exec(FullScreenView1->mapToGlobal(at));
+    });
 
     auto wire = [](QAction* action, TQWForm* form, void (TQWForm::*handler)()) {
         connect(action, &QAction::triggered, form,

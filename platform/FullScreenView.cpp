@@ -14,7 +14,6 @@ TFullScreenView::TFullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Q
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
     setCursor(Qt::ArrowCursor);
 }
 

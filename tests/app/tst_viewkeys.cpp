@@ -263,9 +263,18 @@ private slots:
         QCOMPARE(f->Image1->Zoom(), 1.0);
     }
 
+    void pictureAreaMenu_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("in the window") << false;
+        QTest::newRow("in full screen") << true;
+    }
     void pictureAreaMenu()
     {
-        open(QStringLiteral("a.QWC"));
+        QFETCH(bool, fullScreen);
+        open(QStringLiteral("b.QWC"));
+        if (fullScreen)
+            press(f->FileListBox, Qt::Key_F11);
         QStringList texts;
         QTimer::singleShot(100, this, [&texts] {
             if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
@@ -276,14 +285,22 @@ private slots:
                 menu->close();
             }
         });
-        QWidget* view = f->ScrollBox1->viewport();
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), view->mapToGlobal(QPoint(20, 20)));
-        QApplication::sendEvent(view, &event);
+        QWidget* area = fullScreen ? static_cast<QWidget*>(f->FullScreenView1) : f->ScrollBox1->viewport();
+        const double before = fullScreen ? f->FullScreenView1->Zoom() : f->Image1->Zoom();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(area, &event);
         QCOMPARE(texts, QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"),
                                      QStringLiteral("等倍表示"), QStringLiteral("表示領域に合わせる"),
                                      QStringLiteral("-"), QStringLiteral("全画面表示"),
                                      QStringLiteral("再生中のファイル名と時間を表示")}));
-        QCOMPARE(f->Image1->Zoom(), 2.0);
+        QVERIFY(ZoomStep(before, 1) != before);
+        if (fullScreen) {
+            QCOMPARE(f->FullScreenView1->Zoom(), ZoomStep(before, 1));
+            QCOMPARE(f->Image1->Zoom(), 1.0);
+            f->FullScreenView1->Leave();
+        } else {
+            QCOMPARE(f->Image1->Zoom(), ZoomStep(before, 1));
+        }
     }
 
     // ---- full screen
