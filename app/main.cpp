@@ -1,11 +1,18 @@
+#include "app/OpenArgument.h"
+#include "app/Thumbnail.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
+#include <cstring>
 
 int main(int argc, char* argv[])
 {
+    // The file manager's thumbnailer: no window, so no display is needed.
+    if (argc > 1 && std::strcmp(argv[1], "thumbnail") == 0)
+        return RunThumbnail(argc - 2, argv + 2);
     try {
         Application->Initialize(argc, argv);
         QIcon icon;
@@ -14,6 +21,12 @@ int main(int argc, char* argv[])
         QApplication::setWindowIcon(icon);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
+        // A file or folder named on the command line (after "--", or alone), opened once the window shows.
+        if (argc > 1) {
+            const QByteArray argument(argv[argc - 1]);
+            QTimer::singleShot(0, QWForm,
+                               [argument] { Application->Guard([&] { OpenArgument(QWForm, argument); }); });
+        }
         Application->Run();
     } catch (const std::exception& e) {
         Application->ShowException(e);

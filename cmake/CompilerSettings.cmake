@@ -21,3 +21,5 @@ endif()
 if(QW_FUZZ)
     target_compile_options(qw_settings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+# Debian's hardening for what is shipped: a relocation table made read-only before the program runs.
+target_link_options(qw_settings INTERFACE LINKER:-z,relro,-z,now)

@@ -6,7 +6,9 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
+#include <QFile>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 ExportKind ExportKindOf(const QString& extension)
 {
@@ -38,6 +40,11 @@ QString DefaultSaveName(const QString& entry, ExportKind kind)
 
 void SaveBytesToFile(const QByteArray& data, const QString& fileName)
 {
+    // A device or a FIFO under the name is never replaced by the new file.
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EFCreateError(fileName);
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
@@ -73,7 +80,9 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
             return;
         }
     } else {
-        buffer.LoadFromFile(entry);
+        buffer.LoadFromFile(entry,
+                            kind == ExportKind::Wave ? SoundBounds::LargestWave : SoundBounds::LargestMidi,
+                            TMemoryStream::TBeyondBound::Refuse);
     }
     SaveBytesToFile(buffer.Memory(), SaveDialog1->FileName);
 }

@@ -27,7 +27,8 @@ public:
         Guard([reference] { reference->DoCreate(); });
     }
 
-    // Shows the main form and runs the event loop until it is closed; then destroys the form.
+    // Shows the main form and runs the event loop until it is closed, or until TERM or INT arrives;
+    // then destroys the form.
     void Run();
 
     // The application title: the caption of the standard error box and of the plain message dialog.

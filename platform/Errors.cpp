@@ -12,6 +12,10 @@ QString FileOpen(const QString& fileName)
 {
     return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(DisplayTextOf(fileName));
 }
+QString FileTooLarge(const QString& fileName)
+{
+    return QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません").arg(fileName);
+}
 QString FileCreate(const QString& fileName)
 {
     return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(DisplayTextOf(fileName));
@@ -42,6 +46,7 @@ EError::EError(const QString& message) : std::runtime_error(message.toStdString(
 
 EListError::EListError(int index) : EError(ErrorText::ListIndex(index)) {}
 EFOpenError::EFOpenError(const QString& fileName) : EError(ErrorText::FileOpen(fileName)) {}
+EFileTooLarge::EFileTooLarge(const QString& fileName) : EError(ErrorText::FileTooLarge(fileName)) {}
 EFCreateError::EFCreateError(const QString& fileName) : EError(ErrorText::FileCreate(fileName)) {}
 EReadError::EReadError() : EError(ErrorText::StreamRead()) {}
 EWriteError::EWriteError() : EError(ErrorText::StreamWrite()) {}

@@ -27,6 +27,13 @@ public:
     explicit EFOpenError(const QString& fileName);
 };
 
+// A file longer than its kind may be; refused before anything is read.
+class EFileTooLarge : public EError
+{
+public:
+    explicit EFileTooLarge(const QString& fileName);
+};
+
 // A file that cannot be created for writing.
 class EFCreateError : public EError
 {
@@ -89,6 +96,7 @@ namespace ErrorText
 // named the way the lists show it.
 QString ListIndex(int index);
 QString FileOpen(const QString& fileName);
+QString FileTooLarge(const QString& fileName);
 QString FileCreate(const QString& fileName);
 QString StreamRead();
 QString StreamWrite();

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 #include <dlfcn.h>
 
@@ -19,25 +20,73 @@ QString displayName(const QString& fileName)
     return DisplayTextOf(fileName);
 }
 
-// The audio back end is a module of its own, loaded on the first sound.
+// The media player's own texts.
+namespace Text
+{
+QString CannotOpen(const QString& name)
+{
+    return QStringLiteral("サウンドファイル %1 を開けません。").arg(name);
+}
+QString CannotRead(const QString& name)
+{
+    return QStringLiteral("サウンドファイル %1 を読み込めません（読み込みｴﾗｰ）。").arg(name);
+}
+QString TooLarge(const QString& name, qint64 bound)
+{
+    return QStringLiteral("サウンドファイル %1 は大きすぎて開けません（%2 MiB まで）。")
+        .arg(name)
+        .arg(bound >> 20);
+}
+QString NoMemory(const QString& name)
+{
+    return QStringLiteral("サウンドファイル %1 を読み込むメモリが足りません。").arg(name);
+}
+QString NotMidi(const QString& name)
+{
+    return QStringLiteral("%1 は MIDI ファイルではありません。").arg(name);
+}
+QString ModuleMissing(const QString& places)
+{
+    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）が見つかりません（%1）。").arg(places);
+}
+QString ModuleUnloadable(const QString& reason)
+{
+    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）を読み込めません：%1").arg(reason);
+}
+} // namespace Text
+
+// The audio back end is a module of its own, loaded on the first sound: beside the program in the
+// build, and in the installed module folder.
 AudioBackend* backend()
 {
+    static QString failure;
     static AudioBackend* loaded = []() -> AudioBackend* {
-        QStringList places;
         const QString here = QCoreApplication::applicationDirPath();
-        places << here << here + QStringLiteral("/..") << here + QStringLiteral("/../lib/qwplayer");
+        QStringList places{here, here + QStringLiteral("/.."),
+                           here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
+        for (QString& place : places)
+            place = QDir::cleanPath(place);
+        QString reason;
         for (const QString& place : places) {
-            const QByteArray path = QFile::encodeName(QDir(place).filePath(QStringLiteral("libqwaudio.so")));
-            if (void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL)) {
-                using Factory = AudioBackend* (*)();
-                if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_audio_backend")))
-                    return factory();
+            const QString file = QDir(place).filePath(QStringLiteral("libqwaudio.so"));
+            if (!QFileInfo::exists(file))
+                continue;
+            void* module = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+            if (!module) {
+                reason = QString::fromLocal8Bit(::dlerror());
+                continue;
             }
+            using Factory = AudioBackend* (*)();
+            if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_audio_backend")))
+                return factory();
+            reason = QString::fromLocal8Bit(::dlerror());
         }
+        failure = reason.isEmpty() ? Text::ModuleMissing(places.join(QStringLiteral(", ")))
+                                   : Text::ModuleUnloadable(reason);
         return nullptr;
     }();
     if (!loaded)
-        throw EMCIDeviceError(QStringLiteral("サウンド再生モジュール（libqwaudio.so）が見つかりません。"));
+        throw EMCIDeviceError(failure);
     return loaded;
 }
 
@@ -108,12 +157,18 @@ void TMediaPlayer::Open()
 {
     Close();
     const Kind kind = kindFor(DeviceType, FileName);
+    const qint64 bound = kind == Kind::Wave ? SoundBounds::LargestWave : SoundBounds::LargestMidi;
     TMemoryStream file;
     try {
-        file.LoadFromFile(FileName);
+        file.LoadFromFile(FileName, bound, TMemoryStream::TBeyondBound::Refuse);
+    } catch (const EFileTooLarge&) {
+        throw EMCIDeviceError(Text::TooLarge(displayName(FileName), bound));
+    } catch (const EReadError&) {
+        throw EMCIDeviceError(Text::CannotRead(displayName(FileName)));
+    } catch (const EOutOfMemory&) {
+        throw EMCIDeviceError(Text::NoMemory(displayName(FileName)));
     } catch (const EError&) {
-        throw EMCIDeviceError(
-            QStringLiteral("サウンドファイル %1 を開けません。").arg(displayName(FileName)));
+        throw EMCIDeviceError(Text::CannotOpen(displayName(FileName)));
     }
     AudioBackend* audio = backend();
     QString error;
@@ -126,8 +181,7 @@ void TMediaPlayer::Open()
     } else {
         QByteArray smf = standardMidiData(file.Memory());
         if (smf.isEmpty())
-            throw EMCIDeviceError(
-                QStringLiteral("%1 は MIDI ファイルではありません。").arg(displayName(FileName)));
+            throw EMCIDeviceError(Text::NotMidi(displayName(FileName)));
         length = MidiLengthSeconds(smf);
         source = audio->openMidi(std::move(smf), error);
     }
@@ -144,9 +198,9 @@ void TMediaPlayer::Play()
         m_error = 1;
         return;
     }
-    m_error = 0;
-    backend()->play(m_source);
-    emit Started();
+    m_error = backend()->play(m_source) ? 0 : 1;
+    if (m_error == 0)
+        emit Started();
 }
 
 double TMediaPlayer::Position() const

@@ -26,6 +26,15 @@ enum TMPModes { mpNotReady, mpStopped, mpPlaying, mpRecording, mpSeeking, mpPaus
 
 class SoundSource;
 
+// The largest sound files the player reads, each whole, so that playing never touches a slow disc. Far
+// above any real sound (a CD holds 650 MB); a larger file is refused before anything is read.
+namespace SoundBounds
+{
+inline constexpr qint64 LargestWave = qint64(1) << 30; // 1 GiB: 100 minutes of CD-quality stereo
+// 16 MiB: some 5 million MIDI events, which the synthesizer holds at about 20 times their file size.
+inline constexpr qint64 LargestMidi = qint64(16) << 20;
+} // namespace SoundBounds
+
 class TMediaPlayer : public QObject
 {
     Q_OBJECT
@@ -45,7 +54,8 @@ public:
     // Stopped once the sound has played to its end (and after open, before play); not ready while no
     // device is open.
     TMPModes Mode() const;
-    // Stops and closes the open device; does nothing when none is open.
+    // Stops and closes the open device at once, whatever plays, without waiting on the audio thread;
+    // does nothing when none is open.
     void Close();
     bool IsOpen() const { return m_source != nullptr; }
     // 0, or the code of the last failed play.

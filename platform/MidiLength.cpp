@@ -2,8 +2,9 @@
 
 #include <QtEndian>
 #include <algorithm>
-#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -41,7 +42,7 @@ struct Reader {
 };
 
 // Walks one track; adds its tempo changes to the map and gives its last tick.
-std::optional<quint64> walkTrack(Reader track, std::multimap<quint64, quint32>& tempos)
+std::optional<quint64> walkTrack(Reader track, std::vector<std::pair<quint64, quint32>>& tempos)
 {
     quint64 tick = 0;
     unsigned char status = 0;
@@ -59,8 +60,8 @@ std::optional<quint64> walkTrack(Reader track, std::multimap<quint64, quint32>& 
             if (!track.take(type) || !track.number(length) || quint64(track.end - track.at) < length)
                 return std::nullopt;
             if (type == 0x51 && length == 3)
-                tempos.emplace(tick,
-                               (quint32(track.at[0]) << 16) | (quint32(track.at[1]) << 8) | track.at[2]);
+                tempos.emplace_back(tick,
+                                    (quint32(track.at[0]) << 16) | (quint32(track.at[1]) << 8) | track.at[2]);
             track.at += length;
             if (type == 0x2F)
                 return tick;
@@ -101,7 +102,9 @@ double MidiLengthSeconds(const QByteArray& smf)
     if (headerLength < 6 || division == 0 || quint64(headerLength) + 8 > quint64(smf.size()))
         return -1;
 
-    std::multimap<quint64, quint32> tempos;
+    // (tick, microseconds a quarter note), from every track; a compact list, as a hostile file may hold
+    // millions.
+    std::vector<std::pair<quint64, quint32>> tempos;
     quint64 lastTick = 0;
     int tracks = 0;
     for (quint64 at = 8 + quint64(headerLength); at + 8 <= quint64(smf.size());) {
@@ -132,6 +135,9 @@ double MidiLengthSeconds(const QByteArray& smf)
             return -1;
         return double(lastTick) / (double(frames) * perFrame);
     }
+    // In tick order; at the same tick the later track's change holds, as it is applied last.
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     double seconds = 0;
     quint64 tick = 0;
     quint32 tempo = 500000; // microseconds a quarter note

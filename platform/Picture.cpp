@@ -14,6 +14,7 @@
 namespace
 {
 constexpr int ReaderLimitMiB = 1024;
+constexpr int FileHeaderSize = 14;
 constexpr double ZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
 constexpr double ZoomSlack = 1e-9;
 
@@ -31,8 +32,8 @@ QImage ReadBitmap(const QByteArray& data)
 {
     if (data.isEmpty())
         return QImage();
-    // The file header (14 bytes) is read and checked first, then the size of the information header.
-    if (data.size() < 14)
+    // The file header is read and checked first, then the size of the information header.
+    if (data.size() < FileHeaderSize)
         throw EReadError();
     if (data.at(0) != 'B' || data.at(1) != 'M')
         throw EInvalidGraphic();
@@ -119,8 +120,12 @@ void TImage::LoadFromStream(TMemoryStream& stream)
 
 void TImage::LoadFromFile(const QString& fileName)
 {
+    // A file that does not begin as a bitmap is refused on its file header alone; no bitmap the reader
+    // takes on is longer than its limit.
     TMemoryStream file;
-    file.LoadFromFile(fileName);
+    file.LoadFromFile(fileName, FileHeaderSize);
+    if (file.Size() < FileHeaderSize || file.Memory().startsWith("BM"))
+        file.LoadFromFile(fileName, qint64(ReaderLimitMiB) * 1024 * 1024);
     SetPicture(ReadBitmap(file.Memory()));
 }
 

@@ -73,35 +73,39 @@ qint64 TMemoryStream::WriteZeros(qint64 count)
     return count;
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName)
+void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
 {
-    FileDescriptor file;
-    file.fd = ::open(BytesFromEntryText(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    const QByteArray path = BytesFromEntryText(fileName);
+    // The name is looked at first, so that a device is never opened; the open itself does not wait (a
+    // FIFO would block it until a writer came), and what was opened is looked at again, in case the
+    // name was replaced in between.
     struct stat st {
     };
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || S_ISDIR(st.st_mode))
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(fileName);
+    FileDescriptor file;
+    file.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(fileName);
+    const qint64 size = std::max<qint64>(st.st_size, 0);
+    if (size > maxBytes && beyond == TBeyondBound::Refuse)
+        throw EFileTooLarge(fileName);
+    const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));
     QByteArray data;
     try {
-        // Exactly the file's size: growing by steps would allocate (and fault in) more than the file.
-        if (S_ISREG(st.st_mode) && st.st_size > 0)
-            data = QByteArray(qsizetype(st.st_size), Qt::Uninitialized);
+        // Exactly the size wanted, allocated once; a file that grows meanwhile is read to the size it
+        // had, one that shrinks to its new end.
+        if (wanted > 0)
+            data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
         qsizetype used = 0;
-        char probe[65536];
-        for (;;) {
-            // Read straight into the buffer while the file's size holds; beyond it (a file that grew,
-            // a pipe) read in pieces.
-            const bool full = used == data.size();
-            const ssize_t got = full ? ::read(file.fd, probe, sizeof probe)
-                                     : ::read(file.fd, data.data() + used, size_t(data.size() - used));
+        while (used < data.size()) {
+            const ssize_t got = ::read(file.fd, data.data() + used, size_t(data.size() - used));
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
                 throw EReadError();
             if (got == 0)
                 break;
-            if (full)
-                data.append(probe, got);
             used += got;
         }
         data.resize(used);

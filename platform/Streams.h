@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <limits>
 
 class TMemoryStream
 {
@@ -21,9 +22,17 @@ public:
     void Reserve(qint64 size);
     // Writes count zero bytes, as Write does.
     qint64 WriteZeros(qint64 count);
-    // Replaces the content with the whole file named by an entry text (a bare name resolves against
-    // the current folder) and rewinds. Throws the open, read or out-of-memory error.
-    void LoadFromFile(const QString& fileName);
+    // What LoadFromFile does with a file longer than the bound it is given.
+    enum class TBeyondBound { Truncate, Refuse };
+    static constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
+
+    // Replaces the content with the file named by an entry text (a bare name resolves against the
+    // current folder) and rewinds. Only a regular file is read: anything else (a folder, a FIFO, a
+    // device, a socket) throws the open error without waiting on it. The size comes from the file's
+    // status and reading stops there, or at maxBytes: a longer file is cut there, or refused with the
+    // too-large error before anything is read. Throws the open, read or out-of-memory error.
+    void LoadFromFile(const QString& fileName, qint64 maxBytes = Unbounded,
+                      TBeyondBound beyond = TBeyondBound::Truncate);
     // Takes the content without copying; the stream is empty afterwards.
     QByteArray TakeMemory();
     void Clear();

@@ -85,7 +85,13 @@ int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
 
 int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)
 {
+    // The header first, then at most the body it gives: the conversion uses no more of the file.
     TMemoryStream copy;
-    copy.LoadFromFile(FileName);
+    copy.LoadFromFile(FileName, PackedPicture::HeaderSize);
+    if (copy.Size() == PackedPicture::HeaderSize) {
+        const qint64 body = PackedPicture::BodyLength(PackedPicture::ReadHeader(copy.Memory()));
+        if (body > 0 && body <= PackedPicture::LargestBody)
+            copy.LoadFromFile(FileName, PackedPicture::HeaderSize + body);
+    }
     return PackedPictureToBitmapImage(QByteArrayView(copy.Memory()), *Stream);
 }

@@ -167,3 +167,43 @@ inline void initApplication()
     static char* argv[] = {name, nullptr};
     Application->Initialize(argc, argv);
 }
+
+// A RIFF wave of 16-bit PCM: a quiet sine of the given length.
+inline QByteArray waveFile(int rate, int frames, int channels = 1)
+{
+    QByteArray pcm;
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c) {
+            const qint16 v = qint16(8000 * ((i / 8) % 2 ? 1 : -1));
+            pcm.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF));
+        }
+    auto le = [](quint32 v, int bytes) {
+        QByteArray b;
+        for (int i = 0; i < bytes; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+        return b;
+    };
+    const QByteArray fmt = le(1, 2) + le(quint32(channels), 2) + le(quint32(rate), 4) +
+                           le(quint32(rate * 2 * channels), 4) + le(quint32(2 * channels), 2) + le(16, 2);
+    const QByteArray body =
+        QByteArray("WAVEfmt ") + le(16, 4) + fmt + "data" + le(quint32(pcm.size()), 4) + pcm;
+    return "RIFF" + le(quint32(body.size()), 4) + body;
+}
+
+// A Standard MIDI File of one track: notes note-ons at tick 0 (running status), one note a beat
+// later, and the end of the track.
+inline QByteArray midiBurst(int notes)
+{
+    QByteArray track;
+    track.reserve(qsizetype(notes) * 3 + 32);
+    track.append("\x00\x90\x3c\x64", 4);
+    for (int i = 1; i < notes; ++i)
+        track.append('\0').append(char(0x30 + i % 48)).append('\x64');
+    track.append("\x83\x60\x80\x3c\x00", 5); // a beat later, the first note ends
+    track.append("\x00\xff\x2f\x00", 4);
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
+    smf.append("MTrk", 4);
+    for (int i = 3; i >= 0; --i)
+        smf.append(char((quint32(track.size()) >> (8 * i)) & 0xFF));
+    return smf + track;
+}

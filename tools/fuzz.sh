@@ -15,7 +15,6 @@ for target in packedpicture strtoint namescans bitmap midilength; do
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)
     [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
-    [ "$target" = bitmap ] && seeds=("${seeds[@]:1}")
     start=$(date +%s)
     QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_$target "$corpus" "${seeds[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \

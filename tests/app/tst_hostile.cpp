@@ -2,12 +2,16 @@
 // it is a game file, saved with the save button. Each gives a picture, a sound or its error; the
 // program runs on, nothing hangs, and memory stays bounded whatever a header claims.
 #include "TestSupport.h"
+#include "platform/Errors.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <map>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -16,6 +20,32 @@ struct Outcome {
     std::map<QString, int> opened; // outcome of opening -> count
     std::map<QString, int> saved;  // outcome of saving -> count
 };
+
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// The 54 header bytes of a 24-bit bitmap.
+QByteArray bitmapHeader(qint32 width, qint32 height)
+{
+    QByteArray h(54, '\0');
+    auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    h[0] = 'B';
+    h[1] = 'M';
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, quint32(width), 4);
+    put(22, quint32(height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    return h;
+}
 
 QString shortError(const QString& text)
 {
@@ -50,6 +80,113 @@ private slots:
         getrusage(RUSAGE_SELF, &usage);
         qInfo("peak resident size %ld MiB", usage.ru_maxrss / 1024);
         QVERIFY(usage.ru_maxrss / 1024 < 2600); // the one 1 GiB picture, its stream, and the program
+    }
+
+    // First, while the peak memory is still that of an idle window.
+    void filesThatAreNotWhatTheyClaim_data()
+    {
+        QTest::addColumn<QString>(
+            "node"); // "fifo", "zero" (a link to /dev/zero), "sparse" (5 GiB of nothing), "sparse bitmap"
+        QTest::addColumn<QString>("extension");
+        QTest::addColumn<QString>("opened"); // %1: the entry
+        QTest::addColumn<QString>("saved");  // for a game file; empty: its 54-byte bitmap is written
+        QTest::addColumn<int>("peakGrowthMiB");
+        const QString notOpened = QStringLiteral("ﾌｧｲﾙ %1 は開けません");
+        const QString soundNotOpened = QStringLiteral("サウンドファイル %1 を開けません。");
+        for (const char* node : {"fifo", "zero"}) {
+            for (const char* ext : {".QWC", ".QWD", ".bmp", ".BMP"})
+                QTest::addRow("%s %s", node, ext)
+                    << node << ext << notOpened << (ext[1] == 'Q' ? notOpened : QString()) << 64;
+            for (const char* ext : {".QWV", ".QWM", ".wav", ".mid"})
+                QTest::addRow("%s %s", node, ext)
+                    << node << ext << soundNotOpened << (ext[1] == 'Q' ? notOpened : QString()) << 64;
+        }
+        const QString waveTooLarge =
+            QStringLiteral("サウンドファイル %1 は大きすぎて開けません（1024 MiB まで）。");
+        const QString midiTooLarge =
+            QStringLiteral("サウンドファイル %1 は大きすぎて開けません（16 MiB まで）。");
+        const QString tooLarge = QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません");
+        QTest::newRow("sparse .QWV") << "sparse"
+                                     << ".QWV" << waveTooLarge << tooLarge << 64;
+        QTest::newRow("sparse .QWM") << "sparse"
+                                     << ".QWM" << midiTooLarge << tooLarge << 64;
+        QTest::newRow("sparse .wav") << "sparse"
+                                     << ".wav" << waveTooLarge << QString() << 64;
+        QTest::newRow("sparse .mid") << "sparse"
+                                     << ".mid" << midiTooLarge << QString() << 64;
+        // A header of zeros: a 0 x 0 picture, which the bitmap reader refuses; its 54 bytes are saved.
+        QTest::newRow("sparse .QWC") << "sparse"
+                                     << ".QWC" << ErrorText::InvalidBitmap() << QString() << 64;
+        // Refused on its file header, not read up to the reader's limit.
+        QTest::newRow("sparse .bmp") << "sparse"
+                                     << ".bmp" << ErrorText::InvalidBitmap() << QString() << 64;
+        // A bitmap header claiming 1.07 GB of pixels: read up to the reader's limit, and refused.
+        QTest::newRow("sparse bitmap") << "sparse bitmap"
+                                       << ".bmp" << ErrorText::InvalidBitmap() << QString() << 1024 + 256;
+    }
+    void filesThatAreNotWhatTheyClaim()
+    {
+        QFETCH(QString, node);
+        QFETCH(QString, extension);
+        QFETCH(QString, opened);
+        QFETCH(QString, saved);
+        QFETCH(int, peakGrowthMiB);
+        const QString name = QString(node).replace(u' ', u'-') + extension;
+        const QByteArray local = QFile::encodeName(name);
+        const auto removeNode = qScopeGuard([&name] { QFile::remove(name); });
+        if (node == u"fifo")
+            QVERIFY(::mkfifo(local.constData(), 0644) == 0);
+        else if (node == u"zero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), name));
+        else
+            QVERIFY(
+                ::truncate((writeFile(name, node == u"sparse" ? QByteArray() : bitmapHeader(20000, 17895)),
+                            local.constData()),
+                           qint64(5) << 30) == 0);
+        const long before = peakMiB();
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(name);
+        f->FileListBox->SetItemIndex(0);
+        const QString target = m_out.filePath(QStringLiteral("t"));
+        DialogAnswerer answers([&](QFileDialog*) { return target; }, 5);
+        QElapsedTimer clock;
+        clock.start();
+        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        const qint64 openTook = clock.elapsed();
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].text, opened.contains(u"%1") ? opened.arg(name) : opened);
+        QVERIFY2(openTook < (node.startsWith(u"sparse") ? 5000 : 1000),
+                 qPrintable(QString::number(openTook)));
+        qint64 saveTook = 0;
+        if (extension.startsWith(u".QW")) {
+            answers.boxes.clear();
+            // Timed from the answer to the save dialog: Qt's dialog itself may take seconds in a
+            // folder that holds a FIFO.
+            answers.whileOpen = [&clock] {
+                if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                    clock.restart();
+            };
+            QTest::mouseClick(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
+            saveTook = clock.elapsed();
+            answers.whileOpen = nullptr;
+            QString message;
+            for (const ShownBox& b : answers.boxes)
+                if (b.kind == u"message")
+                    message = b.text;
+            if (saved.isEmpty()) {
+                QVERIFY2(message.isEmpty(), qPrintable(message));
+                QCOMPARE(QFileInfo(target).size(), 54);
+            } else {
+                QCOMPARE(message, saved.arg(name));
+                QVERIFY(!QFileInfo::exists(target));
+            }
+            QVERIFY2(saveTook < (node.startsWith(u"sparse") ? 5000 : 1000),
+                     qPrintable(QString::number(saveTook)));
+            QFile::remove(target);
+        }
+        qInfo("%s: open %lld ms, save %lld ms, peak +%ld MiB", qPrintable(name), openTook, saveTook,
+              peakMiB() - before);
+        QVERIFY(peakMiB() - before <= peakGrowthMiB);
     }
 
     void hostileFiles_data()

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace
 {
@@ -202,18 +204,30 @@ private slots:
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("node"); // made under the target's name first: "fifo" or "device"
         QTest::newRow("nothing selected")
             << QString() << "t.wav"
-            << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical);
+            << "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (-1)" << int(QMessageBox::Critical) << QString();
         QTest::newRow("conversion fails") << "broken.QWD"
                                           << "t.bmp"
-                                          << "変換に失敗しました。" << int(QMessageBox::NoIcon);
-        QTest::newRow("source vanished") << "gone.QWV"
-                                         << "t.wav"
-                                         << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical);
-        QTest::newRow("target folder missing") << "voice.QWV"
-                                               << "no/such/t.wav"
-                                               << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical);
+                                          << "変換に失敗しました。" << int(QMessageBox::NoIcon) << QString();
+        QTest::newRow("source vanished")
+            << "gone.QWV"
+            << "t.wav"
+            << "ﾌｧｲﾙ gone.QWV は開けません" << int(QMessageBox::Critical) << QString();
+        QTest::newRow("target folder missing")
+            << "voice.QWV"
+            << "no/such/t.wav"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << QString();
+        QTest::newRow("target is a FIFO")
+            << "x.y.QWM"
+            << "t.mid"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << "fifo";
+        // A device node of our own (a FIFO when not root), never a system device.
+        QTest::newRow("target is a device node")
+            << "voice.QWV"
+            << "t.wav"
+            << "ﾌｧｲﾙ %1 を作成できません" << int(QMessageBox::Critical) << "device";
     }
     void failures()
     {
@@ -221,11 +235,19 @@ private slots:
         QFETCH(QString, target);
         QFETCH(QString, message);
         QFETCH(int, icon);
+        QFETCH(QString, node);
         QTemporaryDir out;
         TQWForm* f = windowOn(entry.isEmpty() ? QStringLiteral("voice.QWV") : entry);
         if (entry.isEmpty())
             f->FileListBox->SetItemIndex(-1);
         const QString path = out.filePath(target);
+        const QByteArray local = QFile::encodeName(path);
+        const bool device = node == u"device" && ::geteuid() == 0;
+        if (device)
+            QVERIFY(::mknod(local.constData(), S_IFCHR | 0600, makedev(1, 3)) ==
+                    0); // the numbers of /dev/null
+        else if (!node.isEmpty())
+            QVERIFY(::mkfifo(local.constData(), 0600) == 0);
         DialogAnswerer answers([&](QFileDialog*) { return path; });
         press(f);
         QTRY_VERIFY_WITH_TIMEOUT(!answers.boxes.isEmpty() && answers.boxes.last().kind == u"message", 2000);
@@ -236,6 +258,15 @@ private slots:
         QCOMPARE(answers.boxes.first().kind,
                  entry.isEmpty() ? QStringLiteral("message") : QStringLiteral("file"));
         QVERIFY(filesIn(out.path()).isEmpty()); // nothing written
+        if (!node.isEmpty()) {
+            struct stat st {
+            };
+            QVERIFY(::lstat(local.constData(), &st) == 0);
+            QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode)); // the node is still there
+            QCOMPARE(QDir(out.path())
+                         .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({target}));
+        }
     }
 
     void anExistingTargetIsReplacedKeepingItsPermissionsAndLinks()

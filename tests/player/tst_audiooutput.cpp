@@ -2,8 +2,13 @@
 // driver writes the device's output to a file, which must not be silence.
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -15,6 +20,13 @@ double rms(const QByteArray& raw)
     for (qsizetype i = 0; i < n; ++i)
         sum += double(samples[i]) * samples[i];
     return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 } // namespace
 
@@ -71,6 +83,96 @@ private slots:
         const double level = rms(played);
         qInfo("%s: %lld bytes, RMS %.4f", qPrintable(entry), qint64(played.size()), level);
         QVERIFY(level > 0.005);
+    }
+
+    void theDeviceLetsGoWhenIdleAndOpensAgain()
+    {
+        writeFile(QStringLiteral("short.QWV"), waveFile(22050, 6615)); // 0.3 s
+        TQWForm* f = freshWindow();
+        f->FileListBox->Items()->Add(QStringLiteral("short.QWV"));
+        f->FileListBox->SetItemIndex(0);
+        TQWFormProbe::PlaySelectedFile(f);
+        QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Mode() == mpStopped, 3000);
+        // The device closes a few seconds after the sound; then nothing runs.
+        QTest::qWait(4500);
+        const qint64 size = QFileInfo(m_out).size();
+        const double cpu = cpuSeconds();
+        // Sleeping, so that only the program's own threads count, not the test's event polling.
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        const double used = cpuSeconds() - cpu;
+        const qint64 grown = QFileInfo(m_out).size() - size;
+        qInfo("idle: %.1f ms of CPU in 5 s, the device's file grew %lld bytes", used * 1000, grown);
+        QCOMPARE(grown, 0);
+        QVERIFY(used < 0.05); // under 1% of one core
+        // The next sound opens the device again and is heard.
+        QElapsedTimer clock;
+        clock.start();
+        TQWFormProbe::PlaySelectedFile(f);
+        const qint64 reopened = clock.elapsed();
+        QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Mode() == mpStopped, 3000);
+        f->MediaPlayer1->Close();
+        QTest::qWait(100);
+        const QByteArray played = readFile(m_out); // the disk driver started the file afresh
+        qInfo("reopened and started in %lld ms; %lld bytes, RMS %.4f", reopened, qint64(played.size()),
+              rms(played));
+        QVERIFY(reopened < 100);
+        QVERIFY(rms(played) > 0.005);
+    }
+
+    void aSignalEndsAPlayerThatHasPlayed_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("TERM") << int(SIGTERM);
+        QTest::newRow("INT") << int(SIGINT);
+    }
+    void aSignalEndsAPlayerThatHasPlayed()
+    {
+        QFETCH(int, signal);
+        writeFile(QStringLiteral("long.QWV"), waveFile(22050, 22050 * 10));
+        QProcess player;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        player.setProcessEnvironment(env);
+        player.start(QStringLiteral(PLAYER_RUNNER), {QStringLiteral("long.QWV")});
+        QVERIFY(player.waitForReadyRead(10000)); // "playing"
+        QElapsedTimer clock;
+        clock.start();
+        ::kill(pid_t(player.processId()), signal);
+        QVERIFY(player.waitForFinished(1000));
+        qInfo("ended %lld ms after the signal", clock.elapsed());
+        QCOMPARE(player.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(player.exitCode(), 0);
+    }
+
+    void aModuleThatCannotBeLoadedSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("module"); // empty: none beside the program
+        QTest::addColumn<QString>("message");
+        QTest::newRow("missing") << QByteArray() << "サウンド再生モジュール（libqwaudio.so）が見つかりません";
+        QTest::newRow("not a library")
+            << QByteArray("not a library") << "サウンド再生モジュール（libqwaudio.so）を読み込めません：";
+    }
+    void aModuleThatCannotBeLoadedSaysWhy()
+    {
+        QFETCH(QByteArray, module);
+        QFETCH(QString, message);
+        // A copy of the program in a folder of its own, with no module, or a broken one, beside it.
+        QTemporaryDir place;
+        const QString program = place.filePath(QStringLiteral("bin/player"));
+        QDir().mkpath(place.filePath(QStringLiteral("bin")));
+        QVERIFY(QFile::copy(QStringLiteral(PLAYER_RUNNER), program));
+        if (!module.isEmpty())
+            writeFile(place.filePath(QStringLiteral("bin/libqwaudio.so")), module);
+        writeFile(QStringLiteral("chime.QWV"), waveFile(22050, 2205));
+        QProcess player;
+        player.start(program, {QStringLiteral("chime.QWV")});
+        QVERIFY(player.waitForFinished(10000));
+        const QString said = QString::fromUtf8(player.readAllStandardOutput()).trimmed();
+        qInfo("%s", qPrintable(said));
+        QCOMPARE(player.exitCode(), 3);
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        if (!module.isEmpty())
+            QVERIFY(said.size() > message.size() + 5); // the loader's own reason follows
     }
 
 private:

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds the Debian package into a temporary folder and checks what it holds and what lintian says.
+# Arguments: the build folder (holding CPackConfig.cmake).
+set -eu
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
+deb=$(ls "$out"/*.deb)
+listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
+fail=0
+for want in ./usr/bin/qwplayer ./usr/share/mime/packages/qwplayer.xml ./usr/share/thumbnailers/qwplayer.thumbnailer \
+    ./usr/share/applications/org.qwplayer.QWPlayer.desktop ./usr/share/man/man1/qwplayer.1.gz \
+    ./usr/share/doc/qwplayer/copyright ./usr/share/doc/qwplayer/changelog.gz \
+    ./usr/share/qwplayer/demo/SUNSET.QWC ./usr/share/qwplayer/demo/RINGS.QWD \
+    ./usr/share/qwplayer/demo/CHIME.QWV ./usr/share/qwplayer/demo/TUNE.QWM; do
+  grep -qx -- "$want" <<<"$listing" || { echo "missing from the package: $want"; fail=1; }
+done
+grep -q '/qwplayer/libqwaudio.so$' <<<"$listing" || { echo "missing from the package: the sound module"; fail=1; }
+# No maintainer scripts: the triggers of shared-mime-info, desktop-file-utils and the icon cache do the work.
+scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm|preinst|prerm' || true)
+[ -z "$scripts" ] || { echo "maintainer scripts in the package: $scripts"; fail=1; }
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+grep -q hicolor-icon-theme <<<"$depends" || { echo "Depends lacks hicolor-icon-theme"; fail=1; }
+for r in qt6-translations-l10n qt6-wayland; do
+  grep -q "$r" <<<"$recommends" || { echo "Recommends lacks $r"; fail=1; }
+done
+# Stripped: no symbol table and no debug sections in what is shipped.
+mkdir "$out/root"
+dpkg-deb -x "$deb" "$out/root"
+for binary in "$out/root/usr/bin/qwplayer" "$out"/root/usr/lib/*/qwplayer/libqwaudio.so; do
+  if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/root"}"; fail=1; fi
+done
+if command -v lintian >/dev/null; then
+  report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+  [ -z "$report" ] || { echo "lintian:"; echo "$report"; fail=1; }
+fi
+exit $fail
