@@ -1,10 +1,8 @@
-// The picture view's zoom and the now-playing line against their floors, in the same run. Prints
-// Google Benchmark's own lines, then the table rows in the form of the player's benchmark.
+// The picture view's zoom and the now-playing line against their floors, in the same run. Prints the
+// table rows in the form of the player's benchmark.
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -14,15 +12,14 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <sys/resource.h>
+#include <vector>
 
 namespace
 {
-std::map<std::string, double> medians; // benchmark name -> median real time in ms
-
 // A 640 x 480 picture with 8-bit pixels.
 QByteArray packed640()
 {
@@ -91,32 +88,38 @@ QWidget* zoomedView(const QString& entry)
     return f->ScrollBox1->viewport();
 }
 
-void BM_Zoom4(benchmark::State& state, QString entry)
-{
-    QWidget* view = zoomedView(entry);
-    QImage canvas(view->size(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        view->render(&canvas);
-        benchmark::DoNotOptimize(canvas.constBits());
-    }
-}
-
-// Qt drawing the same scaled region of the same picture alone.
-void BM_Zoom4Floor(benchmark::State& state, QString entry)
+// The picture view's own paint of what the viewport shows, and Qt drawing the same scaled region of
+// the same picture alone, taken in turn so that the machine's load weighs on both alike. Median
+// milliseconds of each over rounds of many paints.
+std::pair<double, double> zoomPaint(const QString& entry)
 {
     QWidget* view = zoomedView(entry);
     TQWForm* f = window();
-    const QImage picture = f->Image1->Picture();
-    const QPointF offset(f->ScrollBox1->horizontalScrollBar()->value(),
-                         f->ScrollBox1->verticalScrollBar()->value());
-    const QRectF source(offset / 4, QSizeF(view->size()) / 4);
+    TImage* image = f->Image1;
+    const QRect shown(image->mapFrom(view, QPoint(0, 0)), view->size());
+    const QImage picture = image->Picture();
+    const QRectF source(QPointF(shown.topLeft()) / 4, QSizeF(view->size()) / 4);
     QImage canvas(view->size(), QImage::Format_RGB32);
-    for (auto _ : state) {
-        QPainter painter(&canvas);
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view->size())), picture, source);
-        painter.end();
-        benchmark::DoNotOptimize(canvas.constBits());
+    std::vector<double> ours, floor;
+    for (int round = 0; round < 15; ++round) {
+        qint64 a = 0, b = 0;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            image->render(&canvas, QPoint(0, 0), QRegion(shown), QWidget::RenderFlags());
+            a += clock.nsecsElapsed();
+            clock.restart();
+            QPainter painter(&canvas);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view->size())), picture, source);
+            painter.end();
+            b += clock.nsecsElapsed();
+        }
+        ours.push_back(a / 200e6);
+        floor.push_back(b / 200e6);
     }
+    std::sort(ours.begin(), ours.end());
+    std::sort(floor.begin(), floor.end());
+    return {ours[ours.size() / 2], floor[floor.size() / 2]};
 }
 
 double cpuSeconds()
@@ -146,22 +149,6 @@ double cpuOverPiece(const QString& entry, bool line)
     return used / wall;
 }
 
-class TableReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond  ? 1e-3
-                                                           : run.time_unit == benchmark::kNanosecond ? 1e-6
-                                                                                                     : 1.0);
-            medians[run.run_name.function_name] = ms;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,24 +166,13 @@ int main(int argc, char** argv)
             return 1;
     }
 
-    auto reg = [](const char* name, auto fn, auto arg) {
-        return benchmark::RegisterBenchmark(name, fn, arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-    };
-    reg("zoom_640x480_4x", BM_Zoom4, picture);
-    reg("zoom_640x480_4x_floor", BM_Zoom4Floor, picture);
-    benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto [a, b] = zoomPaint(picture);
 
     // The MIDI piece once first, so that loading the soundfont counts in neither run.
     cpuOverPiece(music, false);
     const double without = cpuOverPiece(music, false);
     const double with = cpuOverPiece(music, true);
 
-    const double a = medians["zoom_640x480_4x"], b = medians["zoom_640x480_4x_floor"];
     std::printf("\n| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", "zoom 640x480 to 4x and paint the view", a,
                 b, a / b, "<= 1.2x");
     std::printf("| %-44s | %10.3f | %10.3f | %6.3f | %-22s |\n", "now-playing line, % of a core (10 s piece)",

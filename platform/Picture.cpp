@@ -139,6 +139,7 @@ void TImage::SetPicture(QImage picture)
     m_picture = std::move(picture);
     const bool wasZoomed = m_zoom != 1;
     m_zoom = 1;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     m_smooth = false;
     if (m_picture.width() > 0 && m_picture.height() > 0)
         m_naturalSize = m_picture.size();
@@ -159,6 +160,8 @@ void TImage::SetZoom(double zoom, bool smooth)
         m_naturalSize = size();
     m_zoom = zoom;
     m_smooth = smooth && zoom < 1;
+    // Zoomed, the picture covers the whole view: nothing under it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent, zoom != 1 && !m_picture.hasAlphaChannel());
     resize(zoom == 1 ? m_naturalSize
                      : QSize(std::max(1, int(std::lround(m_picture.width() * zoom))),
                              std::max(1, int(std::lround(m_picture.height() * zoom)))));
@@ -186,7 +189,6 @@ void TImage::paintEvent(QPaintEvent* event)
         return;
     const QRectF target(source.x() * m_zoom, source.y() * m_zoom, source.width() * m_zoom,
                         source.height() * m_zoom);
-    painter.setClipRect(area);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
     painter.drawImage(target, m_picture, source);
 }
