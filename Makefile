@@ -33,7 +33,15 @@ package: build
 screenshot: build
 	tools/screenshot.sh $(BUILD)/qwplayer docs/screenshot.png
 
+# The shared corpus of real files beside the repository, when it is there, widens the tests' sweep;
+# QW_CORPUS=folder names another. Without it every test still runs on what the repository holds.
+QW_CORPUS ?= $(abspath $(wildcard ../shared/corpus))
+ifneq ($(QW_CORPUS),)
+export QW_CORPUS
+endif
+
 test: build
+	@echo "real files beyond the repository's: $(or $(QW_CORPUS),none)"
 	cd $(BUILD) && ctest --output-on-failure -j4
 
 test-sanitize:

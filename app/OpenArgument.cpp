@@ -4,6 +4,7 @@
 #include "catalogue/KindFilter.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/DiscImage.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
 
@@ -14,17 +15,6 @@ namespace
 // The texts the user is shown; %1 is the name as given.
 const QString NotFoundText = QStringLiteral("ファイル「%1」が見つかりません。");
 const QString NotListedText = QStringLiteral("「%1」はこのプレイヤーで開ける種類のファイルではありません。");
-const QString DiscImageText = QStringLiteral("ディスクイメージ「%1」はまだ開けません。");
-
-// Disc images that a CD-ROM game is commonly kept in.
-bool isDiscImage(QByteArrayView extension)
-{
-    const QByteArray lower = extension.toByteArray().toLower();
-    for (const char* e : {".iso", ".cue", ".bin", ".nrg", ".toc", ".img", ".mds", ".ccd"})
-        if (lower == e)
-            return true;
-    return false;
-}
 
 void warn(const QString& text, const QByteArray& path)
 {
@@ -62,6 +52,16 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
         return;
     }
 
+    // A disc image is attached as a drive and entered; one that cannot be read shows why.
+    if (IsDiscImageName(path)) {
+        try {
+            form->DriveComboBox1->AttachImageFile(path);
+        } catch (const EDiscImageError& e) {
+            ShowWarningBox(e.Message(), Application->Title);
+        }
+        return;
+    }
+
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray name = path.mid(slash + 1);
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
@@ -71,7 +71,7 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
         KindFilterAccepts(0, extension) ||
         (IsOnOpticalDrive(folder) && KindFilterAccepts(0, extension.toByteArray().toUpper()));
     if (!listable) {
-        warn(isDiscImage(extension) ? DiscImageText : NotListedText, path);
+        warn(NotListedText, path);
         return;
     }
 

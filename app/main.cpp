@@ -2,6 +2,7 @@
 #include "app/Thumbnail.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/DiscImage.h"
 
 #include <QApplication>
 #include <QIcon>

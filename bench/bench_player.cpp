@@ -1,9 +1,11 @@
 // The player's speed against the floor of each job, measured in the same run on the same data.
 // Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
+#include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
+#include "platform/ImageDrives.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Text.h"
 
@@ -43,61 +45,16 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray packed(int w, int h, bool palette)
-{
-    const qint64 body = palette ? qint64(w) * h + 1024 : qint64(w) * h * 3;
-    QByteArray file(32 + body, '\0');
-    auto put = [&file](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    put(4, quint32(32 + body));
-    put(16, quint32(w));
-    put(20, quint32(h));
-    put(28, palette ? 1 : 0);
-    for (qint64 i = 32; i < file.size(); i += 97)
-        file[i] = char(i);
-    return file;
-}
-
 QByteArray wave(double seconds)
 {
-    const int rate = 44100;
-    const int frames = int(seconds * rate);
-    QByteArray data(frames * 4, '\0');
-    auto* s = reinterpret_cast<qint16*>(data.data());
-    for (int i = 0; i < frames; ++i)
-        s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(i * 0.05));
-    QByteArray out("RIFF");
-    auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
-    u32(quint32(36 + data.size()));
-    out.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(2);
-    u32(rate);
-    u32(rate * 4);
-    u16(4);
-    u16(16);
-    out.append("data");
-    u32(quint32(data.size()));
-    return out + data;
+    return Fixture::wave(Fixture::waveOf(seconds));
 }
 
 QByteArray midi()
 {
-    QByteArray track;
-    for (int i = 0; i < 16; ++i) {
-        track.append(char(0)).append(char(0x90)).append(char(60 + i)).append(char(100));
-        track.append(char(0x83)).append(char(0x60)).append(char(0x80)).append(char(60 + i)).append(char(0));
-    }
-    track.append(char(0)).append("\xff\x2f\x00", 3);
-    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
-    smf.append("MTrk");
-    const quint32 n = quint32(track.size());
-    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    return smf + track;
+    Fixture::MidiPiece wanted;
+    wanted.notes = 16;
+    return Fixture::midi(wanted);
 }
 
 void makeFolder(const QString& folder, int files)
@@ -221,7 +178,32 @@ void BM_SearchFloor(benchmark::State& state, QString root)
     }
 }
 
-// ---- start-up
+// ---- disc images
+
+// The disc search over an attached image, no real optical drive in the table.
+void BM_ImageSearch(benchmark::State& state, QString image)
+{
+    TQWForm* f = window();
+    f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+    SetMountTablePath(QFile::encodeName(dataRoot + QStringLiteral("/nomounts")));
+    for (auto _ : state) {
+        emit f->CharCB->activated(4);
+        benchmark::DoNotOptimize(f->FileListBox->Items()->Count());
+    }
+    SetMountTablePath(SystemMountTable);
+}
+
+// A plain walk of the image's directory records.
+void BM_ImageWalkFloor(benchmark::State& state, QString image)
+{
+    for (auto _ : state) {
+        QProcess walk;
+        walk.setStandardOutputFile(QProcess::nullDevice());
+        walk.start(QStringLiteral("isoinfo"),
+                   {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
+        walk.waitForFinished(-1);
+    }
+}
 
 void BM_Startup(benchmark::State& state, QString child)
 {
@@ -444,9 +426,9 @@ int main(int argc, char** argv)
     const QString p640 = dataRoot + QStringLiteral("/p640x480x8.QWC");
     const QString p1080 = dataRoot + QStringLiteral("/p1920x1080x24.QWC");
     const QString p8k = dataRoot + QStringLiteral("/p8192x8192x24.QWC");
-    writeBytes(p640, packed(640, 480, true));
-    writeBytes(p1080, packed(1920, 1080, false));
-    writeBytes(p8k, packed(8192, 8192, false));
+    writeBytes(p640, Fixture::packedPicture8(640, 480));
+    writeBytes(p1080, Fixture::packedPicture24(1920, 1080));
+    writeBytes(p8k, Fixture::packedPicture24(8192, 8192));
     for (int n : {1000, 10000, 100000})
         makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
     makeTree(dataRoot + QStringLiteral("/disc"), 2000, 50000);
@@ -456,9 +438,26 @@ int main(int argc, char** argv)
     writeBytes(dataRoot + QStringLiteral("/ten.wav"), wave(10));
     writeBytes(dataRoot + QStringLiteral("/piece.QWM"), midi());
     QDir().mkpath(dataRoot + QStringLiteral("/slides"));
-    const QByteArray slide = packed(64, 48, false);
+    const QByteArray slide = Fixture::packedPicture24(64, 48);
     for (int i = 0; i < 100; ++i)
         writeBytes(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')), slide);
+
+    // A disc image of 20,000 files in 1,000 folders with a full-HD picture in its root, and the same
+    // image under fuseiso where that can mount.
+    makeTree(dataRoot + QStringLiteral("/imgtree"), 1000, 20000);
+    writeBytes(dataRoot + QStringLiteral("/imgtree/P1080.QWC"), packed(1920, 1080, false));
+    const QString image = dataRoot + QStringLiteral("/game.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image,
+                       dataRoot + QStringLiteral("/imgtree")});
+    writeBytes(dataRoot + QStringLiteral("/nomounts"), QByteArray());
+    const QString fuseMount = dataRoot + QStringLiteral("/fuse");
+    QDir().mkpath(fuseMount);
+    const bool fused = QProcess::execute(QStringLiteral("fuseiso"), {image, fuseMount}) == 0;
+    const QString fuseTable = dataRoot + QStringLiteral("/fusemounts");
+    writeBytes(fuseTable,
+               QFile::encodeName(QStringLiteral("fuseiso %1 fuse.fuseiso ro 0 0\n").arg(fuseMount)));
+    const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
 
     // The first MIDI piece after start loads the soundfont.
     const double firstMidi = soundStart(window(), dataRoot + QStringLiteral("/piece.QWM")) * 1000;
@@ -484,6 +483,11 @@ int main(int argc, char** argv)
     }
     reg("search_50000_in_2000", BM_Search, table)->Iterations(3);
     reg("search_50000_in_2000_floor", BM_SearchFloor, dataRoot + QStringLiteral("/disc"))->Iterations(3);
+    reg("image_search_20000_in_1000", BM_ImageSearch, image)->Iterations(5);
+    reg("image_search_20000_in_1000_floor", BM_ImageWalkFloor, image)->Iterations(5);
+    if (fused)
+        reg("image_search_fuseiso", BM_Search, fuseTable)->Iterations(3);
+    reg("show_1920x1080x24_image", BM_Show, onImage);
     reg("startup", BM_Startup, QStringLiteral("player"))->UseManualTime()->Iterations(3);
     reg("startup_floor", BM_Startup, QStringLiteral("bare"))->UseManualTime()->Iterations(3);
     reg("startup_text_floor", BM_Startup, QStringLiteral("bare-text"))->UseManualTime()->Iterations(3);
@@ -528,6 +532,11 @@ int main(int argc, char** argv)
     row("list 100,000 files", "list_100000", "list_100000_floor", "<= 2x");
     row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor",
         "<= 1.5x find");
+    row("disc search, image of 20,000 files", "image_search_20000_in_1000",
+        "image_search_20000_in_1000_floor", "<= 1.5x isoinfo -f");
+    row("  the same image under fuseiso", "image_search_20000_in_1000", "image_search_fuseiso", "< 1x");
+    row("show 1920x1080 picture from the image", "show_1920x1080x24_image", "show_1920x1080x24",
+        "<= 1.3x folder");
     row("start-up to first paint (process)", "startup", "startup_floor", "<= 1.3x");
     row("  the same, floor drawing one line of text", "startup", "startup_text_floor", "");
     row("show 1920x1080 24-bit packed picture", "show_1920x1080x24", "show_1920x1080x24_floor", "");
@@ -542,6 +551,8 @@ int main(int argc, char** argv)
     std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n",
                 "peak memory (MiB), 8192x8192 24-bit picture", peakMiB, pictureMiB, peakMiB / pictureMiB,
                 "<= 3x");
+    if (fused)
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
     Application->Terminate();
     return 0;
 }

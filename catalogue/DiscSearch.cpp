@@ -10,8 +10,8 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     if (CharCB->ItemIndex() < 0)
         return;
     // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
-    // the listing of a disc mounted a moment ago knows it for one.
-    for (const QByteArray& drive : CurrentOpticalDrives(true)) {
+    // the listing of a disc mounted a moment ago knows it for one; attached disc images come last.
+    for (const QByteArray& drive : DiscSearchDrives()) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;
         FileListBox->Items()->Clear();

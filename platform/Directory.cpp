@@ -1,12 +1,38 @@
 #include "platform/Directory.h"
 
+#include "platform/ImageDrives.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-DirEnum::DirEnum(const QByteArray& folder) : m_dir(::opendir(folder.isEmpty() ? "." : folder.constData())) {}
+namespace
+{
+// The folder on a disc image that is the current folder; empty when the process's own one is.
+QByteArray& imageCurrentFolder()
+{
+    static QByteArray folder;
+    return folder;
+}
+} // namespace
+
+DirEnum::DirEnum(const QByteArray& folder)
+{
+    // A relative folder lies on a disc image when the current folder does.
+    const QByteArray& onImage = imageCurrentFolder();
+    const bool relative = !folder.startsWith('/') && !IsImagePath(folder);
+    const QByteArray path =
+        relative && !onImage.isEmpty() ? (folder.isEmpty() ? onImage : JoinPath(onImage, folder)) : folder;
+    if (IsImagePath(path)) {
+        ImageLocation where;
+        if (LocateOnImage(path, where) && where.folder >= 0)
+            m_image = &where.image->Entries(where.folder);
+        return;
+    }
+    m_dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+}
 
 DirEnum::~DirEnum()
 {
@@ -16,6 +42,14 @@ DirEnum::~DirEnum()
 
 bool DirEnum::Next(DirEntry& entry)
 {
+    if (m_image) {
+        if (m_next >= m_image->size())
+            return false;
+        const DiscImageEntry& e = (*m_image)[m_next++];
+        entry.name = e.name;
+        entry.type = e.folder >= 0 ? DT_DIR : DT_REG;
+        return true;
+    }
     if (!m_dir)
         return false;
     const dirent* d = ::readdir(m_dir);
@@ -49,6 +83,8 @@ bool DirEnum::LeadsToDirectory(const DirEntry& entry) const
 
 QByteArray CurrentFolder()
 {
+    if (!imageCurrentFolder().isEmpty())
+        return imageCurrentFolder();
     QByteArray buffer(PATH_MAX, '\0');
     while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
         if (errno != ERANGE)
@@ -58,9 +94,28 @@ QByteArray CurrentFolder()
     return QByteArray(buffer.constData());
 }
 
+bool EnterFolder(const QByteArray& folder)
+{
+    if (IsImagePath(folder)) {
+        ImageLocation where;
+        if (!LocateOnImage(folder, where) || where.folder < 0)
+            return false;
+        // Kept as entered, without a trailing separator, so that joined names read alike.
+        QByteArray kept = folder;
+        while (kept.endsWith('/'))
+            kept.chop(1);
+        imageCurrentFolder() = kept;
+        return true;
+    }
+    if (::chdir(folder.constData()) != 0)
+        return false;
+    imageCurrentFolder().clear();
+    return true;
+}
+
 QByteArray AbsolutePath(const QByteArray& path)
 {
-    return path.startsWith('/') ? path : JoinPath(CurrentFolder(), path);
+    return path.startsWith('/') || IsImagePath(path) ? path : JoinPath(CurrentFolder(), path);
 }
 
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name)

@@ -2,6 +2,9 @@
 // Directory enumeration by the bytes of a folder's name, released on every path.
 #include <QByteArray>
 #include <dirent.h>
+#include <vector>
+
+struct DiscImageEntry;
 
 struct DirEntry {
     QByteArray name;
@@ -16,8 +19,9 @@ public:
     DirEnum(const DirEnum&) = delete;
     DirEnum& operator=(const DirEnum&) = delete;
 
-    bool IsOpen() const { return m_dir != nullptr; }
-    // The next entry, "." and ".." included; false when there is none or the read failed.
+    bool IsOpen() const { return m_dir != nullptr || m_image != nullptr; }
+    // The next entry, "." and ".." included (none on a disc image, whose entries always carry their
+    // type); false when there is none or the read failed.
     bool Next(DirEntry& entry);
     // True when the entry is a real directory (a link is not followed).
     bool IsRealDirectory(const DirEntry& entry) const;
@@ -26,10 +30,17 @@ public:
 
 private:
     DIR* m_dir = nullptr;
+    const std::vector<DiscImageEntry>* m_image = nullptr;
+    size_t m_next = 0;
 };
 
-// The process's current folder, as the system reports it ("/" if it cannot).
+// The current folder: a folder on an attached disc image when one was entered last (the process's
+// own current folder then stays where it was), else the process's, as the system reports it ("/" if
+// it cannot).
 QByteArray CurrentFolder();
+// Makes a folder the current folder, on a disc image or (by chdir) on a real drive; false when it
+// cannot be entered.
+bool EnterFolder(const QByteArray& folder);
 // A path made absolute against the current folder.
 QByteArray AbsolutePath(const QByteArray& path);
 

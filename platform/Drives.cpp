@@ -1,6 +1,7 @@
 #include "platform/Drives.h"
 
 #include "platform/Directory.h"
+#include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
 #include <QElapsedTimer>
@@ -138,6 +139,8 @@ void SetMountTablePath(const QByteArray& tablePath)
 
 bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath)
 {
+    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
+        return true;
     const std::vector<QByteArray> optical =
         tablePath == mountTablePath ? CurrentOpticalDrives() : OpticalDrives(tablePath);
     return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
@@ -171,10 +174,22 @@ bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)
     while (root.Next(entry)) {
         if (entry.name.compare(name, Qt::CaseInsensitive) != 0)
             continue;
+        if (entry.type == DT_REG)
+            return true;
+        if (entry.type != DT_UNKNOWN && entry.type != DT_LNK)
+            continue;
         struct stat st {
         };
         if (::stat(JoinPath(drive, entry.name).constData(), &st) == 0 && S_ISREG(st.st_mode))
             return true;
     }
     return false;
+}
+
+std::vector<QByteArray> DiscSearchDrives()
+{
+    std::vector<QByteArray> drives = CurrentOpticalDrives(true);
+    const std::vector<QByteArray>& images = ImageDriveRoots();
+    drives.insert(drives.end(), images.begin(), images.end());
+    return drives;
 }

@@ -44,5 +44,9 @@ QString EntryKindExtension(const QString& entry);
 // is more than half a second old (a disc search asks once per folder).
 std::vector<QByteArray> CurrentOpticalDrives(bool reread = false);
 
+// The drives the disc search tries, in its order: the optical drives of the mount table, read afresh,
+// then the attached disc images in the order attached.
+std::vector<QByteArray> DiscSearchDrives();
+
 // Whether a drive's root holds a file (not a folder) of this name, matched without regard to case.
 bool HasMarkerFile(const QByteArray& drive, const QByteArray& name);

@@ -4,12 +4,17 @@
 #include "platform/Directory.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
 #include <sys/stat.h>
@@ -17,6 +22,19 @@
 
 namespace
 {
+QString openImageText()
+{
+    return QStringLiteral("ディスクイメージを開く…");
+}
+QString openImageTitle()
+{
+    return QStringLiteral("ディスクイメージを開く");
+}
+QString imageFilter()
+{
+    return QStringLiteral("ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
+}
+
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
 
@@ -85,17 +103,26 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
 {
     if (folder == m_directory)
         return;
+    // The same folder is the same device and inode after the change (a link back to the current folder,
+    // or any other way to it); on a disc image, the same folder of the same image.
+    const QByteArray was = CurrentFolder();
     struct stat before {
     };
-    const bool known = ::stat(".", &before) == 0;
-    if (::chdir(folder.constData()) != 0)
+    const bool known = !IsImagePath(was) && ::stat(".", &before) == 0;
+    if (!EnterFolder(folder))
         throw EInOutError(EntryTextFromBytes(folder));
-    // A link back to the current folder (or any other way to it) leads to the folder already current.
-    struct stat after {
-    };
-    if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
-        return;
-    m_directory = CurrentFolder();
+    const QByteArray now = CurrentFolder();
+    if (IsImagePath(now)) {
+        if (now == was)
+            return;
+    } else {
+        struct stat after {
+        };
+        if (known && ::stat(".", &after) == 0 && after.st_dev == before.st_dev &&
+            after.st_ino == before.st_ino)
+            return;
+    }
+    m_directory = now;
     buildList();
     emit DirectoryChanged();
     emit OnChange(this);
@@ -109,8 +136,10 @@ void TDirectoryListBox::buildList()
     const QIcon open = s->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = s->standardIcon(QStyle::SP_DirClosedIcon);
 
-    // The root, then each folder down to the current one.
-    QByteArray path("/");
+    // The root (of the file system, or of a disc image), then each folder down to the current one.
+    const bool onImage = IsImagePath(m_directory);
+    const qsizetype imageRootEnd = onImage ? m_directory.indexOf('\0', 1) + 1 : 0;
+    QByteArray path = onImage ? m_directory.left(imageRootEnd) : QByteArray("/");
     int level = 0;
     auto addLine = [this](const QString& text, const QByteArray& linePath, int depth, const QIcon& icon) {
         auto* item = new QListWidgetItem(icon, DisplayTextOf(text), this);
@@ -118,8 +147,8 @@ void TDirectoryListBox::buildList()
         item->setToolTip(DisplayTextOf(EntryTextFromBytes(linePath)));
         m_linePaths.push_back(linePath);
     };
-    addLine(QStringLiteral("/"), path, level, open);
-    for (const QByteArray& part : m_directory.split('/')) {
+    addLine(EntryTextFromBytes(path), path, level, open);
+    for (const QByteArray& part : m_directory.mid(imageRootEnd).split('/')) {
         if (part.isEmpty())
             continue;
         path = JoinPath(path, part);
@@ -201,6 +230,9 @@ void TDriveComboBox::ReadDrives()
     const std::vector<MountEntry> mounts =
         ReadMountTable(m_mountTable.isEmpty() ? MountTablePath() : m_mountTable);
     std::vector<QByteArray> drives = BrowsableDrives(mounts);
+    // The attached disc images come after the mounted drives, in the order attached.
+    for (const QByteArray& image : ImageDriveRoots())
+        drives.push_back(image);
     // The drive shown stays, also when it has gone; it then cannot be entered.
     m_shownGone = false;
     if (m_shown >= 0 && size_t(m_shown) < m_drives.size()) {
@@ -220,7 +252,9 @@ void TDriveComboBox::ReadDrives()
     const QSignalBlocker block(this);
     clear();
     for (size_t i = 0; i < m_drives.size(); ++i) {
-        QStyle::StandardPixmap kind = i == 0 ? QStyle::SP_DriveHDIcon : QStyle::SP_DirHomeIcon;
+        QStyle::StandardPixmap kind = i == 0                     ? QStyle::SP_DriveHDIcon
+                                      : IsImagePath(m_drives[i]) ? QStyle::SP_DriveCDIcon
+                                                                 : QStyle::SP_DirHomeIcon;
         for (const MountEntry& m : mounts)
             if (i > 0 && m.mountPoint == m_drives[i])
                 kind = IsOpticalFileSystem(m.type)   ? QStyle::SP_DriveCDIcon
@@ -228,6 +262,7 @@ void TDriveComboBox::ReadDrives()
                                                      : QStyle::SP_DriveHDIcon;
         addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
+    addItem(s->standardIcon(QStyle::SP_DialogOpenButton), openImageText());
     setCurrentIndex(m_shown);
 }
 
@@ -239,20 +274,30 @@ void TDriveComboBox::showPopup()
 
 void TDriveComboBox::keyPressEvent(QKeyEvent* event)
 {
-    // A key that moves the closed box moves it over the drives mounted now.
+    // A key that moves the closed box moves it over the drives mounted now, and passes over the item
+    // that attaches an image.
     ReadDrives();
+    m_stepping = true;
     QComboBox::keyPressEvent(event);
+    m_stepping = false;
 }
 
 void TDriveComboBox::wheelEvent(QWheelEvent* event)
 {
     ReadDrives();
+    m_stepping = true;
     QComboBox::wheelEvent(event);
+    m_stepping = false;
 }
 
 void TDriveComboBox::SetDirList(TDirectoryListBox* list)
 {
     m_dirList = list;
+    // An image dropped anywhere on the window is attached here.
+    if (QWidget* top = window(); top && top != this) {
+        top->setAcceptDrops(true);
+        top->installEventFilter(this);
+    }
     connect(list, &TDirectoryListBox::DirectoryChanged, this, &TDriveComboBox::showDriveOfFolder);
     showDriveOfFolder();
 }
@@ -270,6 +315,21 @@ void TDriveComboBox::showDriveOfFolder()
 
 void TDriveComboBox::pick(int index)
 {
+    if (index == OpenImageIndex()) {
+        // Only a pick from the open list opens the dialog; stepping through the closed box passes over
+        // it and stops on the last drive.
+        if (!m_stepping) {
+            {
+                const QSignalBlocker block(this);
+                setCurrentIndex(m_shown);
+            }
+            Application->Guard([this] { openImageDialog(); });
+            return;
+        }
+        index = OpenImageIndex() - 1;
+        const QSignalBlocker block(this);
+        setCurrentIndex(index == m_shown ? m_shown : index);
+    }
     if (!m_dirList || index < 0)
         return;
     if (index == m_shown) {
@@ -277,19 +337,63 @@ void TDriveComboBox::pick(int index)
             Application->Guard([this] { throw EInOutError(EntryTextFromBytes(m_drives[size_t(m_shown)])); });
         return;
     }
-    Application->Guard([this, index] {
-        try {
-            m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
-        } catch (...) {
-            const QSignalBlocker block(this);
-            setCurrentIndex(m_shown);
-            throw;
-        }
-        // The folder list reports the drive it landed on; a drive that contains the old folder's
-        // drive (the home folder under "/") still shows the one picked.
-        m_shown = index;
-        m_shownGone = false;
+    Application->Guard([this, index] { enter(index); });
+}
+
+bool TDriveComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QByteArray image;
+        for (const QUrl& url : drop->mimeData()->urls())
+            if (url.isLocalFile() && IsDiscImageName(QFile::encodeName(url.toLocalFile())))
+                image = QFile::encodeName(url.toLocalFile());
+        if (image.isEmpty())
+            return QComboBox::eventFilter(watched, event);
+        drop->acceptProposedAction();
+        if (event->type() == QEvent::Drop)
+            Application->Guard([this, image] { AttachImageFile(image); });
+        return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TDriveComboBox::openImageDialog()
+{
+    QFileDialog dialog(window());
+    dialog.setWindowTitle(openImageTitle());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOptions(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(imageFilter());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    AttachImageFile(QFile::encodeName(dialog.selectedFiles().first()));
+}
+
+void TDriveComboBox::AttachImageFile(const QByteArray& imageFile)
+{
+    const QByteArray root = AttachImage(imageFile);
+    ReadDrives();
+    const auto at = std::find(m_drives.begin(), m_drives.end(), root);
+    const int index = at == m_drives.end() ? -1 : int(at - m_drives.begin());
+    if (index >= 0 && index != m_shown && m_dirList)
+        enter(index);
+}
+
+void TDriveComboBox::enter(int index)
+{
+    try {
+        m_dirList->SetDirectoryBytes(m_drives[size_t(index)]);
+    } catch (...) {
         const QSignalBlocker block(this);
-        setCurrentIndex(index);
-    });
+        setCurrentIndex(m_shown);
+        throw;
+    }
+    // The folder list reports the drive it landed on; a drive that contains the old folder's
+    // drive (the home folder under "/") still shows the one picked.
+    m_shown = index;
+    m_shownGone = false;
+    const QSignalBlocker block(this);
+    setCurrentIndex(index);
 }

@@ -47,33 +47,43 @@ private:
     FolderLineDelegate* m_lines = nullptr;
 };
 
-// Lists what a user picks as a drive: "/", the home folder, and the mounted removable, optical and
-// network file systems. Picking one moves the folder list there; picking the one shown does nothing.
-// The mount table is read again whenever the drop-down opens or a key or the wheel moves the closed
-// box, so discs mounted later are listed and drives that have gone are dropped, except the one shown:
-// it stays, and picking it then is an error, as for any drive that cannot be entered.
+// Lists what a user picks as a drive: "/", the home folder, the mounted removable, optical and
+// network file systems, then the attached disc images, and last the item that attaches one. Picking
+// a drive moves the folder list there; picking the one shown does nothing. The mount table is read
+// again whenever the drop-down opens or a key or the wheel moves the closed box, so discs mounted later
+// are listed and drives that have gone are dropped, except the one shown: it stays, and picking it then
+// is an error, as for any drive that cannot be entered.
 class TDriveComboBox : public QComboBox
 {
     Q_OBJECT
 public:
     TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());
     void SetDirList(TDirectoryListBox* list);
-    int ShownIndex() const { return m_shown; }
-    QByteArray DriveBytes(int index) const { return m_drives.at(size_t(index)); }
-    // Rebuilds the drive list from the current mount table, keeping the drive shown.
+    // The index of the last item, which opens the disc image dialog.
+    int OpenImageIndex() const { return int(m_drives.size()); }
+    // Attaches a disc image as a drive (or finds it attached) and enters it as if picked. Throws the
+    // image's error, and then the drive shown stays.
+    void AttachImageFile(const QByteArray& imageFile);
+    // Rebuilds the drive list from the current mount table and the attached images, keeping the drive
+    // shown.
     void ReadDrives();
     void showPopup() override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showDriveOfFolder();
     void pick(int index);
+    void enter(int index);
+    void openImageDialog();
     TDirectoryListBox* m_dirList = nullptr;
     QByteArray m_mountTable;
     std::vector<QByteArray> m_drives;
     int m_shown = -1;
+    // Set while the closed box steps through its items (arrow keys, wheel, typing).
+    bool m_stepping = false;
     bool m_shownGone = false;
 };

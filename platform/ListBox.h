@@ -20,7 +20,6 @@ public:
     int Count() const { return int(m_texts.size()); }
     // The text at an index; the list's index error for one it does not hold.
     const QString& Strings(int index) const;
-    const QString& operator[](int index) const { return Strings(index); }
     // Adds a text at its sorted place (behind equal ones) and returns that place.
     int Add(const QString& text);
     void Clear();

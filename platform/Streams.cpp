@@ -1,11 +1,14 @@
 #include "platform/Streams.h"
 
+#include "platform/Directory.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +79,22 @@ qint64 TMemoryStream::WriteZeros(qint64 count)
 void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
 {
     const QByteArray path = BytesFromEntryText(fileName);
+    // A file on a disc image: a path on one, or a bare name while the current folder is on one. It is
+    // bounded as a file in a folder is.
+    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder()))) {
+        ImageLocation where;
+        if (path.isEmpty() || !LocateOnImage(AbsolutePath(path), where) || where.folder >= 0)
+            throw EFOpenError(fileName);
+        if (qint64(where.entry->size) > maxBytes && beyond == TBeyondBound::Refuse)
+            throw EFileTooLarge(fileName);
+        try {
+            m_data = where.image->Read(*where.entry, std::max<qint64>(maxBytes, 0));
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+        m_position = 0;
+        return;
+    }
     // The name is looked at first, so that a device is never opened; the open itself does not wait (a
     // FIFO would block it until a writer came), and what was opened is looked at again, in case the
     // name was replaced in between.

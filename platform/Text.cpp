@@ -159,6 +159,13 @@ QString displayPart(QStringView part)
 
 QString DisplayTextOf(const QString& entry)
 {
+    // A path on a disc image (NUL, the image's path, NUL, the path inside): the image's file name,
+    // then the path inside it.
+    if (entry.startsWith(QChar(0))) {
+        const qsizetype end = entry.indexOf(QChar(0), 1);
+        if (end > 0)
+            return DisplayTextOf(ExtractFileName(entry.mid(1, end - 1))) + DisplayTextOf(entry.mid(end + 1));
+    }
     if (std::none_of(entry.begin(), entry.end(), isEscape))
         return entry;
     QString shown;

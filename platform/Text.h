@@ -22,5 +22,6 @@ QByteArrayView NameExtension(QByteArrayView name);
 
 // What the user is shown for an entry text: the text itself, except that a path part holding bytes
 // that are not UTF-8 is decoded as Shift-JIS (the encoding of old discs) where it decodes, and shows
-// U+FFFD for each such byte where it does not. Only for showing: files are opened by the entry text.
+// U+FFFD for each such byte where it does not; a path on a disc image shows as the image's file name
+// followed by the path inside it. Only for showing: files are opened by the entry text.
 QString DisplayTextOf(const QString& entry);

@@ -1,6 +1,7 @@
 #pragma once
 // Shared by the window tests: answering the real message boxes and file dialogs the program opens,
 // making fixture files, and reaching the window's private steps.
+#include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -40,6 +41,9 @@ public:
         m_timer.start();
     }
     QList<ShownBox> boxes;
+    // Answers at once a box that is open: after a call that returns only when it is done, a box still
+    // open is one that does not block the window.
+    void lookNow() { look(); }
     // Runs while a box is open, before it is answered.
     std::function<void()> whileOpen;
 
@@ -105,34 +109,48 @@ inline QByteArray readFile(const QString& path)
     return f.readAll();
 }
 
-// The shared corpus of real files, or an empty string when it is not there.
-inline QString corpusPath(const QString& relative)
+// The wider sweep of real files that QW_CORPUS names; empty when it is not set or not there.
+inline QString corpusRoot()
 {
     const QString root = qEnvironmentVariable("QW_CORPUS");
-    const QString path = root + u'/' + relative;
-    return QFile::exists(path) ? path : QString();
+    return !root.isEmpty() && QFileInfo(root).isDir() ? root : QString();
 }
 
-#define REQUIRE_CORPUS(var, relative)                                                                        \
-    const QString var = corpusPath(QStringLiteral(relative));                                                \
-    if (var.isEmpty())                                                                                       \
-        QSKIP("the shared corpus is not there: " relative);
-
-// A packed picture: the 32-byte header, then the body.
-inline QByteArray packedPicture(qint32 width, qint32 height, quint32 palette, const QByteArray& body,
-                                quint32 recorded = 0)
+// A file or folder of that corpus, or an empty string when it is not there.
+inline QString corpusPath(const QString& relative)
 {
-    QByteArray file(32, '\0');
-    auto put = [&file](int at, quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            file[at + i] = char((v >> (8 * i)) & 0xFF);
-    };
-    put(4, recorded ? recorded : quint32(32 + body.size()));
-    put(16, quint32(width));
-    put(20, quint32(height));
-    put(28, palette);
-    return file + body;
+    const QString root = corpusRoot();
+    if (root.isEmpty())
+        return {};
+    const QString path = relative.isEmpty() ? root : root + u'/' + relative;
+    return QFileInfo::exists(path) ? path : QString();
 }
+
+// A real file the repository holds under tests/data (see the README there for each one's source).
+inline QString testData(const QString& relative)
+{
+    return QStringLiteral(QW_TEST_DATA) + u'/' + relative;
+}
+
+// Makes a folder the current one while it lives, then restores the one that was current before.
+class ScopedCurrentFolder
+{
+public:
+    explicit ScopedCurrentFolder(const QString& folder) : m_before(QDir::currentPath())
+    {
+        m_entered = QDir::setCurrent(folder);
+    }
+    ~ScopedCurrentFolder() { QDir::setCurrent(m_before); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_before;
+    bool m_entered = false;
+};
+
+using Fixture::packedPicture;
 
 // Where an entry stands in the window's entry list; -1 when it is not there.
 inline int indexOf(TQWForm* f, const QString& text)
@@ -150,6 +168,16 @@ inline QStringList entries(TQWForm* f)
     for (int i = 0; i < f->FileListBox->Items()->Count(); ++i)
         texts << f->FileListBox->Items()->Strings(i);
     return texts;
+}
+
+// Adds an entry to the window's list unless it is there, selects it and opens it. What opening throws
+// reaches the caller; wrap the call in Application->Guard to have the error box shown instead.
+inline void openEntry(TQWForm* f, const QString& entry)
+{
+    if (indexOf(f, entry) < 0)
+        f->FileListBox->Items()->Add(entry);
+    f->FileListBox->SetItemIndex(indexOf(f, entry));
+    TQWFormProbe::PlaySelectedFile(f);
 }
 
 // A fresh window, built and created as at start, shown offscreen.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target for SECONDS each (default 60) from the project's seeds and the shared
-# corpus. A crash leaves its input in build-fuzz/crashes/ and fails the run.
+# Runs every libFuzzer target for SECONDS each (default 60) from the project's seeds and, when it is
+# there, the shared corpus. A crash leaves its input in build-fuzz/crashes/ and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -10,11 +10,24 @@ cmake --build build-fuzz
 shared=../shared/corpus
 work=build-fuzz/run
 mkdir -p "$work" build-fuzz/crashes
-for target in packedpicture strtoint namescans bitmap midilength; do
+# Seeds for the disc image reader: small images made here, each behind its container byte.
+seedImages="$work/discimage-seeds"
+tree="$work/discimage-tree"
+mkdir -p "$seedImages" "$tree/DIR/SUB"
+echo marker >"$tree/Vex.ico"; head -c 3000 /dev/zero >"$tree/DIR/PIC.QWC"
+echo x >"$tree/DIR/SUB/Long name.QWV"
+for opts in "" "-J" "-R" "-R -J"; do
+    name=$(echo "iso$opts" | tr -d ' -')
+    { printf '\000'; genisoimage -quiet $opts "$tree"; } >"$seedImages/$name"
+done
+for target in packedpicture strtoint namescans bitmap discimage midilength; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)
+    # The bitmap reader starts from real bitmaps: the repository's own, and the shared corpus's when it is there.
+    [ "$target" = bitmap ] && seeds+=(tests/data/bmpsuite/g tests/data/bmpsuite/b)
     [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
+    [ "$target" = discimage ] && seeds=("$seedImages")
     start=$(date +%s)
     QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_$target "$corpus" "${seeds[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \

@@ -10,6 +10,7 @@ packages=(
   genisoimage fuseiso
   xvfb x11-utils xdotool imagemagick
   desktop-file-utils appstream dpkg-dev
+  libcdio-dev libiso9660-dev
   bubblewrap lintian weston qt6-wayland
 )
 packages+=("$@")

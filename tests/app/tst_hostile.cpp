@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace
 {
 struct Outcome {
@@ -68,14 +70,11 @@ private slots:
     {
         initApplication();
         Application->Title = QStringLiteral("QW? Player ver0.21");
-        QVERIFY(m_in.isValid() && m_out.isValid());
-        m_start = QDir::currentPath();
-        QDir::setCurrent(m_in.path());
+        QVERIFY(m_in.isValid() && m_out.isValid() && m_here.entered());
     }
     void cleanupTestCase()
     {
         Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);
         qInfo("peak resident size %ld MiB", usage.ru_maxrss / 1024);
@@ -189,15 +188,16 @@ private slots:
         QVERIFY(peakMiB() - before <= peakGrowthMiB);
     }
 
+    // Each row: files of one kind, and how many of them gave each outcome, opening and saving.
     void hostileFiles_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QByteArrayList>("contents");
         QTest::addColumn<QString>("extension");
-        auto corpusFiles = [](const QStringList& folders, const QString& pattern) {
+        QTest::addColumn<QStringList>("outcome");
+        auto filesIn = [](const QStringList& folders, const QString& pattern) {
             QStringList files;
-            for (const QString& f : folders) {
-                const QString dir = corpusPath(f);
+            for (const QString& dir : folders) {
                 if (dir.isEmpty())
                     continue;
                 QDirIterator it(dir, {pattern}, QDir::Files);
@@ -205,57 +205,73 @@ private slots:
                     files << it.next();
             }
             files.sort();
-            return files;
+            QByteArrayList contents;
+            for (const QString& f : files)
+                contents << readFile(f);
+            return contents;
         };
-        QTest::newRow("bitmaps") << "bitmap"
-                                 << corpusFiles({QStringLiteral("bmpsuite/g"), QStringLiteral("bmpsuite/b"),
-                                                 QStringLiteral("bmp")},
-                                                QStringLiteral("*.bmp"))
-                                 << ".bmp";
-        QTest::newRow("waves as .QWV")
-            << "wave"
-            << corpusFiles({QStringLiteral("wav"), QStringLiteral("wav-wavefile-gem/valid"),
-                            QStringLiteral("wav-wavefile-gem/invalid")},
-                           QStringLiteral("*.wav"))
-            << ".QWV";
-        QTest::newRow("MIDI as .QWM")
-            << "midi"
-            << corpusFiles({QStringLiteral("mid"), QStringLiteral("midi-jazzsoft/midi")}, QStringLiteral("*"))
-            << ".QWM";
-        QTest::newRow("packed pictures at the extremes") << "packed" << QStringList() << ".QWC";
+        const QString invalid = QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+        const QString streamRead = QStringLiteral("ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+        const QString notWave = QStringLiteral("… は再生できる WAVE 形式のデータではありません。");
+        const QString notMidi = QStringLiteral("… は MIDI ファイルではありません。");
+
+        QTest::newRow("made bitmaps")
+            << "bitmap" << madeBitmaps() << ".bmp"
+            << QStringList{u"opened nothing shown: 1"_s, u"opened shown: 7"_s,
+                           u"opened "_s + streamRead + u": 3"_s, u"opened "_s + invalid + u": 4"_s};
+        QTest::newRow("repository bitmaps")
+            << "bitmap" << filesIn({testData(u"bmpsuite/g"_s), testData(u"bmpsuite/b"_s)}, u"*.bmp"_s)
+            << ".bmp"
+            << QStringList{u"opened shown: 12"_s, u"opened "_s + streamRead + u": 1"_s,
+                           u"opened "_s + invalid + u": 4"_s};
+        QTest::newRow("made waves as .QWV")
+            << "wave" << madeWaves() << ".QWV"
+            << QStringList{u"opened played: 12"_s, u"opened "_s + notWave + u": 6"_s, u"saved written: 18"_s};
+        QTest::newRow("made MIDI as .QWM")
+            << "midi" << madeMidi() << ".QWM"
+            << QStringList{u"opened played: 6"_s, u"opened "_s + notMidi + u": 6"_s, u"saved written: 12"_s};
+        QTest::newRow("repository MIDI as .QWM")
+            << "midi" << filesIn({testData(u"midi-jazzsoft"_s)}, u"*.mid"_s) << ".QWM"
+            << QStringList{u"opened played: 7"_s, u"opened "_s + notMidi + u": 1"_s, u"saved written: 8"_s};
+        QTest::newRow("packed pictures at the extremes")
+            << "packed" << packedExtremes() << ".QWC"
+            << QStringList{u"opened nothing shown: 136"_s, u"opened "_s + streamRead + u": 12"_s,
+                           u"opened "_s + invalid + u": 77"_s, u"saved written: 89"_s,
+                           u"saved 変換に失敗しました。: 136"_s};
+        // The wider sweep of real files, when it is there.
+        if (!corpusRoot().isEmpty()) {
+            QTest::newRow("corpus bitmaps")
+                << "bitmap"
+                << filesIn({corpusPath(u"bmpsuite/g"_s), corpusPath(u"bmpsuite/b"_s), corpusPath(u"bmp"_s)},
+                           u"*.bmp"_s)
+                << ".bmp"
+                << QStringList{u"opened shown: 46"_s, u"opened "_s + streamRead + u": 1"_s,
+                               u"opened "_s + invalid + u": 6"_s};
+            QTest::newRow("corpus waves as .QWV")
+                << "wave"
+                << filesIn({corpusPath(u"wav"_s), corpusPath(u"wav-wavefile-gem/valid"_s),
+                            corpusPath(u"wav-wavefile-gem/invalid"_s)},
+                           u"*.wav"_s)
+                << ".QWV"
+                << QStringList{u"opened played: 84"_s, u"opened "_s + notWave + u": 31"_s,
+                               u"saved written: 115"_s};
+            QTest::newRow("corpus MIDI as .QWM")
+                << "midi" << filesIn({corpusPath(u"mid"_s), corpusPath(u"midi-jazzsoft/midi"_s)}, u"*"_s)
+                << ".QWM"
+                << QStringList{u"opened played: 74"_s, u"opened "_s + notMidi + u": 3"_s,
+                               u"saved written: 77"_s};
+        }
     }
     void hostileFiles()
     {
         QFETCH(QString, kind);
-        QFETCH(QStringList, files);
+        QFETCH(QByteArrayList, contents);
         QFETCH(QString, extension);
-        // The packed pictures: every header field at its extremes, bodies short, exact and long.
-        QList<QByteArray> made;
-        if (kind == u"packed") {
-            const quint32 extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
-            int n = 0;
-            for (quint32 w : extremes)
-                for (quint32 h : extremes)
-                    for (quint32 palette : {0u, 1u, 0xFFFFFFFFu})
-                        for (int body : {0, 1, 2}) {
-                            const quint32 recorded = extremes[n++ % 5];
-                            const qint64 pixels = qint64(qint32(w)) * qint32(h);
-                            const qint64 exact = pixels < 0 || pixels > 4096
-                                                     ? 4096
-                                                     : pixels * (palette ? 1 : 3) + (palette ? 1024 : 0);
-                            const qint64 length = body == 0   ? 7
-                                                  : body == 1 ? std::clamp<qint64>(exact, 0, 4096)
-                                                              : std::clamp<qint64>(exact, 0, 4096) + 100;
-                            made << packedPicture(qint32(w), qint32(h), palette, QByteArray(length, '\x5a'),
-                                                  recorded);
-                        }
-        } else if (files.isEmpty()) {
-            QSKIP("the shared corpus is not there");
-        }
-        const int count = kind == u"packed" ? int(made.size()) : int(files.size());
-        QVERIFY(count > 10);
+        QFETCH(QStringList, outcome);
+        const int count = int(contents.size());
+        QVERIFY(count > 5);
 
-        Outcome outcome;
+        Outcome seen;
         TQWForm* f = freshWindow();
         int index = 0;
         DialogAnswerer answers(
@@ -263,26 +279,19 @@ private slots:
         for (index = 0; index < count; ++index) {
             const QString name =
                 QStringLiteral("%1-%2%3").arg(kind).arg(index, 4, 10, QChar(u'0')).arg(extension);
-            if (kind == u"packed")
-                writeFile(name, made[index]);
-            else
-                QFile::copy(files[index], name);
-            f->FileListBox->Items()->Clear();
-            f->FileListBox->Items()->Add(name);
-            f->FileListBox->SetItemIndex(0);
-
+            writeFile(name, contents[index]);
             QElapsedTimer clock;
             clock.start();
             answers.boxes.clear();
-            Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
-            QTest::qWait(1);
+            f->FileListBox->Items()->Clear();
+            Application->Guard([f, name] { openEntry(f, name); });
             QString opened = answers.boxes.isEmpty() ? QString() : shortError(answers.boxes.last().text);
             if (opened.isEmpty())
                 opened = f->MediaPlayer1->IsOpen() ? QStringLiteral("played")
                          : f->Image1->Picture().isNull() || f->Caption() != name
                              ? QStringLiteral("nothing shown")
                              : QStringLiteral("shown");
-            ++outcome.opened[opened];
+            ++seen.opened[opened];
             f->MediaPlayer1->Close();
             f->Image1->SetPicture(QImage());
 
@@ -298,18 +307,19 @@ private slots:
                     saved = QFileInfo::exists(target) ? QStringLiteral("written")
                                                       : QStringLiteral("nothing written");
                 if (saved == u"written" && kind != u"packed")
-                    QCOMPARE(readFile(target), readFile(name)); // a byte copy
-                ++outcome.saved[saved];
+                    QCOMPARE(readFile(target), contents[index]); // a byte copy
+                ++seen.saved[saved];
                 QFile::remove(target);
             }
             QVERIFY2(clock.elapsed() < 5000, qPrintable(name));
             QFile::remove(name);
         }
-        qInfo("%s: %d files", qPrintable(kind), count);
-        for (const auto& [what, n] : outcome.opened)
-            qInfo("  opened: %-40s %d", qPrintable(what), n);
-        for (const auto& [what, n] : outcome.saved)
-            qInfo("  saved:  %-40s %d", qPrintable(what), n);
+        QStringList table;
+        for (const auto& [what, n] : seen.opened)
+            table << QStringLiteral("opened %1: %2").arg(what).arg(n);
+        for (const auto& [what, n] : seen.saved)
+            table << QStringLiteral("saved %1: %2").arg(what).arg(n);
+        QCOMPARE(table, outcome);
     }
 
     void aPictureClaimingAGigabyte()
@@ -319,16 +329,18 @@ private slots:
         // than it takes on.
         writeFile(QStringLiteral("giga.QWC"), packedPicture(20000, 17895, 0, QByteArray(64, 'x'), 64));
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("giga.QWC"));
-        f->FileListBox->SetItemIndex(0);
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { openEntry(f, QStringLiteral("giga.QWC")); });
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です"));
     }
 
     void emptyFilesFoldersAndVanishedFiles()
     {
+        // A folder of its own, which lists only what this case makes.
+        QTemporaryDir own;
+        ScopedCurrentFolder here(own.path());
+        QVERIFY(here.entered());
         for (const char* ext : {".QWC", ".QWD", ".QWV", ".QWM", ".bmp", ".wav", ".mid"})
             writeFile(QStringLiteral("empty") + QString::fromLatin1(ext), QByteArray());
         for (const char* ext : {".QWC", ".QWV", ".bmp"})
@@ -344,20 +356,16 @@ private slots:
         QFile::remove(QStringLiteral("vanishing.QWV"));
         entries << QStringLiteral("vanishing.QWV");
         DialogAnswerer answers([&](QFileDialog*) { return m_out.filePath(QStringLiteral("x")); }, 2);
+        QStringList table;
         for (int i = 0; i < f->FileListBox->Items()->Count(); ++i) {
             f->FileListBox->SetItemIndex(i);
             const QString entry = f->FileListBox->Items()->Strings(i);
             answers.boxes.clear();
             Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
-            QTest::qWait(1);
-            const QString got =
-                answers.boxes.isEmpty() ? QStringLiteral("no message") : answers.boxes.last().text;
-            qInfo("open %-16s %s", qPrintable(entry), qPrintable(got));
-            if (entry == u"empty.bmp")
-                QVERIFY(answers.boxes.isEmpty()); // an empty picture
-            if (entry.startsWith(u"folder") || entry == u"vanishing.QWV" || entry == u"empty.QWV" ||
-                entry == u"empty.QWM")
-                QCOMPARE(answers.boxes.size(), 1);
+            QVERIFY(answers.boxes.size() <= 1);
+            table << QStringLiteral("open %1: %2")
+                         .arg(entry, answers.boxes.isEmpty() ? QStringLiteral("no message")
+                                                             : answers.boxes.last().text);
             QFile::remove(m_out.filePath(QStringLiteral("x")));
             answers.boxes.clear();
             QTest::mouseClick(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
@@ -367,18 +375,152 @@ private slots:
             for (const ShownBox& b : answers.boxes)
                 if (b.kind == u"message")
                     saved = b.text;
-            qInfo("save %-16s %s", qPrintable(entry), qPrintable(saved));
-            if (entry == u"empty.QWV" || entry == u"empty.QWM") {
-                QCOMPARE(saved, QStringLiteral("written")); // 0 bytes give 0 bytes
+            table << QStringLiteral("save %1: %2").arg(entry, saved);
+            if (saved == u"written" && entry.startsWith(u"empty")) // 0 bytes give 0 bytes
                 QCOMPARE(QFileInfo(m_out.filePath(QStringLiteral("x"))).size(), 0);
-            }
         }
+        const QStringList expected{
+            u"open empty.bmp: no message"_s, // an empty picture
+            u"save empty.bmp: nothing written"_s,
+            u"open empty.mid: empty.mid は MIDI ファイルではありません。"_s,
+            u"save empty.mid: nothing written"_s,
+            u"open empty.QWC: no message"_s,
+            u"save empty.QWC: 変換に失敗しました。"_s,
+            u"open empty.QWD: no message"_s,
+            u"save empty.QWD: 変換に失敗しました。"_s,
+            u"open empty.QWM: empty.QWM は MIDI ファイルではありません。"_s,
+            u"save empty.QWM: written"_s,
+            u"open empty.QWV: empty.QWV は再生できる WAVE 形式のデータではありません。"_s,
+            u"save empty.QWV: written"_s,
+            u"open empty.wav: empty.wav は再生できる WAVE 形式のデータではありません。"_s,
+            u"save empty.wav: nothing written"_s,
+            u"open folder.bmp: ﾌｧｲﾙ folder.bmp は開けません"_s,
+            u"save folder.bmp: nothing written"_s,
+            u"open folder.QWC: ﾌｧｲﾙ folder.QWC は開けません"_s,
+            u"save folder.QWC: ﾌｧｲﾙ folder.QWC は開けません"_s,
+            u"open folder.QWV: サウンドファイル folder.QWV を開けません。"_s,
+            u"save folder.QWV: ﾌｧｲﾙ folder.QWV は開けません"_s,
+            u"open vanishing.QWV: サウンドファイル vanishing.QWV を開けません。"_s,
+            u"save vanishing.QWV: ﾌｧｲﾙ vanishing.QWV は開けません"_s,
+        };
+        QCOMPARE(table, expected);
     }
 
 private:
+    // Bitmaps good and damaged.
+    static QByteArrayList madeBitmaps()
+    {
+        QByteArrayList made;
+        for (int bits : {1, 4, 8, 24, 32}) {
+            Fixture::BitmapFile wanted;
+            wanted.width = 33;
+            wanted.bits = bits;
+            made << Fixture::bitmap(wanted);
+        }
+        Fixture::BitmapFile os2;
+        os2.bits = 8;
+        os2.headerSize = 12;
+        made << Fixture::bitmap(os2);
+        Fixture::BitmapFile v5;
+        v5.headerSize = 124;
+        v5.topDown = true;
+        made << Fixture::bitmap(v5);
+        const QByteArray good = Fixture::bitmap({});
+        auto changed = [&good](int at, const QByteArray& bytes) {
+            return QByteArray(good).replace(at, bytes.size(), bytes);
+        };
+        made << QByteArray()                                                // an empty picture
+             << good.left(10)                                               // shorter than the file header
+             << good.left(30)                                               // the information header cut
+             << good.left(good.size() - 1)                                  // the last pixel cut
+             << changed(0, "XX")                                            // not BM
+             << changed(26, QByteArray("\x02\0", 2))                        // two planes
+             << changed(28, QByteArray("\x07\0", 2))                        // 7 bits a pixel
+             << changed(18, QByteArray("\xc0\xc6\x2d\0\x80\x84\x1e\0", 8)); // 3000000 x 2000000
+        return made;
+    }
+    // Waves of each encoding, and the same cut at each place a reader looks.
+    static QByteArrayList madeWaves()
+    {
+        QByteArrayList made;
+        using E = Fixture::Encoding;
+        const struct {
+            E encoding;
+            int bits;
+        } kinds[] = {{E::Pcm, 8},    {E::Pcm, 16},   {E::Pcm, 24},    {E::Pcm, 32},
+                     {E::Float, 32}, {E::Float, 64}, {E::MsAdpcm, 4}, {E::ImaAdpcm, 4}};
+        for (const auto& k : kinds) {
+            Fixture::WaveFile wanted;
+            wanted.encoding = k.encoding;
+            wanted.bits = k.bits;
+            wanted.frames = 500;
+            made << Fixture::wave(wanted);
+        }
+        Fixture::WaveFile odd;
+        odd.channels = 1;
+        odd.bits = 8;
+        odd.frames = 501;
+        odd.listBeforeData = true;
+        odd.extensible = true;
+        made << Fixture::wave(odd);
+        const QByteArray whole = made[1];
+        for (int cut : {0, 4, 12, 20, 36, 40, 44, 45})
+            made << whole.left(cut);
+        QByteArray huge = whole;
+        huge.replace(40, 4, QByteArray("\xff\xff\xff\x7f", 4)); // a data chunk claiming 2 GiB
+        made << huge;
+        return made;
+    }
+    // Pieces of each form, and the same cut and damaged.
+    static QByteArrayList madeMidi()
+    {
+        QByteArrayList made;
+        Fixture::MidiPiece zero;
+        Fixture::MidiPiece one;
+        one.format = 1;
+        one.tempos = {{0, 300000}, {480, 700000}};
+        Fixture::MidiPiece running;
+        running.runningStatus = true;
+        running.division = 19200;
+        made << Fixture::midi(zero) << Fixture::midi(one) << Fixture::midi(running);
+        const QByteArray whole = Fixture::midi(zero);
+        for (int cut : {0, 4, 13, 14, 18, 22, 30})
+            made << whole.left(cut);
+        QByteArray longTrack = whole;
+        longTrack.replace(18, 4, QByteArray("\x7f\xff\xff\xff", 4)); // a track claiming 2 GiB
+        made << longTrack;
+        QByteArray noTracks = whole.left(14);
+        noTracks[11] = 0;
+        made << noTracks;
+        return made;
+    }
+    // Every header field at its extremes, bodies short, exact and long.
+    static QByteArrayList packedExtremes()
+    {
+        QByteArrayList made;
+        const quint32 extremes[] = {0, 1, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+        int n = 0;
+        for (quint32 w : extremes)
+            for (quint32 h : extremes)
+                for (quint32 palette : {0u, 1u, 0xFFFFFFFFu})
+                    for (int body : {0, 1, 2}) {
+                        const quint32 recorded = extremes[n++ % 5];
+                        const qint64 pixels = qint64(qint32(w)) * qint32(h);
+                        const qint64 exact = pixels < 0 || pixels > 4096
+                                                 ? 4096
+                                                 : pixels * (palette ? 1 : 3) + (palette ? 1024 : 0);
+                        const qint64 length = body == 0   ? 7
+                                              : body == 1 ? std::clamp<qint64>(exact, 0, 4096)
+                                                          : std::clamp<qint64>(exact, 0, 4096) + 100;
+                        made << packedPicture(qint32(w), qint32(h), palette, QByteArray(length, '\x5a'),
+                                              recorded);
+                    }
+        return made;
+    }
+
     QTemporaryDir m_in;
     QTemporaryDir m_out;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_in.path()};
 };
 
 QTEST_MAIN(TestHostile)

@@ -105,9 +105,9 @@ private slots:
         QTest::newRow("lower-case game name")
             << "%/sunset.qwc"
             << "@" << QStringList() << -1 << title << false << false << "開ける種類のファイルではありません";
-        QTest::newRow("disc image") << "%/GAME.ISO"
-                                    << "@" << QStringList() << -1 << title << false << false
-                                    << "ディスクイメージ";
+        QTest::newRow("unreadable disc image")
+            << "%/GAME.ISO"
+            << "@" << QStringList() << -1 << title << false << false << "ディスクイメージ";
     }
     void open()
     {

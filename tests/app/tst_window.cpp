@@ -115,13 +115,11 @@ private slots:
     {
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("a.QWV")), "x");
-        const QString start = QDir::currentPath();
-        QDir::setCurrent(dir.path());
+        ScopedCurrentFolder here(dir.path());
         TQWForm* f = freshWindow();
         QCOMPARE(f->DirectoryListBox1->Directory(), QDir(dir.path()).canonicalPath());
         QCOMPARE(f->FileListBox->Items()->Count(), 0);
         QCOMPARE(f->FileListBox->ItemIndex(), -1);
-        QDir::setCurrent(start);
     }
 
     void resizingKeepsThePanelAndFillsTheRest()

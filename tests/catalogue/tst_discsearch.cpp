@@ -159,7 +159,7 @@ private slots:
         DialogAnswerer answers;
         f->CharCB->setFocus();
         QTest::keyClicks(f->CharCB->lineEdit(), QStringLiteral("QWV"));
-        QTest::qWait(50);
+        QCoreApplication::processEvents(); // anything the typing posted has run
         QCOMPARE(entries(f), QStringList({QStringLiteral("kept.QWV")}));
         QVERIFY(answers.boxes.isEmpty());
     }

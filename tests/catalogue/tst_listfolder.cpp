@@ -8,12 +8,7 @@ class TestListFolder : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        initApplication();
-        m_start = QDir::currentPath();
-    }
-    void cleanup() { QDir::setCurrent(m_start); }
+    void initTestCase() { initApplication(); }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void kindFilter_data()
@@ -60,7 +55,7 @@ private slots:
         QVERIFY(d.mkpath(QStringLiteral("music/folder.QWC")));
         writeFile(d.filePath(QStringLiteral("music/z.QWM")), "x");
 
-        QDir::setCurrent(dir.path());
+        ScopedCurrentFolder here(dir.path());
         TQWForm* f = freshWindow();
         f->SetCaption(QStringLiteral("before"));
         f->DirectoryListBox1->SetDirectory(QStringLiteral("music"));
@@ -82,7 +77,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
         writeFile(dir.filePath(QStringLiteral("sub/a.QWV")), "x");
-        QDir::setCurrent(dir.path());
+        ScopedCurrentFolder here(dir.path());
         TQWForm* f = freshWindow();
         f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
         QCOMPARE(f->FileListBox->Items()->Count(), 1);
@@ -105,7 +100,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty")));
-        QDir::setCurrent(dir.path());
+        ScopedCurrentFolder here(dir.path());
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("old.QWV"));
         f->DirectoryListBox1->SetDirectory(QStringLiteral("empty"));
@@ -137,7 +132,8 @@ private slots:
             std::fputs(n.constData(), fp);
             std::fclose(fp);
         }
-        QVERIFY(::chdir(folder.constData()) == 0);
+        ScopedCurrentFolder here(dir.path());
+        QVERIFY(here.entered());
         TQWForm* f = freshWindow();
         TQWFormProbe::ListFolder(f, EntryTextFromBytes(folder), 0);
         QCOMPARE(f->FileListBox->Items()->Count(), 4);
@@ -164,9 +160,6 @@ private slots:
         f->SetCaption(f->FileListBox->Items()->Strings(0));
         QCOMPARE(f->windowTitle(), DisplayTextOf(f->FileListBox->Items()->Strings(0)));
     }
-
-private:
-    QString m_start;
 };
 
 QTEST_MAIN(TestListFolder)

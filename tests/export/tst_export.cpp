@@ -35,15 +35,15 @@ private slots:
     {
         initApplication();
         Application->Title = QStringLiteral("QW? Player ver0.21");
-        m_start = QDir::currentPath();
-        QVERIFY(m_src.isValid());
-        QDir::setCurrent(m_src.path());
-        m_wave = corpusPath(QStringLiteral("wav/alsa-Front_Center.wav"));
-        m_midi = corpusPath(QStringLiteral("mid/octave-c_maj_melody-fmt1.mid"));
-        if (m_wave.isEmpty() || m_midi.isEmpty())
-            QSKIP("the shared corpus is not there");
-        QFile::copy(m_wave, QStringLiteral("voice.QWV"));
-        QFile::copy(m_midi, QStringLiteral("x.y.QWM"));
+        QVERIFY(m_src.isValid() && m_here.entered());
+        // A voice of 137 KB, more than the small file systems below hold, and a two-track piece.
+        writeFile(QStringLiteral("voice.QWV"), Fixture::wave(Fixture::waveOf(1.43, 48000, 1)));
+        Fixture::MidiPiece melody;
+        melody.format = 1;
+        melody.notes = 16;
+        writeFile(QStringLiteral("x.y.QWM"), Fixture::midi(melody));
+        m_wave = m_src.filePath(QStringLiteral("voice.QWV"));
+        m_midi = m_src.filePath(QStringLiteral("x.y.QWM"));
         writeFile(QStringLiteral("pic.QWC"), packedPicture(8, 2, 1, QByteArray(1024 + 16, '\x11')));
         writeFile(QStringLiteral("neg.QWC"), packedPicture(4, -2, 1, QByteArray(1016, '\x22')));
         writeFile(QStringLiteral("broken.QWD"), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
@@ -51,11 +51,7 @@ private slots:
         for (const char* n : {"a.bmp", "a.BMP", "a.wav", "a.WAV", "a.mid", "a.MID"})
             writeFile(QString::fromLatin1(n), "x");
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     TQWForm* windowOn(const QString& entry)
     {
@@ -162,7 +158,7 @@ private slots:
             TQWForm* f = windowOn(QString::fromLatin1(n));
             DialogAnswerer answers([&](QFileDialog*) { return target; });
             press(f);
-            QTest::qWait(30);
+            answers.lookNow();
             QVERIFY2(answers.boxes.isEmpty(), n);
         }
         for (const char* n : {"voice.QWV", "x.y.QWM", "pic.QWC"}) {
@@ -170,7 +166,7 @@ private slots:
             DialogAnswerer answers; // cancels
             press(f, Qt::RightButton);
             press(f, Qt::MiddleButton);
-            QTest::qWait(30);
+            answers.lookNow();
             QVERIFY(answers.boxes.isEmpty());
             press(f);
             QCOMPARE(answers.boxes.size(), 1);
@@ -380,7 +376,7 @@ private slots:
 
 private:
     QTemporaryDir m_src;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_src.path()};
     QString m_wave;
     QString m_midi;
 };

@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -74,13 +75,24 @@ QString openError(TMediaPlayer& player)
     }
     return QString();
 }
+// A made file written into `dir`; returns its path.
+QString made(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(name);
+    writeFile(path, bytes);
+    return path;
+}
 } // namespace
 
 class TestMediaPlayer : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { initApplication(); }
+    void initTestCase()
+    {
+        initApplication();
+        QVERIFY(m_dir.isValid());
+    }
 
     // First, while the peak memory is still that of an idle player.
     void madeFilesOpenOrAreRefused_data()
@@ -205,22 +217,53 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("device");
         QTest::addColumn<double>("nominal");
-        QTest::newRow("wave s16 48 kHz") << "wav/alsa-Front_Center.wav" << int(dtWaveAudio) << 1.43;
-        QTest::newRow("wave with pad byte") << "wav/pyglet-drums-u8-22050.wav" << int(dtAutoSelect) << 2.18;
-        QTest::newRow("midi fmt0 19200 ppq") << "mid/ardour-click-fmt0.mid" << int(dtSequencer) << 1.75;
-        QTest::newRow("midi fmt1 auto") << "mid/pd-cyclone-seq-fmt1.mid" << int(dtAutoSelect) << 7.43;
+        const Fixture::WaveFile s16 = Fixture::waveOf(1.2, 48000, 1);
+        Fixture::WaveFile u8;
+        u8.rate = 22050;
+        u8.channels = 1;
+        u8.bits = 8;
+        u8.frames = Fixture::framesOf(1.0, u8.rate) + 1; // an odd data size and its pad byte
+        Fixture::MidiPiece fine;
+        fine.division = 19200;
+        fine.notes = 7;
+        fine.noteTicks = 9600;
+        Fixture::MidiPiece tempoMap;
+        tempoMap.format = 1;
+        tempoMap.division = 96;
+        tempoMap.notes = 6;
+        tempoMap.noteTicks = 96;
+        tempoMap.tempos = {{0, 250000}, {192, 500000}, {384, 150000}};
+        QTest::newRow("wave s16 48 kHz")
+            << made(m_dir, QStringLiteral("s16.wav"), Fixture::wave(s16)) << int(dtWaveAudio) << 1.2;
+        QTest::newRow("wave with pad byte")
+            << made(m_dir, QStringLiteral("u8.wav"), Fixture::wave(u8)) << int(dtAutoSelect) << 1.0;
+        QTest::newRow("midi fmt0 19200 ppq") << made(m_dir, QStringLiteral("fine.mid"), Fixture::midi(fine))
+                                             << int(dtSequencer) << Fixture::midiSeconds(fine);
+        QTest::newRow("midi fmt1 tempo map, auto")
+            << made(m_dir, QStringLiteral("tempo.mid"), Fixture::midi(tempoMap)) << int(dtAutoSelect)
+            << Fixture::midiSeconds(tempoMap);
+        // The real files of the wider sweep, when it is there.
+        const struct {
+            const char* row;
+            const char* file;
+            int device;
+            double nominal;
+        } real[] = {{"corpus: wave s16 48 kHz", "wav/alsa-Front_Center.wav", dtWaveAudio, 1.43},
+                    {"corpus: wave with pad byte", "wav/pyglet-drums-u8-22050.wav", dtAutoSelect, 2.18},
+                    {"corpus: midi fmt0 19200 ppq", "mid/ardour-click-fmt0.mid", dtSequencer, 1.75},
+                    {"corpus: midi fmt1 auto", "mid/pd-cyclone-seq-fmt1.mid", dtAutoSelect, 7.43}};
+        for (const auto& r : real)
+            if (const QString path = corpusPath(QString::fromLatin1(r.file)); !path.isEmpty())
+                QTest::newRow(r.row) << path << r.device << r.nominal;
     }
     void endOfPieceIsNoticedOnTimeAndNotBefore()
     {
         QFETCH(QString, file);
         QFETCH(int, device);
         QFETCH(double, nominal);
-        const QString path = corpusPath(file);
-        if (path.isEmpty())
-            QSKIP("the shared corpus is not there");
         TMediaPlayer player(nullptr);
         player.DeviceType = TMPDeviceTypes(device);
-        player.FileName = path;
+        player.FileName = file;
         player.Open();
         QCOMPARE(player.Mode(), mpStopped); // opened, not yet playing
         const double length = player.Length();
@@ -236,18 +279,21 @@ private slots:
 
     void sampledLoopsPlayOnce()
     {
-        REQUIRE_CORPUS(path, "wav-wavefile-gem/valid/with_smpl_chunk_before_data_chunk.wav");
+        Fixture::WaveFile looped;
+        looped.frames = Fixture::framesOf(0.5);
+        looped.sampleLoop = true;
         TMediaPlayer player(nullptr);
         player.DeviceType = dtWaveAudio;
-        player.FileName = path;
+        player.FileName = made(m_dir, QStringLiteral("looped.wav"), Fixture::wave(looped));
         player.Open();
-        QVERIFY(secondsUntilStopped(player, 5) < 3);
+        QVERIFY(secondsUntilStopped(player, 5) < 2);
     }
 
     void devicesAndErrors()
     {
-        REQUIRE_CORPUS(wave, "wav/pluck-pcm16.wav");
-        REQUIRE_CORPUS(midi, "mid/ardour-click-fmt0.mid");
+        const QString wave =
+            made(m_dir, QStringLiteral("pluck.wav"), Fixture::wave(Fixture::waveOf(0.3, 11025)));
+        const QString midi = made(m_dir, QStringLiteral("click.mid"), Fixture::midi({}));
         QTemporaryDir dir;
         auto copy = [&dir](const QString& from, const char* name) {
             const QString to = dir.filePath(QString::fromLatin1(name));
@@ -293,36 +339,117 @@ private slots:
         player.Close();
     }
 
-    void everyCorpusFileOpensOrIsRefused()
+    // Each file opens, plays and closes, or is refused with an error; `opens` -1: either is right.
+    void filesOpenOrAreRefused_data()
     {
-        const QString root = corpusPath(QStringLiteral(""));
-        if (root.isEmpty())
-            QSKIP("the shared corpus is not there");
-        int opened = 0, refused = 0;
-        const QStringList invalidThatOpen;
-        QDirIterator it(root, {QStringLiteral("*.wav"), QStringLiteral("*.mid")}, QDir::Files,
-                        QDirIterator::Subdirectories);
-        TMediaPlayer player(nullptr);
-        while (it.hasNext()) {
-            const QString file = it.next();
-            player.DeviceType = file.endsWith(u".wav") ? dtWaveAudio : dtSequencer;
-            player.FileName = file;
-            const QString error = openError(player);
-            if (error.isEmpty()) {
-                ++opened;
-                player.Play();
-                QTest::qWait(5);
-                player.Close();
-            } else {
-                ++refused;
-                QVERIFY2(!file.contains(u"/valid/") && !file.contains(u"/mid/"),
-                         qPrintable(file + u' ' + error));
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("opens");
+        auto wave = [](Fixture::Encoding encoding, int bits, int channels) {
+            Fixture::WaveFile w;
+            w.encoding = encoding;
+            w.bits = bits;
+            w.channels = channels;
+            w.frames = 2000;
+            return Fixture::wave(w);
+        };
+        using E = Fixture::Encoding;
+        const struct {
+            const char* name;
+            QByteArray bytes;
+            int opens;
+        } cases[] = {
+            {"u8.wav", wave(E::Pcm, 8, 1), 1},
+            {"s16.wav", wave(E::Pcm, 16, 2), 1},
+            {"s24.wav", wave(E::Pcm, 24, 2), 1},
+            {"s32-three-channels.wav", wave(E::Pcm, 32, 3), 1},
+            {"float32.wav", wave(E::Float, 32, 2), 1},
+            {"float64.wav", wave(E::Float, 64, 1), 1},
+            {"ms-adpcm.wav", wave(E::MsAdpcm, 4, 1), 1},
+            {"ima-adpcm.wav", wave(E::ImaAdpcm, 4, 2), 1},
+            {"no-samples.wav",
+             [] {
+                 Fixture::WaveFile w;
+                 w.frames = 0;
+                 return Fixture::wave(w);
+             }(),
+             1},
+            {"empty.wav", QByteArray(), 0},
+            {"riff-header-only.wav", wave(E::Pcm, 16, 2).left(12), 0},
+            {"format-chunk-cut.wav", wave(E::Pcm, 16, 2).left(30), 0},
+            {"not-riff.wav", QByteArray("RIFX") + wave(E::Pcm, 16, 2).mid(4), 0},
+            {"fmt0.mid", Fixture::midi({}), 1},
+            {"empty.mid", QByteArray(), 0},
+            {"header-only.mid", Fixture::midi({}).left(14), 0},
+            {"not-midi.mid", QByteArray("MThx") + Fixture::midi({}).mid(4), 0},
+        };
+        for (const auto& c : cases)
+            QTest::newRow(c.name) << made(m_dir, QString::fromLatin1(c.name), c.bytes) << c.opens;
+        Fixture::MidiPiece running;
+        running.format = 1;
+        running.runningStatus = true;
+        running.tempos = {{0, 400000}, {960, 600000}};
+        QTest::newRow("fmt1-running-status.mid")
+            << made(m_dir, QStringLiteral("running.mid"), Fixture::midi(running)) << 1;
+        // The real files the repository holds, then the wider sweep's.
+        QDirIterator own(testData(QStringLiteral("midi-jazzsoft")), {QStringLiteral("*.mid")}, QDir::Files);
+        const std::map<QString, int> ownOutcome{{QStringLiteral("test-not-a-midi-file.mid"), 0},
+                                                {QStringLiteral("test-corrupt-file-missing-byte.mid"), -1}};
+        while (own.hasNext()) {
+            own.next();
+            const auto known = ownOutcome.find(own.fileName());
+            QTest::newRow(qPrintable(QStringLiteral("data: ") + own.fileName()))
+                << own.filePath() << (known == ownOutcome.end() ? 1 : known->second);
+        }
+        if (const QString root = corpusRoot(); !root.isEmpty()) {
+            QDirIterator it(root, {QStringLiteral("*.wav"), QStringLiteral("*.mid")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            // Damaged files whose sound data is still there to be played, and files no reader takes.
+            const QStringList readable{
+                QStringLiteral("data_chunk_has_incomplete_chunk_size.wav"),
+                QStringLiteral("data_chunk_truncated.wav"),
+                QStringLiteral("float_format_chunk_extension_size_incomplete_with_padding_byte.wav"),
+                QStringLiteral("smpl_chunk_loop_count_too_high.wav"),
+                QStringLiteral("smpl_chunk_truncated.wav"),
+                QStringLiteral("smpl_chunk_truncated_sampler_specific_data.wav")};
+            const QStringList unreadable{QStringLiteral("test-empty-file.mid"),
+                                         QStringLiteral("test-not-a-midi-file.mid")};
+            while (it.hasNext()) {
+                const QString file = it.next();
+                int opens = -1;
+                if (file.contains(u"/valid/") || file.contains(u"/mid/"))
+                    opens = 1;
+                else if (file.contains(u"/invalid/"))
+                    opens = readable.contains(it.fileName()) ? -1 : 0;
+                else if (unreadable.contains(it.fileName()))
+                    opens = 0;
+                QTest::newRow(qPrintable(QStringLiteral("corpus: ") + file.mid(root.size() + 1)))
+                    << file << opens;
             }
         }
-        qInfo("opened %d, refused %d", opened, refused);
-        QVERIFY(opened > 100);
-        QVERIFY(refused > 10);
     }
+    void filesOpenOrAreRefused()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, opens);
+        TMediaPlayer player(nullptr);
+        player.DeviceType = file.endsWith(u".wav") ? dtWaveAudio : dtSequencer;
+        player.FileName = file;
+        const QString error = openError(player);
+        if (opens >= 0)
+            QVERIFY2(error.isEmpty() == bool(opens), qPrintable(error));
+        if (error.isEmpty()) {
+            QVERIFY(player.IsOpen());
+            player.Play();
+            QCOMPARE(player.Mode(), mpPlaying);
+            player.Close();
+            QCOMPARE(player.Mode(), mpNotReady);
+        } else {
+            QVERIFY(!player.IsOpen());
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 QTEST_MAIN(TestMediaPlayer)

@@ -54,6 +54,12 @@ private slots:
         QTest::newRow("only the odd part")
             << QByteArray("/media/cd~1/\x89\xb9/a.QWV") << QStringLiteral("/media/cd~1/音/a.QWV");
         QTest::newRow("stray byte") << QByteArray("a\xff.QWM") << QStringLiteral("a\uFFFD.QWM");
+        QTest::newRow("on a disc image: its name, then the path inside")
+            << QByteArray("\0/home/u/GAME.cue\0/DATA/A.QWC", 29) << QStringLiteral("GAME.cue/DATA/A.QWC");
+        QTest::newRow("a disc image's root")
+            << QByteArray("\0/x/\x89\xb9.iso\0", 11) << QStringLiteral("音.iso");
+        QTest::newRow("shift-jis inside a disc image")
+            << QByteArray("\0/x/G.iso\0/\x89\xb9.QWV", 17) << QStringLiteral("G.iso/音.QWV");
     }
     void shownReadably()
     {

@@ -41,37 +41,28 @@ private slots:
         qputenv("SDL_AUDIODRIVER", "disk");
         qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_out));
         initApplication();
-        m_start = QDir::currentPath();
-        QDir::setCurrent(m_dir.path());
+        QVERIFY(m_here.entered());
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void gameFilesAreHeard_data()
     {
-        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("wave as .QWV") << "wav/alsa-Front_Center.wav"
-                                      << "voice.QWV";
-        QTest::newRow("MIDI as .QWM") << "mid/octave-c_maj_melody-fmt1.mid"
-                                      << "melody.QWM";
+        Fixture::MidiPiece melody;
+        melody.format = 1;
+        melody.notes = 16;
+        QTest::newRow("wave as .QWV") << Fixture::wave(Fixture::waveOf(1.43, 48000, 1)) << "voice.QWV";
+        QTest::newRow("MIDI as .QWM") << Fixture::midi(melody) << "melody.QWM";
     }
     void gameFilesAreHeard()
     {
-        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
         QFETCH(QString, entry);
-        const QString from = corpusPath(source);
-        if (from.isEmpty())
-            QSKIP("the shared corpus is not there");
-        QFile::copy(from, entry);
+        writeFile(entry, bytes);
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(entry);
-        f->FileListBox->SetItemIndex(0);
         const qint64 before = QFileInfo(m_out).size();
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, entry);
         QTest::qWait(1200);
         f->MediaPlayer1->Close();
         QTest::qWait(100);
@@ -178,7 +169,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_out;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_dir.path()};
 };
 
 QTEST_MAIN(TestAudioOutput)

@@ -159,11 +159,19 @@ private slots:
         }
     }
 
+    void imageDecodesAsTheSamePicture_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("bmpsuite pal8w124") << testData(QStringLiteral("bmpsuite/g/pal8w124.bmp"));
+        if (const QString path = corpusPath(QStringLiteral("bmp/sdl2-sample-408x167x8-253col.bmp"));
+            !path.isEmpty())
+            QTest::newRow("corpus: 408x167, 253 colours") << path;
+    }
     void imageDecodesAsTheSamePicture()
     {
         // A real 8-bit bitmap (width a multiple of 4, so its rows carry no padding), repacked with its
         // colour table filled to 256 entries, converts back to the same picture.
-        REQUIRE_CORPUS(path, "bmp/sdl2-sample-408x167x8-253col.bmp");
+        QFETCH(QString, path);
         const QByteArray bmp = readFile(path);
         const qint32 width = qFromLittleEndian<qint32>(bmp.constData() + 18);
         const qint32 height = qFromLittleEndian<qint32>(bmp.constData() + 22);
@@ -175,7 +183,8 @@ private slots:
         QCOMPARE(PackedPictureToBitmapImage(packedPicture(width, height, 1, body), out), 0);
         const QImage converted = ReadBitmap(out.Memory()).convertToFormat(QImage::Format_RGB32);
         const QImage original = ReadBitmap(bmp).convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(converted.size(), QSize(408, 167));
+        QCOMPARE(converted.size(), QSize(width, height));
+        QVERIFY(width % 4 == 0 && height > 0);
         QCOMPARE(converted, original);
     }
 

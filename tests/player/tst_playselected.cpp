@@ -8,17 +8,9 @@
 namespace
 {
 // A 24-bit packed picture whose rows need no padding (width a multiple of 4).
-QByteArray packed24(int width, int height, char fill = '\x40')
+QByteArray packed24(int width, int height)
 {
-    return packedPicture(width, height, 0, QByteArray(qsizetype(width) * height * 3, fill));
-}
-QByteArray packed8(int width, int height)
-{
-    QByteArray body(1024, '\0');
-    for (int i = 0; i < 256; ++i)
-        body[i * 4 + 1] = char(i);
-    body += QByteArray(qsizetype(width) * height, '\x80');
-    return packedPicture(width, height, 1, body);
+    return Fixture::packedPicture24(width, height, '\x40');
 }
 } // namespace
 
@@ -29,11 +21,9 @@ private slots:
     void initTestCase()
     {
         initApplication();
-        m_start = QDir::currentPath();
-        QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
+        QVERIFY(m_dir.isValid() && m_here.entered());
         writeFile(QStringLiteral("p24.QWC"), packed24(200, 100));
-        writeFile(QStringLiteral("p8.QWD"), packed8(100, 50));
+        writeFile(QStringLiteral("p8.QWD"), Fixture::packedPicture8(100, 50));
         writeFile(QStringLiteral("h430.QWC"), packed24(300, 430));
         writeFile(QStringLiteral("h431.QWC"), packed24(300, 431));
         // Pictures wider than the screen, with the body left to zeros (a short body within the recorded
@@ -56,31 +46,28 @@ private slots:
         writeFile(QStringLiteral("notbm.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         writeFile(QStringLiteral("tiny.BMP"), QByteArray("BM") + QByteArray(10, '\0'));
         writeFile(QStringLiteral("empty.bmp"), QByteArray());
-        QByteArray planes = readFile(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")));
-        if (!planes.isEmpty()) {
-            QFile::copy(corpusPath(QStringLiteral("bmp/gdkpixbuf-valid1-48x48x24.bmp")),
-                        QStringLiteral("g.bmp"));
-            planes[26] = 2;
-            writeFile(QStringLiteral("planes.bmp"), planes);
-        }
-        const QString wave = corpusPath(QStringLiteral("wav/pluck-pcm16.wav"));
-        const QString midi = corpusPath(QStringLiteral("mid/ardour-click-fmt0.mid"));
-        if (!wave.isEmpty()) {
-            QFile::copy(wave, QStringLiteral("s.QWV"));
-            QFile::copy(wave, QStringLiteral("s.wav"));
-            QFile::copy(wave, QStringLiteral("wave-named.QWM"));
-        }
-        if (!midi.isEmpty()) {
-            QFile::copy(midi, QStringLiteral("m.QWM"));
-            QFile::copy(midi, QStringLiteral("m.MID"));
-            QFile::copy(midi, QStringLiteral("midi-named.QWV"));
-        }
+        Fixture::BitmapFile square;
+        square.width = square.height = 48;
+        QByteArray bitmap = Fixture::bitmap(square);
+        writeFile(QStringLiteral("g.bmp"), bitmap);
+        bitmap[26] = 2; // planes
+        writeFile(QStringLiteral("planes.bmp"), bitmap);
+        // A short stereo wave with a LIST chunk before its data, and a piece of 1.75 s at 19200 ticks
+        // per quarter note.
+        Fixture::WaveFile pluck = Fixture::waveOf(0.3, 11025);
+        pluck.listBeforeData = true;
+        const QByteArray wave = Fixture::wave(pluck);
+        Fixture::MidiPiece click;
+        click.division = 19200;
+        click.notes = 7;
+        click.noteTicks = 9600;
+        const QByteArray midi = Fixture::midi(click);
+        for (const char* n : {"s.QWV", "s.wav", "wave-named.QWM"})
+            writeFile(QString::fromLatin1(n), wave);
+        for (const char* n : {"m.QWM", "m.MID", "midi-named.QWV"})
+            writeFile(QString::fromLatin1(n), midi);
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void picturesFitTheWindow_data()
     {
@@ -108,17 +95,13 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, vertical);
         QFETCH(bool, horizontal);
-        if (!QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
         const QRect area = f->screen()->availableGeometry();
         QCOMPARE(area.width(), 800);
         QCOMPARE(f->Width() - f->ClientWidth(), 4); // the offscreen window frame
-        f->FileListBox->Items()->Add(entry);
         f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(indexOf(f, entry));
         f->PlaySB->SetDown(true);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, entry);
         QCOMPARE(f->Caption(), entry);
         QCOMPARE(f->Image1->Picture().size(), size);
         QCOMPARE(f->Image1->size(), size);
@@ -159,20 +142,18 @@ private slots:
     void packedPictureShowsItsPixels()
     {
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p8.QWD"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
-        // Palette entry 0x80 has green 0x80.
-        QCOMPARE(f->Image1->Picture().pixel(10, 10), qRgb(0, 0x80, 0));
+        openEntry(f, QStringLiteral("p8.QWD"));
+        // Palette entry i has green i; the pixel at (x, y) has index 0x80 + (x + y) % 64, counted from
+        // the bottom row up.
+        QCOMPARE(f->Image1->Picture().pixel(10, 49 - 10), qRgb(0, 0x80 + 20, 0));
+        QCOMPARE(f->Image1->Picture().pixel(99, 49), qRgb(0, 0x80 + 99 % 64, 0));
     }
 
     void modeZeroStartsTheSlideTimerWithoutRestartingIt()
     {
         TQWForm* f = freshWindow();
         f->RadioGroup1->SetItemIndex(0);
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->IdleTimer->Enabled());
         QVERIFY(!f->Timer1->Enabled());
     }
@@ -183,9 +164,7 @@ private slots:
         f->setWindowState(Qt::WindowMaximized);
         QCOMPARE(f->WindowState(), wsMaximized);
         const int width = f->Width();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(f->ScrollBox1->HorzScrollBar()->Visible() && f->ScrollBox1->VertScrollBar()->Visible());
         QCOMPARE(f->Width(), width);
         f->setWindowState(Qt::WindowNoState);
@@ -207,13 +186,9 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(int, device);
-        if (!QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
         f->FileListBox->Items()->Add(entry);
-        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         const int width = f->Width();
         f->FileListBox->SetItemIndex(indexOf(f, entry));
         f->PlaySB->SetDown(true);
@@ -237,8 +212,7 @@ private slots:
             QCOMPARE(answers.boxes[0].icon, QMessageBox::Critical);
         }
         // Any entry first stops the sound, a picture too.
-        f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         QVERIFY(!f->MediaPlayer1->IsOpen());
     }
 
@@ -275,12 +249,8 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(QString, error);
-        if (entry == u"planes.bmp" && !QFile::exists(entry))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p24.QWC"));
         f->SetCaption(QStringLiteral("before"));
         f->PlaySB->SetDown(true);
         f->Timer1->SetEnabled(true);
@@ -327,12 +297,8 @@ private slots:
 
     void closingTheWindowClosesTheDevice()
     {
-        if (!QFile::exists(QStringLiteral("m.QWM")))
-            QSKIP("the shared corpus is not there");
         TQWForm* f = freshWindow();
-        f->FileListBox->Items()->Add(QStringLiteral("m.QWM"));
-        f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("m.QWM"));
         QTest::qWait(300);
         QVERIFY(Audio::AudibleFramesDelivered() > 0);
         f->close();
@@ -345,7 +311,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_dir.path()};
 };
 
 QTEST_MAIN(TestPlaySelected)

@@ -35,24 +35,17 @@ private slots:
     void initTestCase()
     {
         initApplication();
-        m_start = QDir::currentPath();
-        QVERIFY(m_dir.isValid());
-        QDir::setCurrent(m_dir.path());
-        const QString wave = corpusPath(QStringLiteral("wav/sndhdr-5frames.wav"));
-        if (wave.isEmpty())
-            QSKIP("the shared corpus is not there");
-        // p1 < p2 < p3 < s1 < s2 in the list's order.
+        QVERIFY(m_dir.isValid() && m_here.entered());
+        // p1 < p2 < p3 < s1 < s2 in the list's order; the sounds are five frames long.
+        Fixture::WaveFile blip;
+        blip.frames = 5;
         for (const char* n : {"s1.QWV", "s2.QWV"})
-            QFile::copy(wave, QString::fromLatin1(n));
+            writeFile(QString::fromLatin1(n), Fixture::wave(blip));
         for (const char* n : {"p1.QWC", "p2.QWC", "p3.QWD"})
             writeFile(QString::fromLatin1(n), packedPicture(8, 4, 0, QByteArray(96, '\x20')));
         writeFile(QStringLiteral("zbad.QWC"), QByteArray(40, 'x'));
     }
-    void cleanupTestCase()
-    {
-        Application->DestroyMainForm();
-        QDir::setCurrent(m_start);
-    }
+    void cleanupTestCase() { Application->DestroyMainForm(); }
 
     TQWForm* windowWith(const QStringList& entries, int mode)
     {
@@ -151,8 +144,7 @@ private slots:
         // The slide timer at the end of the list.
         TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC")}, 0);
         g->RepeatCheckBox->setChecked(repeat);
-        select(g, QStringLiteral("p2.QWC"));
-        TQWFormProbe::PlaySelectedFile(g);
+        openEntry(g, QStringLiteral("p2.QWC"));
         g->PlaySB->SetDown(true);
         const int beeps2 = BeepCount();
         g->IdleTimerTimer(g->IdleTimer);
@@ -199,8 +191,7 @@ private slots:
     {
         TQWForm* f =
             windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("zgone.QWV")}, 0);
-        select(f, QStringLiteral("p2.QWC"));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("p2.QWC"));
         DialogAnswerer answers;
         Application->Guard([f] { f->IdleTimerTimer(f->IdleTimer); });
         QCOMPARE(answers.boxes.size(), 1);
@@ -208,8 +199,7 @@ private slots:
         QVERIFY(!f->IdleTimer->Enabled()); // the slide show stops at the entry that fails
         // A packed picture that fails to convert ends the slide show silently.
         TQWForm* g = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("zbad.QWC")}, 0);
-        select(g, QStringLiteral("p1.QWC"));
-        TQWFormProbe::PlaySelectedFile(g);
+        openEntry(g, QStringLiteral("p1.QWC"));
         g->IdleTimerTimer(g->IdleTimer);
         QCOMPARE(g->Caption(), QStringLiteral("zbad.QWC"));
         QVERIFY(!g->IdleTimer->Enabled());
@@ -313,8 +303,7 @@ private slots:
         TQWForm* f =
             windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, 0);
         f->resize(805, 434);
-        select(f, QStringLiteral("s1.QWV"));
-        TQWFormProbe::PlaySelectedFile(f);
+        openEntry(f, QStringLiteral("s1.QWV"));
         QVERIFY(f->Timer1->Enabled());
         const QRect row = f->FileListBox->visualRect(f->FileListBox->model()->index(0, 0));
         QTest::mouseClick(f->FileListBox->viewport(), Qt::LeftButton, {}, row.center());
@@ -456,7 +445,7 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_start;
+    ScopedCurrentFolder m_here{m_dir.path()};
 };
 
 QTEST_MAIN(TestTransport)

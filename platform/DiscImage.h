@@ -1,0 +1,73 @@
+#pragma once
+// A disc image read in place and read-only: .iso, .cue with its .bin (MODE1/2048, MODE1/2352,
+// MODE2/2352), a .bin or .img alone. libiso9660 delivers the 2048-byte user data of each sector; the
+// ISO 9660 directory tree (with Rock Ridge or Joliet names where the disc has them) is read once, when
+// the image is opened, and every file is then read by its extent. Nothing is ever written.
+#include "platform/Errors.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <memory>
+#include <vector>
+
+// An image that cannot be used; the text names the image and says why.
+class EDiscImageError : public EError
+{
+public:
+    EDiscImageError(const QString& image, const QString& reason);
+};
+
+struct DiscImageEntry {
+    QByteArray name;  // as the disc records it: Rock Ridge, else Joliet, else ISO 9660 without ";1"
+    int folder = -1;  // the folder it opens, for a folder; -1 for a file
+    quint32 lsn = 0;  // first sector of its data
+    quint32 size = 0; // bytes
+};
+
+class DiscImage
+{
+public:
+    // Opens the image a file names (the data files of a .cue sheet are found beside it). Throws
+    // EDiscImageError when its volume descriptors cannot be read.
+    static std::unique_ptr<DiscImage> Open(const QByteArray& imageFile);
+    ~DiscImage();
+    DiscImage(const DiscImage&) = delete;
+    DiscImage& operator=(const DiscImage&) = delete;
+
+    const QByteArray& File() const { return m_file; }
+    // Sectors the image holds.
+    quint32 SectorCount() const;
+
+    static constexpr int Root = 0;
+    // The entries of a folder, in the disc's order.
+    const std::vector<DiscImageEntry>& Entries(int folder) const
+    {
+        return m_folders.at(size_t(folder)).entries;
+    }
+    int FolderCount() const { return int(m_folders.size()); }
+    // The entry of a folder by its name; nullptr when it has none of that name.
+    const DiscImageEntry* Find(int folder, const QByteArray& name) const;
+    // What a path inside the image names ("/A/B.QWC"; empty parts are passed over, so "" and "/" are
+    // the root): false when nothing. entry is nullptr for the root; folder is -1 for a file.
+    bool Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const;
+
+    // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
+    QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
+
+    class Sectors;
+
+private:
+    DiscImage() = default;
+    struct Folder {
+        std::vector<DiscImageEntry> entries;
+        QHash<QByteArray, int> byName;
+    };
+    void readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
+
+    QByteArray m_file;
+    std::unique_ptr<Sectors> m_sectors;
+    std::vector<Folder> m_folders;
+};
+
+// Whether a file name has one of the extensions of disc images (.iso .cue .bin .img .nrg, any case).
+bool IsDiscImageName(const QByteArray& name);

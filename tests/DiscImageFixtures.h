@@ -1,0 +1,157 @@
+#pragma once
+// Disc images made in a test from a folder: genisoimage for the ISO 9660 file system, and raw CD
+// sectors (sync, header, EDC and ECC as a CD-ROM drive's encoder writes them) for .bin/.cue images.
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace DiscFixture
+{
+// An ISO 9660 image of a folder; options such as "-J" (Joliet) or "-R" (Rock Ridge). Empty when
+// genisoimage fails.
+inline QByteArray MakeIso(const QString& folder, const QStringList& options = {})
+{
+    QProcess p;
+    p.start(QStringLiteral("genisoimage"),
+            QStringList{QStringLiteral("-quiet"), QStringLiteral("-V"), QStringLiteral("QWTEST")} + options +
+                QStringList{folder});
+    p.waitForFinished(60000);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QByteArray();
+    return p.readAllStandardOutput();
+}
+
+struct Tables {
+    std::array<uint8_t, 256> eccF{}, eccB{};
+    std::array<uint32_t, 256> edc{};
+    Tables()
+    {
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint32_t j = (i << 1) ^ (i & 0x80 ? 0x11D : 0);
+            eccF[i] = uint8_t(j);
+            eccB[i ^ j] = uint8_t(i);
+            uint32_t e = i;
+            for (int k = 0; k < 8; ++k)
+                e = (e >> 1) ^ (e & 1 ? 0xD8018001u : 0);
+            edc[i] = e;
+        }
+    }
+};
+
+inline const Tables& tables()
+{
+    static const Tables t;
+    return t;
+}
+
+// The CD-ROM error detection code (a 32-bit CRC, ECMA-130 14.3) of a run of bytes.
+inline uint32_t Edc(const uint8_t* p, size_t n)
+{
+    uint32_t e = 0;
+    while (n--)
+        e = (e >> 8) ^ tables().edc[(e ^ *p++) & 0xFF];
+    return e;
+}
+
+// One of the two Reed-Solomon product codes (P or Q) over the sector from byte 12 on.
+inline void EccBlock(const uint8_t* src, uint32_t majorCount, uint32_t minorCount, uint32_t majorMult,
+                     uint32_t minorInc, uint8_t* dest)
+{
+    const uint32_t size = majorCount * minorCount;
+    for (uint32_t major = 0; major < majorCount; ++major) {
+        uint32_t index = (major >> 1) * majorMult + (major & 1);
+        uint8_t a = 0, b = 0;
+        for (uint32_t minor = 0; minor < minorCount; ++minor) {
+            const uint8_t t = src[index];
+            index += minorInc;
+            if (index >= size)
+                index -= size;
+            a ^= t;
+            b ^= t;
+            a = tables().eccF[a];
+        }
+        a = tables().eccB[tables().eccF[a] ^ b];
+        dest[major] = a;
+        dest[major + majorCount] = a ^ b;
+    }
+}
+
+inline void Ecc(uint8_t* sector)
+{
+    EccBlock(sector + 12, 86, 24, 2, 86, sector + 2076);
+    EccBlock(sector + 12, 52, 43, 86, 88, sector + 2248);
+}
+
+inline uint8_t bcd(int v)
+{
+    return uint8_t((v / 10) << 4 | (v % 10));
+}
+
+inline void put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+// A 2352-byte raw sector with 2048 bytes of user data: MODE1, or MODE2 form 1 (XA, with its
+// subheader; the ECC of a MODE2 sector is computed with a zero header, as the format requires).
+inline QByteArray RawSector(const char* user, uint32_t lba, int mode)
+{
+    QByteArray raw(2352, '\0');
+    auto* s = reinterpret_cast<uint8_t*>(raw.data());
+    s[0] = 0;
+    for (int i = 1; i <= 10; ++i)
+        s[i] = 0xFF;
+    s[11] = 0;
+    const uint32_t address = lba + 150;
+    s[12] = bcd(int(address / 4500));
+    s[13] = bcd(int(address / 75 % 60));
+    s[14] = bcd(int(address % 75));
+    s[15] = uint8_t(mode);
+    if (mode == 1) {
+        std::memcpy(s + 16, user, 2048);
+        put32(s + 2064, Edc(s, 2064));
+        Ecc(s);
+    } else {
+        const uint8_t sub[4] = {0, 0, 0x08, 0}; // file 0, channel 0, data, coding 0
+        std::memcpy(s + 16, sub, 4);
+        std::memcpy(s + 20, sub, 4);
+        std::memcpy(s + 24, user, 2048);
+        put32(s + 2072, Edc(s + 16, 2056));
+        uint8_t header[4];
+        std::memcpy(header, s + 12, 4);
+        std::memset(s + 12, 0, 4);
+        Ecc(s);
+        std::memcpy(s + 12, header, 4);
+    }
+    return raw;
+}
+
+// An image of 2048-byte sectors turned into raw MODE1 or MODE2 sectors.
+inline QByteArray RawImage(const QByteArray& iso, int mode)
+{
+    QByteArray out;
+    out.reserve(iso.size() / 2048 * 2352);
+    for (qsizetype at = 0; at + 2048 <= iso.size(); at += 2048)
+        out += RawSector(iso.constData() + at, uint32_t(at / 2048), mode);
+    return out;
+}
+
+inline QByteArray CueSheet(const QString& dataFile, const char* trackMode)
+{
+    return QByteArray("FILE \"") + dataFile.toUtf8() + "\" BINARY\n  TRACK 01 " + trackMode +
+           "\n    INDEX 01 00:00:00\n";
+}
+
+inline bool Write(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+} // namespace DiscFixture
