@@ -18,12 +18,14 @@ build: configure
 run: build
 	./$(BUILD)/qwplayer
 
-# Timings against the floor of each job, in an optimised build; prints one table at the end.
+# Timings against the floor of each job, in an optimised build, on a virtual X server with the
+# viewers it is compared with; prints one table at the end.
 bench:
-	@tools/setup.sh libbenchmark-dev
+	@tools/setup.sh feh nsxiv xvfb xdotool libx11-dev libxext-dev libxtst-dev libbenchmark-dev fluidsynth
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench
-	./build-bench/bench/bench_player
+	xvfb-run -a -s '-screen 0 1920x1080x24' ./build-bench/bench/bench_player
+	./build-bench/bench/bench_batch
 	./build-bench/bench/bench_view
 
 package: build

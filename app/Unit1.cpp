@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 
+#include "app/SaveList.h"
 #include "platform/Application.h"
 
 #include <QFont>
@@ -27,6 +28,7 @@ TQWForm::TQWForm()
 {
     buildControls();
     wireEvents();
+    new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
     buildViewActions();
 }
 

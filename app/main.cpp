@@ -1,5 +1,5 @@
+#include "app/CommandLine.h"
 #include "app/OpenArgument.h"
-#include "app/Thumbnail.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/DiscImage.h"
@@ -7,13 +7,12 @@
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
-#include <cstring>
 
 int main(int argc, char* argv[])
 {
-    // The file manager's thumbnailer: no window, so no display is needed.
-    if (argc > 1 && std::strcmp(argv[1], "thumbnail") == 0)
-        return RunThumbnail(argc - 2, argv + 2);
+    // A command runs without the window, and without a display.
+    if (const int status = RunCommandLine(argc, argv); status >= 0)
+        return status;
     try {
         Application->Initialize(argc, argv);
         QIcon icon;

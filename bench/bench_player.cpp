@@ -1,87 +1,269 @@
-// The player's speed against the floor of each job, measured in the same run on the same data.
-// Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
-#include "Fixtures.h"
+// The player's speed against the floor of each job, measured in the same run on the same data, ours
+// and the floor interleaved, each at least ten times. Prints one table: medians, interquartile ranges,
+// the ratio of the medians and whether the goal holds.
+//
+// The rows that a user watches on the screen (start-up, showing a picture) run on the X server named
+// by DISPLAY through xprobe, which reads the screen's pixels to see the result, for the player and
+// for each peer alike. The other rows run in this process, offscreen.
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
 #include "platform/ImageDrives.h"
 #include "platform/MediaPlayer.h"
-#include "platform/Text.h"
-
-#include <benchmark/benchmark.h>
-#include <sndfile.h>
+#include "player/PackedPicture.h"
+#include "player/PictureDecode.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImageReader>
-#include <QLabel>
+#include <QKeyEvent>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <map>
-#include <sys/resource.h>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 QString dataRoot;
-std::map<std::string, double> medians; // benchmark name -> median real time in ms
+QString binDir;
+int runs = 10;
+
+// QW_BENCH_ONLY names the sections to run (for example "listing,search"); all when unset.
+bool wanted(const char* section)
+{
+    const QByteArray only = qgetenv("QW_BENCH_ONLY");
+    return only.isEmpty() || only.split(',').contains(QByteArray(section));
+}
+
+// ---- statistics and the table
+
+struct Stats {
+    double median = NAN, q1 = NAN, q3 = NAN;
+    bool valid() const { return !std::isnan(median); }
+};
+
+double quantile(const std::vector<double>& sorted, double q)
+{
+    const double at = q * double(sorted.size() - 1);
+    const size_t lo = size_t(std::floor(at));
+    const size_t hi = std::min(lo + 1, sorted.size() - 1);
+    return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
+}
+
+Stats stats(std::vector<double> v)
+{
+    v.erase(std::remove_if(v.begin(), v.end(), [](double x) { return std::isnan(x); }), v.end());
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    return {quantile(v, 0.5), quantile(v, 0.25), quantile(v, 0.75)};
+}
+
+struct Row {
+    std::string job;
+    Stats ours;
+    Stats floor;
+    std::string floorName;
+    double goal = NAN; // the largest ratio the goal allows
+    std::string note;
+};
+std::vector<Row> rows;
+
+void addRow(std::string job, Stats ours, Stats floor, std::string floorName, double goal,
+            std::string note = {})
+{
+    Row r{std::move(job), ours, floor, std::move(floorName), goal, std::move(note)};
+    const double ratio = r.ours.median / r.floor.median;
+    std::fprintf(stderr, "  %-46s %10.3f (IQR %.3f)  floor %10.3f  ratio %.2f\n", r.job.c_str(), ours.median,
+                 ours.q3 - ours.q1, floor.median, ratio);
+    rows.push_back(std::move(r));
+}
+
+std::string number(double v, const char* format = "%.3f")
+{
+    if (std::isnan(v))
+        return "—";
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+void printTable()
+{
+    std::printf("\n| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s |\n", "job (median ms)", "ours",
+                "IQR", "floor", "IQR", "ratio", "goal", "holds", "floor is");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(10, '-').c_str(), std::string(12, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(8, '-').c_str(), std::string(9, '-').c_str(), std::string(7, '-').c_str(), "---");
+    for (const Row& r : rows) {
+        const double ratio = r.ours.median / r.floor.median;
+        char goal[16] = "";
+        if (!std::isnan(r.goal))
+            std::snprintf(goal, sizeof goal, "<= %g", r.goal);
+        const char* holds = std::isnan(r.goal) || std::isnan(ratio) ? "" : ratio <= r.goal ? "yes" : "NO";
+        std::printf("| %-46s | %10s | %8s | %10s | %8s | %6s | %-7s | %-5s | %s%s%s |\n", r.job.c_str(),
+                    number(r.ours.median).c_str(), number(r.ours.q3 - r.ours.q1).c_str(),
+                    number(r.floor.median).c_str(), number(r.floor.q3 - r.floor.q1).c_str(),
+                    number(ratio, "%.2f").c_str(), goal, holds, r.floorName.c_str(),
+                    r.note.empty() ? "" : "; ", r.note.c_str());
+    }
+    std::fflush(stdout);
+}
+
+// Runs ours and the floor alternately, n times each; each returns milliseconds.
+std::pair<Stats, Stats> interleaved(int n, const std::function<double()>& ours,
+                                    const std::function<double()>& floor)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < n; ++i) {
+        a.push_back(ours());
+        b.push_back(floor());
+    }
+    return {stats(a), stats(b)};
+}
+
+template <typename F> double timed(F&& f)
+{
+    const auto start = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// ---- data
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+}
+
+void touch(const QByteArray& path)
+{
+    ::close(::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644));
+}
+
+// A packed picture; 24-bit ones are of one colour (0xRRGGBB), so that the screen shows when it is painted.
+QByteArray packed(int w, int h, bool palette, quint32 rgb = 0x336699)
+{
+    const qint64 body = palette ? qint64(w) * h + 1024 : qint64(w) * h * 3;
+    QByteArray file(32 + body, '\0');
+    auto put = [&file](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(4, quint32(32 + body));
+    put(16, quint32(w));
+    put(20, quint32(h));
+    put(28, palette ? 1 : 0);
+    char* p = file.data() + 32;
+    if (palette) {
+        for (qint64 i = 0; i < body; ++i)
+            p[i] = char(i * 7);
+    } else {
+        for (qint64 i = 0; i < body; i += 3) {
+            p[i] = char(rgb & 0xFF);
+            p[i + 1] = char((rgb >> 8) & 0xFF);
+            p[i + 2] = char((rgb >> 16) & 0xFF);
+        }
+    }
+    return file;
+}
+
+QByteArray bitmapOf(const QByteArray& packedFile)
+{
+    TMemoryStream out;
+    PackedPictureToBitmapImage(QByteArrayView(packedFile), out);
+    return out.Memory();
 }
 
 QByteArray wave(double seconds)
 {
-    return Fixture::wave(Fixture::waveOf(seconds));
+    const int rate = 44100;
+    const int frames = int(seconds * rate);
+    QByteArray data(frames * 4, '\0');
+    auto* s = reinterpret_cast<qint16*>(data.data());
+    for (int i = 0; i < frames; ++i)
+        s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(i * 0.05));
+    QByteArray out("RIFF");
+    auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&out](quint16 v) { out.append(reinterpret_cast<const char*>(&v), 2); };
+    u32(quint32(36 + data.size()));
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    out.append("data");
+    u32(quint32(data.size()));
+    return out + data;
 }
 
 QByteArray midi()
 {
-    Fixture::MidiPiece wanted;
-    wanted.notes = 16;
-    return Fixture::midi(wanted);
+    QByteArray track;
+    for (int i = 0; i < 16; ++i) {
+        track.append(char(0)).append(char(0x90)).append(char(60 + i)).append(char(100));
+        track.append(char(0x83)).append(char(0x60)).append(char(0x80)).append(char(60 + i)).append(char(0));
+    }
+    track.append(char(0)).append("\xff\x2f\x00", 3);
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
+    smf.append("MTrk");
+    const quint32 n = quint32(track.size());
+    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    return smf + track;
 }
 
-void makeFolder(const QString& folder, int files)
+// The kinds a game folder and a user's folder hold, in a realistic mix: most are game files, some are
+// ordinary media, some are anything else; every hundredth entry is a folder.
+const char* const mixKinds[] = {".QWV", ".QWM", ".QWC", ".QWD", ".QWV",
+                                ".wav", ".bmp", ".mid", ".txt", ".dat"};
+
+void makeFolder(const QString& folder, int entries)
 {
     QDir().mkpath(folder);
-    const char* kinds[] = {".QWV", ".txt", ".dat"};
-    for (int i = 0; i < files; ++i) {
-        const QByteArray name =
-            QFile::encodeName(folder) + "/file" + QByteArray::number(i * 7919 % 1000003) + kinds[i % 3];
-        ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
+    const QByteArray base = QFile::encodeName(folder);
+    for (int i = 0; i < entries; ++i) {
+        const QByteArray name = base + "/Entry" + QByteArray::number(qint64(i) * 7919 % 1000003);
+        if (i % 100 == 99)
+            ::mkdir(name.constData(), 0755);
+        else
+            touch(name + mixKinds[i % 10]);
     }
 }
 
+// A disc of folders four wide; half the files are sounds or music (the "QWV&QWM" search).
 void makeTree(const QString& root, int folders, int files)
 {
     QStringList dirs{root};
+    QDir().mkpath(root);
     for (int i = 1; i < folders; ++i) {
         const QString parent = dirs[(i - 1) / 4];
-        dirs << parent + QStringLiteral("/d%1").arg(i);
+        dirs << parent + QStringLiteral("/D%1").arg(i);
         QDir().mkpath(dirs.last());
     }
-    const char* kinds[] = {".QWV", ".QWM", ".QWC", ".txt"};
-    for (int i = 0; i < files; ++i) {
-        const QByteArray name =
-            QFile::encodeName(dirs[i % folders]) + "/f" + QByteArray::number(i) + kinds[i % 4];
-        ::close(::open(name.constData(), O_CREAT | O_WRONLY, 0644));
-    }
+    const char* kinds[] = {".QWV", ".QWM", ".QWC", ".TXT"};
+    for (int i = 0; i < files; ++i)
+        touch(QFile::encodeName(dirs[i % folders]) + "/F" + QByteArray::number(i) + kinds[i % 4]);
     writeBytes(root + QStringLiteral("/Vex.ico"), "x");
 }
 
@@ -94,80 +276,219 @@ TQWForm* window()
     return QWForm;
 }
 
+long statusKiB(const char* field)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const size_t n = std::strlen(field);
+    while (std::getline(in, line))
+        if (line.compare(0, n, field) == 0)
+            return std::atol(line.c_str() + n + 1);
+    return -1;
+}
+
+QString runChild(const QString& program, const QStringList& args, const QString& folder = {},
+                 bool onX = false)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), onX ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    p.start(program, args);
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+
 // ---- conversion
 
-void BM_Convert(benchmark::State& state, QString file)
+double convertOnce(const QString& file)
 {
-    TQWForm* f = window();
-    for (auto _ : state) {
-        TMemoryStream out;
-        benchmark::DoNotOptimize(TQWFormProbe::PackedPictureToBitmap(f, file, &out));
-    }
+    TMemoryStream out;
+    return timed([&] { TQWFormProbe::PackedPictureToBitmap(window(), file, &out); });
 }
 
-void BM_ConvertFloor(benchmark::State& state, QString file)
+// One read of the file straight into a buffer of the output's size.
+double convertFloor(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
-    for (auto _ : state) {
-        const int fd = ::open(path.constData(), O_RDONLY);
-        const off_t size = ::lseek(fd, 0, SEEK_END);
-        ::lseek(fd, 0, SEEK_SET);
-        QByteArray data(size, Qt::Uninitialized);
-        benchmark::DoNotOptimize(::read(fd, data.data(), size_t(size)));
+    return timed([&] {
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {
+        };
+        ::fstat(fd, &st);
+        QByteArray out(st.st_size + PackedPicture::BitmapHeaderSize - PackedPicture::HeaderSize,
+                       Qt::Uninitialized);
+        if (::read(fd, out.data() + 22, size_t(st.st_size)) != st.st_size)
+            std::fprintf(stderr, "short read\n");
         ::close(fd);
-        QByteArray copy(size + 22, Qt::Uninitialized);
-        std::memcpy(copy.data(), data.constData(), size_t(size));
-        benchmark::DoNotOptimize(copy.data());
-    }
+    });
 }
 
-// ---- listing
-
-void BM_List(benchmark::State& state, QString folder)
+void convertRows()
 {
-    TQWForm* f = window();
-    for (auto _ : state) {
-        f->FileListBox->Items()->Clear();
-        TQWFormProbe::ListFolder(f, folder, 0);
-        f->FileListBox->SetItemIndex(0);
+    struct Case {
+        const char* job;
+        int w, h;
+        bool palette;
+    } cases[] = {{"convert 640x480 8-bit", 640, 480, true},
+                 {"convert 1920x1080 24-bit", 1920, 1080, false},
+                 {"convert 8192x8192 24-bit", 8192, 8192, false}};
+    for (const Case& c : cases) {
+        const QString file = dataRoot + QStringLiteral("/c%1x%2.QWC").arg(c.w).arg(c.h);
+        writeBytes(file, packed(c.w, c.h, c.palette));
+        const auto [ours, floor] = interleaved(
+            runs, [&] { return convertOnce(file); }, [&] { return convertFloor(file); });
+        addRow(c.job, ours, floor, "one read into a buffer of the output's size", 1.5);
+        QFile::remove(file);
     }
 }
 
-void BM_ListFloor(benchmark::State& state, QString folder)
+// ---- showing in the process: the cost per pixel, small against large
+
+void perPixelRow()
+{
+    // As the window shows a picture after one of the same size: the file read into the reused buffer
+    // and decoded into the picture, the one before let go once the new one is sure.
+    QImage shown;
+    auto showOnce = [&shown](const QString& file) {
+        TMemoryStream& buffer = PackedFileBuffer();
+        LoadPackedFile(buffer, file);
+        QImage next;
+        DecodePackedPicture(
+            QByteArrayView(buffer.Memory()), next, [&shown] { shown = QImage(); }, shown);
+        shown = std::move(next);
+    };
+    auto showTime = [&](const QString& file) {
+        showOnce(file);
+        return timed([&] { showOnce(file); });
+    };
+    const QString small = dataRoot + QStringLiteral("/s1024.QWC");
+    const QString large = dataRoot + QStringLiteral("/s8192.QWC");
+    writeBytes(small, packed(1024, 1024, false));
+    writeBytes(large, packed(8192, 8192, false));
+    const auto [big, little] = interleaved(
+        runs, [&] { return showTime(large) / 64.0; }, [&] { return showTime(small); });
+    addRow("read+decode per MP, 64 MP against 1 MP", big, little, "the same at 1 MP", 1.3);
+    shown = QImage();
+    PackedFileBuffer().Clear();
+    QFile::remove(small);
+    QFile::remove(large);
+}
+
+// ---- the entry list and the folder list
+
+// Entering a folder: the folder list's lines and the entry list, from the parent folder.
+double enterFolder(TQWForm* f, const QString& folder)
+{
+    f->DirectoryListBox1->SetDirectory(dataRoot);
+    QCoreApplication::processEvents();
+    return timed([&] { f->DirectoryListBox1->SetDirectory(folder); });
+}
+
+bool acceptedForListing(const char* name)
+{
+    const char* dot = std::strrchr(name, '.');
+    if (!dot)
+        return false;
+    for (const char* k : {".WAV", ".MID", ".wav", ".mid", ".QWV", ".QWM", ".bmp", ".BMP", ".QWC", ".QWD"})
+        if (std::strcmp(dot, k) == 0)
+            return true;
+    return false;
+}
+
+// One readdir pass keeping the subfolders and the accepted files, each sorted.
+double enterFloor(const QString& folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    for (auto _ : state) {
-        std::vector<std::string> names;
+    return timed([&] {
+        std::vector<std::string> files, folders;
         DIR* d = ::opendir(path.constData());
         while (const dirent* e = ::readdir(d)) {
-            const char* dot = std::strrchr(e->d_name, '.');
-            if (dot && std::strcmp(dot, ".QWV") == 0)
-                names.emplace_back(e->d_name);
+            if (e->d_name[0] == '.')
+                continue;
+            if (e->d_type == DT_DIR)
+                folders.emplace_back(e->d_name);
+            else if (acceptedForListing(e->d_name))
+                files.emplace_back(e->d_name);
         }
         ::closedir(d);
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        auto less = [](const std::string& a, const std::string& b) {
             return ::strcasecmp(a.c_str(), b.c_str()) < 0;
-        });
-        benchmark::DoNotOptimize(names.data());
-    }
+        };
+        std::sort(files.begin(), files.end(), less);
+        std::sort(folders.begin(), folders.end(), less);
+    });
 }
 
-// ---- disc search
+void listingRows(const std::vector<int>& sizes)
+{
+    TQWForm* f = window();
+    for (int n : sizes) {
+        const QString folder = dataRoot + QStringLiteral("/list%1").arg(n);
+        const auto [ours, floor] = interleaved(
+            runs, [&] { return enterFolder(f, folder); }, [&] { return enterFloor(folder); });
+        addRow(QStringLiteral("enter a folder of %L1 entries (both lists)").arg(n).toStdString(), ours, floor,
+               "readdir + sort", n >= 1000000 ? 1.5 : NAN);
+    }
+    f->DirectoryListBox1->SetDirectory(dataRoot);
+}
 
-void BM_Search(benchmark::State& state, QString table)
+// Opening a 640x480 picture with space: the same in a long list as in a short one.
+void spaceRow(int longList)
+{
+    const QString picture = dataRoot + QStringLiteral("/p640x480x8.QWC");
+    writeBytes(picture, packed(640, 480, true));
+    auto fill = [&picture](TQWForm* f, int n) {
+        f->FileListBox->Items()->Clear();
+        TListUpdate batch(f->FileListBox->Items());
+        f->FileListBox->Items()->Add(picture);
+        for (int i = 1; i < n; ++i)
+            f->FileListBox->Items()->Add(dataRoot +
+                                         QStringLiteral("/zz/Entry%1.QWV").arg(i, 7, 10, QChar(u'0')));
+    };
+    TQWForm* shortForm = window();
+    auto* longForm = new TQWForm();
+    longForm->show();
+    fill(shortForm, 1000);
+    fill(longForm, longList);
+    auto press = [](TQWForm* f) {
+        f->FileListBox->SetItemIndex(0);
+        f->FileListBox->setFocus();
+        QCoreApplication::processEvents();
+        QThread::msleep(QApplication::keyboardInputInterval() + 20);
+        return timed([f] {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QApplication::sendEvent(f->FileListBox, &down);
+            QApplication::sendEvent(f->FileListBox, &up);
+        });
+    };
+    const auto [ours, floor] = interleaved(
+        runs, [&] { return press(longForm); }, [&] { return press(shortForm); });
+    addRow(QStringLiteral("space opens 640x480 in a list of %L1").arg(longList).toStdString(), ours, floor,
+           "the same in a list of 1,000", 1.2);
+    delete longForm;
+    shortForm->FileListBox->Items()->Clear();
+}
+
+// ---- the disc search
+
+double searchOnce(const QString& table)
 {
     SetMountTablePath(QFile::encodeName(table));
     TQWForm* f = window();
-    for (auto _ : state) {
-        emit f->CharCB->activated(4);
-        benchmark::DoNotOptimize(f->FileListBox->Items()->Count());
-    }
+    const double took = timed([f] { emit f->CharCB->activated(4); });
     SetMountTablePath(SystemMountTable);
+    return took;
 }
 
-void BM_SearchFloor(benchmark::State& state, QString root)
+double findOnce(const QString& root)
 {
-    for (auto _ : state) {
+    return timed([&] {
         QProcess find;
         find.setStandardOutputFile(QProcess::nullDevice());
         find.start(QStringLiteral("find"),
@@ -175,108 +496,48 @@ void BM_SearchFloor(benchmark::State& state, QString root)
                     QStringLiteral("-name"), QStringLiteral("*.QWV"), QStringLiteral("-o"),
                     QStringLiteral("-name"), QStringLiteral("*.QWM"), QStringLiteral(")")});
         find.waitForFinished(-1);
+    });
+}
+
+QString mountTableFor(const QString& root)
+{
+    const QString table = root + QStringLiteral(".mounts");
+    writeBytes(table, QFile::encodeName(QStringLiteral("bench %1 iso9660 ro 0 0\n").arg(root)));
+    return table;
+}
+
+void searchRows(const std::vector<int>& sizes)
+{
+    for (int n : sizes) {
+        const QString root = dataRoot + QStringLiteral("/disc%1").arg(n);
+        const QString table = mountTableFor(root);
+        const auto [ours, floor] = interleaved(
+            runs, [&] { return searchOnce(table); }, [&] { return findOnce(root); });
+        addRow(QStringLiteral("disc search, %L1 files in %L2 folders").arg(n).arg(n / 100).toStdString(),
+               ours, floor, "find over the same tree", 1.0);
+        window()->FileListBox->Items()->Clear();
     }
 }
 
-// ---- disc images
-
-// The disc search over an attached image, no real optical drive in the table.
-void BM_ImageSearch(benchmark::State& state, QString image)
+// Peak memory of a search in a fresh window, per accepted entry.
+int searchMemoryChild(const QString& table, int argc, char** argv)
 {
-    TQWForm* f = window();
-    f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
-    SetMountTablePath(QFile::encodeName(dataRoot + QStringLiteral("/nomounts")));
-    for (auto _ : state) {
-        emit f->CharCB->activated(4);
-        benchmark::DoNotOptimize(f->FileListBox->Items()->Count());
-    }
-    SetMountTablePath(SystemMountTable);
+    Application->Initialize(argc, argv);
+    window();
+    QCoreApplication::processEvents();
+    const long idle = statusKiB("VmRSS:");
+    SetMountTablePath(QFile::encodeName(table));
+    emit QWForm->CharCB->activated(4);
+    const long peak = statusKiB("VmHWM:");
+    const int accepted = QWForm->FileListBox->Items()->Count();
+    std::printf("%.1f\n", double(peak - idle) * 1024 / std::max(accepted, 1));
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
-// A plain walk of the image's directory records.
-void BM_ImageWalkFloor(benchmark::State& state, QString image)
-{
-    for (auto _ : state) {
-        QProcess walk;
-        walk.setStandardOutputFile(QProcess::nullDevice());
-        walk.start(QStringLiteral("isoinfo"),
-                   {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
-        walk.waitForFinished(-1);
-    }
-}
+// ---- sound
 
-void BM_Startup(benchmark::State& state, QString child)
-{
-    for (auto _ : state) {
-        QProcess p;
-        QElapsedTimer clock;
-        clock.start();
-        p.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-child=") + child});
-        p.waitForFinished(-1);
-        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
-    }
-}
-
-int startupChild(const QString& which, int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QWidget* shown = nullptr;
-    struct FirstPaint : QObject {
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-            return false;
-        }
-    } filter;
-    if (which == u"player") {
-        Application->Initialize(argc, argv);
-        Application->CreateForm(QWForm);
-        shown = QWForm;
-        shown->installEventFilter(&filter);
-        shown->show();
-        QApplication::exec();
-        Application->Terminate();
-    } else {
-        QApplication app(argc, argv);
-        QWidget bare;
-        bare.resize(805, 434);
-        // The second floor draws one line of text, which is what loads the font database.
-        if (which == u"bare-text")
-            new QLabel(QStringLiteral("間隔(ms)"), &bare);
-        bare.installEventFilter(&filter);
-        bare.show();
-        QApplication::exec();
-    }
-    return 0;
-}
-
-// ---- showing a picture
-
-void BM_Show(benchmark::State& state, QString entry)
-{
-    TQWForm* f = window();
-    f->FileListBox->Items()->Clear();
-    f->FileListBox->Items()->Add(entry);
-    f->FileListBox->SetItemIndex(0);
-    for (auto _ : state)
-        TQWFormProbe::PlaySelectedFile(f);
-}
-
-void BM_ShowFloor(benchmark::State& state, QString entry)
-{
-    TMemoryStream image;
-    TQWFormProbe::PackedPictureToBitmap(window(), entry, &image);
-    for (auto _ : state) {
-        QBuffer buffer;
-        buffer.setData(image.Memory());
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "bmp");
-        benchmark::DoNotOptimize(reader.read());
-    }
-}
-
-// ---- sound start
+constexpr double HalfDevicePeriodMs = 1024.0 / 44100 * 1000 / 2;
 
 double soundStart(TQWForm* f, const QString& entry)
 {
@@ -291,118 +552,273 @@ double soundStart(TQWForm* f, const QString& entry)
     while (Audio::AudibleFramesDelivered() == before &&
            std::chrono::duration<double>(Clock::now() - start).count() < 2)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
-    const double took = std::chrono::duration<double>(Clock::now() - start).count();
+    const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     f->MediaPlayer1->Close();
     return took;
 }
 
-void BM_SoundStart(benchmark::State& state, QString entry)
+int midiChild(const QString& entry, int argc, char** argv)
 {
-    TQWForm* f = window();
-    for (auto _ : state)
-        state.SetIterationTime(soundStart(f, entry));
-}
-
-void BM_SoundStartFloor(benchmark::State& state, QString file)
-{
-    const QByteArray path = QFile::encodeName(file);
-    std::vector<float> buffer(2048);
-    for (auto _ : state) {
-        SF_INFO info{};
-        SNDFILE* s = sf_open(path.constData(), SFM_READ, &info);
-        benchmark::DoNotOptimize(sf_readf_float(s, buffer.data(), 1024));
-        sf_close(s);
-    }
-}
-
-// ---- the slide show and the poll tick
-
-void BM_SlideDrift(benchmark::State& state)
-{
-    TQWForm* f = window();
-    f->FileListBox->Items()->Clear();
-    {
-        TListUpdate batch(f->FileListBox->Items());
-        for (int i = 0; i < 100; ++i)
-            f->FileListBox->Items()->Add(dataRoot +
-                                         QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')));
-    }
-    f->RadioGroup1->SetItemIndex(0);
-    f->RepeatCheckBox->setChecked(false);
-    f->TimerEdit->SetText(QStringLiteral("50"));
-    for (auto _ : state) {
-        f->FileListBox->SetItemIndex(0);
-        const auto start = Clock::now();
-        TQWFormProbe::PlaySelectedFile(f);
-        while (f->IdleTimer->Enabled())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        const double period = std::chrono::duration<double>(Clock::now() - start).count() / 100;
-        state.SetIterationTime(period);
-        state.counters["drift_ms"] = (period - 0.050) * 1000;
-    }
-    f->RadioGroup1->SetItemIndex(2);
-}
-
-void BM_PollTick(benchmark::State& state, QString entry)
-{
-    TQWForm* f = window();
-    f->FileListBox->Items()->Clear();
-    f->FileListBox->Items()->Add(entry);
-    f->FileListBox->SetItemIndex(0);
-    TQWFormProbe::PlaySelectedFile(f);
-    for (auto _ : state)
-        f->Timer1Timer(f->Timer1);
-    f->MediaPlayer1->Close();
-}
-
-// ---- memory
-
-int memoryChild(const QString& entry, int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     Application->Initialize(argc, argv);
-    Application->CreateForm(QWForm);
-    QWForm->FileListBox->Items()->Add(entry);
-    QWForm->FileListBox->SetItemIndex(0);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    TQWFormProbe::PlaySelectedFile(QWForm);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
-    std::printf("%ld %ld\n", before.ru_maxrss, after.ru_maxrss);
+    std::printf("%.3f\n", soundStart(window(), entry));
     std::fflush(stdout);
     std::_Exit(0);
 }
 
-class TableReporter : public benchmark::ConsoleReporter
+void soundRows()
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
-                continue;
-            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond  ? 1e-3
-                                                           : run.time_unit == benchmark::kNanosecond ? 1e-6
-                                                           : run.time_unit == benchmark::kSecond     ? 1e3
-                                                                                                     : 1.0);
-            std::string name = run.run_name.function_name;
-            medians[name] = ms;
-            if (run.counters.count("drift_ms"))
-                medians[name + "/drift"] = run.counters.at("drift_ms");
-        }
-        ConsoleReporter::ReportRuns(runs);
+    const QString ten = dataRoot + QStringLiteral("/ten.QWV");
+    const QString piece = dataRoot + QStringLiteral("/piece.QWM");
+    writeBytes(ten, wave(10));
+    writeBytes(piece, midi());
+    std::vector<double> first;
+    for (int i = 0; i < runs; ++i)
+        first.push_back(
+            runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--midi-child=") + piece})
+                .toDouble());
+    const Stats half{HalfDevicePeriodMs, HalfDevicePeriodMs, HalfDevicePeriodMs};
+    addRow("first MIDI after start (fresh processes)", stats(first), half, "half the device period", NAN,
+           "loads the soundfont");
+    TQWForm* f = window();
+    std::vector<double> waves, pieces;
+    for (int i = 0; i < runs; ++i) {
+        waves.push_back(soundStart(f, ten));
+        pieces.push_back(soundStart(f, piece));
     }
+    addRow("sound start, 10 s wave", stats(waves), half, "half the device period", NAN);
+    addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
+}
+
+// ---- disc images
+
+// The disc search over an attached image (no real optical drive in the table) against a plain walk
+// of the image's directory records and against the same search over a fuseiso mount; and showing a
+// picture from the image against showing it from a folder.
+void imageRows()
+{
+    const QString tree = dataRoot + QStringLiteral("/imgtree");
+    makeTree(tree, 1000, 20000);
+    writeBytes(tree + QStringLiteral("/P1080.QWC"), packed(1920, 1080, false));
+    const QString image = dataRoot + QStringLiteral("/game.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    const QString noMounts = dataRoot + QStringLiteral("/nomounts");
+    writeBytes(noMounts, QByteArray());
+    const QString fuseMount = dataRoot + QStringLiteral("/fuse");
+    QDir().mkpath(fuseMount);
+    const bool fused = QProcess::execute(QStringLiteral("fuseiso"), {image, fuseMount}) == 0;
+    const QString fuseTable = dataRoot + QStringLiteral("/fusemounts");
+    writeBytes(fuseTable,
+               QFile::encodeName(QStringLiteral("fuseiso %1 fuse.fuseiso ro 0 0\n").arg(fuseMount)));
+
+    TQWForm* f = window();
+    f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+    auto imageSearch = [&] { return searchOnce(noMounts); };
+    const auto [ours, walk] = interleaved(runs, imageSearch, [&] {
+        return timed([&] {
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.start(QStringLiteral("isoinfo"),
+                    {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
+            p.waitForFinished(-1);
+        });
+    });
+    addRow("disc search, image of 20,000 files", ours, walk, "isoinfo -f over the image", 1.5);
+    if (fused) {
+        const auto [again, overFuse] = interleaved(runs, imageSearch, [&] { return searchOnce(fuseTable); });
+        addRow("  the same against the image under fuseiso", again, overFuse, "our search over fuseiso", 1.0);
+        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
+    }
+    const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
+    const QString inFolder = tree + QStringLiteral("/P1080.QWC");
+    auto show = [f](const QString& entry) {
+        f->FileListBox->Items()->Clear();
+        f->FileListBox->Items()->Add(entry);
+        f->FileListBox->SetItemIndex(0);
+        return timed([f] { TQWFormProbe::PlaySelectedFile(f); });
+    };
+    const auto [fromImage, fromFolder] = interleaved(
+        runs, [&] { return show(onImage); }, [&] { return show(inFolder); });
+    addRow("show 1920x1080 from the image (in process)", fromImage, fromFolder, "the same from a folder",
+           1.3);
+    f->FileListBox->Items()->Clear();
+}
+
+// ---- the slide show and the poll tick
+
+// The period of a slide show at 50 ms, per picture, against the 50 ms asked for.
+void slideRow()
+{
+    TQWForm* f = window();
+    QDir().mkpath(dataRoot + QStringLiteral("/slides"));
+    const QByteArray slide = packed(64, 48, false);
+    constexpr int Pictures = 20;
+    f->FileListBox->Items()->Clear();
+    {
+        TListUpdate batch(f->FileListBox->Items());
+        for (int i = 0; i < Pictures; ++i) {
+            const QString name = dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0'));
+            writeBytes(name, slide);
+            f->FileListBox->Items()->Add(name);
+        }
+    }
+    f->RadioGroup1->SetItemIndex(0);
+    f->RepeatCheckBox->setChecked(false);
+    f->TimerEdit->SetText(QStringLiteral("50"));
+    std::vector<double> periods;
+    for (int i = 0; i < runs; ++i) {
+        f->FileListBox->SetItemIndex(0);
+        const double took = timed([f] {
+            TQWFormProbe::PlaySelectedFile(f);
+            while (f->IdleTimer->Enabled())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        });
+        periods.push_back(took / Pictures);
+    }
+    f->RadioGroup1->SetItemIndex(2);
+    f->FileListBox->Items()->Clear();
+    const Stats asked{50, 50, 50};
+    addRow("slide period at 50 ms, per picture", stats(periods), asked, "the 50 ms asked for", NAN);
+}
+
+// One tick of the poll timer while a sound plays, in microseconds.
+void pollTickRow()
+{
+    const QString sound = dataRoot + QStringLiteral("/tick.QWV");
+    writeBytes(sound, wave(10));
+    TQWForm* f = window();
+    f->FileListBox->Items()->Clear();
+    f->FileListBox->Items()->Add(sound);
+    f->FileListBox->SetItemIndex(0);
+    TQWFormProbe::PlaySelectedFile(f);
+    std::vector<double> ticks;
+    for (int i = 0; i < runs; ++i)
+        ticks.push_back(timed([f] {
+                            for (int k = 0; k < 10000; ++k)
+                                f->Timer1Timer(f->Timer1);
+                        }) /
+                        10000 * 1000);
+    f->MediaPlayer1->Close();
+    addRow("poll tick while a sound plays (us)", stats(ticks), Stats{}, "none", NAN);
+}
+
+// ---- on the X server
+
+QString xprobe()
+{
+    return binDir + QStringLiteral("/xprobe");
+}
+QString qtpeer()
+{
+    return binDir + QStringLiteral("/qtpeer");
+}
+
+double probeStartup(const QStringList& program, const QString& folder)
+{
+    return runChild(xprobe(), QStringList{QStringLiteral("startup"), QStringLiteral("--")} + program, folder,
+                    true)
+        .toDouble();
+}
+
+void startupRow(const QString& player)
+{
+    const QString folder = dataRoot + QStringLiteral("/startup");
+    QDir().mkpath(folder + QStringLiteral("/demo"));
+    const auto [ours, floor] = interleaved(
+        std::max(runs, 12), [&] { return probeStartup({player}, folder); },
+        [&] {
+            return probeStartup({qtpeer(), QStringLiteral("text")}, folder);
+        });
+    addRow("start-up to the first frame with text (X)", ours, floor, "a Qt window drawing one line of text",
+           1.15);
+}
+
+struct ShowResult {
+    std::vector<double> steps;
+    double extraMiB = NAN; // peak RSS minus the idle window's
 };
 
-void row(const char* job, const std::string& ours, const std::string& floor, const char* goal)
+ShowResult probeShow(const QStringList& options, const QStringList& program, const QString& folder)
 {
-    const double a = medians.count(ours) ? medians[ours] : NAN;
-    const double b = medians.count(floor) ? medians[floor] : NAN;
-    if (std::isnan(b))
-        std::printf("| %-44s | %10.3f | %10s | %6s | %-22s |\n", job, a, "—", "—", goal);
-    else
-        std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", job, a, b, a / b, goal);
+    const QStringList out =
+        runChild(xprobe(),
+                 QStringList{QStringLiteral("show")} + options + QStringList{QStringLiteral("--")} + program,
+                 folder, true)
+            .split(u' ', Qt::SkipEmptyParts);
+    ShowResult r;
+    if (out.size() < 2)
+        return r;
+    for (qsizetype i = 0; i + 2 < out.size(); ++i)
+        r.steps.push_back(out[i].toDouble());
+    r.extraMiB = (out[out.size() - 1].toDouble() - out[out.size() - 2].toDouble()) / 1024;
+    return r;
+}
+
+void showRows(const QString& player, int w, int h)
+{
+    constexpr quint32 ColourA = 0x20C040, ColourB = 0xC02080, ColourReady = 0x4080C0;
+    // The player starts in a folder whose one subfolder holds the two pictures; a double click enters it.
+    const QString folder = dataRoot + QStringLiteral("/show%1x%2").arg(w).arg(h);
+    const QString pictures = folder + QStringLiteral("/p");
+    const QString bitmaps = dataRoot + QStringLiteral("/bmp%1x%2").arg(w).arg(h);
+    QDir().mkpath(pictures);
+    QDir().mkpath(bitmaps);
+    const QByteArray a = packed(w, h, false, ColourA);
+    writeBytes(pictures + QStringLiteral("/a.QWC"), a);
+    writeBytes(bitmaps + QStringLiteral("/a.bmp"), bitmapOf(a));
+    const QByteArray b = packed(w, h, false, ColourB);
+    writeBytes(pictures + QStringLiteral("/b.QWC"), b);
+    writeBytes(bitmaps + QStringLiteral("/b.bmp"), bitmapOf(b));
+    writeBytes(bitmaps + QStringLiteral("/c.bmp"), bitmapOf(packed(640, 480, false, ColourReady)));
+
+    // The folder list: "/", each part of the path, then the subfolder (lines of 16 pixels from y 26).
+    const int subfolderLine = int(QFile::encodeName(folder).count('/')) + 1;
+    const QString enter = QStringLiteral("40,%1").arg(26 + 2 + 16 * subfolderLine + 8);
+    const QString hexA = QString::number(ColourA, 16), hexB = QString::number(ColourB, 16);
+    const QStringList oursOptions{QStringLiteral("--enter"), enter,
+                                  QStringLiteral("--step"),  QStringLiteral("40,175:") + hexA,
+                                  QStringLiteral("--step"),  QStringLiteral("40,187:") + hexB};
+    const QStringList peerOptions{QStringLiteral("--step"), QStringLiteral("-:") + hexA,
+                                  QStringLiteral("--step"), QStringLiteral("-:") + hexB};
+    const QStringList fehOptions =
+        QStringList{QStringLiteral("--ready"), QString::number(ColourReady, 16)} + peerOptions;
+
+    std::vector<double> ours, feh, qt, oursMiB, fehMiB;
+    const int rounds = std::max(runs / 2, 5);
+    for (int i = 0; i < rounds; ++i) {
+        const ShowResult o = probeShow(oursOptions, {player}, folder);
+        const ShowResult f =
+            probeShow(fehOptions,
+                      {QStringLiteral("feh"), bitmaps + QStringLiteral("/c.bmp"),
+                       bitmaps + QStringLiteral("/a.bmp"), bitmaps + QStringLiteral("/b.bmp")},
+                      bitmaps);
+        const ShowResult q = probeShow(peerOptions,
+                                       {qtpeer(), QStringLiteral("show"), bitmaps + QStringLiteral("/a.bmp"),
+                                        bitmaps + QStringLiteral("/b.bmp")},
+                                       bitmaps);
+        ours.insert(ours.end(), o.steps.begin(), o.steps.end());
+        feh.insert(feh.end(), f.steps.begin(), f.steps.end());
+        qt.insert(qt.end(), q.steps.begin(), q.steps.end());
+        oursMiB.push_back(o.extraMiB);
+        fehMiB.push_back(f.extraMiB);
+    }
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    const Stats oursStats = stats(ours);
+    const Stats fehStats = stats(feh);
+    const bool large = qint64(w) * h >= 8192LL * 8192;
+    addRow("show " + size + ": key release to painted (X)", oursStats, fehStats, "feh showing the same .bmp",
+           large ? 1.2 : NAN);
+    addRow("  the same against Qt decoding from memory", oursStats, stats(qt),
+           "Qt: decode + paint from memory", NAN);
+    if (large) {
+        const double rawMiB = double(w) * h * 3 / (1024 * 1024);
+        const Stats raw{rawMiB, rawMiB, rawMiB};
+        const Stats fehMem = stats(fehMiB);
+        char note[64];
+        std::snprintf(note, sizeof note, "feh: %.1f MiB", fehMem.median);
+        addRow("peak MiB over two " + size + " shows (RSS-idle)", stats(oursMiB), raw, "the raw pixels", 2.0,
+               note);
+    }
 }
 } // namespace
 
@@ -410,149 +826,81 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg.startsWith(u"--startup-child="))
-            return startupChild(arg.mid(16), argc, argv);
-        if (arg.startsWith(u"--memory-child="))
-            return memoryChild(arg.mid(15), argc, argv);
+        if (arg.startsWith(u"--midi-child="))
+            return midiChild(arg.mid(13), argc, argv);
+        if (arg.startsWith(u"--search-memory-child="))
+            return searchMemoryChild(arg.mid(22), argc, argv);
     }
+    const bool onX = !qEnvironmentVariableIsEmpty("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
+    // QW_BENCH_MAX bounds the largest folder and disc (1,000,000 by default); QW_BENCH_RUNS the runs.
+    const int largest =
+        qEnvironmentVariableIsSet("QW_BENCH_MAX") ? qEnvironmentVariableIntValue("QW_BENCH_MAX") : 1000000;
+    if (qEnvironmentVariableIsSet("QW_BENCH_RUNS"))
+        runs = std::max(qEnvironmentVariableIntValue("QW_BENCH_RUNS"), 3);
     Application->Initialize(argc, argv);
+    binDir = QCoreApplication::applicationDirPath();
+    const QString player = QStringLiteral(QW_PLAYER_PROGRAM);
     QTemporaryDir temp;
     dataRoot = temp.path();
-    std::fprintf(stderr, "making the data in a temporary folder...\n");
+    std::vector<int> sizes;
+    for (int n : {1000, 100000, 1000000})
+        if (n <= largest)
+            sizes.push_back(n);
 
-    const QString p640 = dataRoot + QStringLiteral("/p640x480x8.QWC");
-    const QString p1080 = dataRoot + QStringLiteral("/p1920x1080x24.QWC");
-    const QString p8k = dataRoot + QStringLiteral("/p8192x8192x24.QWC");
-    writeBytes(p640, Fixture::packedPicture8(640, 480));
-    writeBytes(p1080, Fixture::packedPicture24(1920, 1080));
-    writeBytes(p8k, Fixture::packedPicture24(8192, 8192));
-    for (int n : {1000, 10000, 100000})
-        makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
-    makeTree(dataRoot + QStringLiteral("/disc"), 2000, 50000);
-    const QString table = dataRoot + QStringLiteral("/mounts");
-    writeBytes(table, QFile::encodeName(QStringLiteral("bench %1/disc iso9660 ro 0 0\n").arg(dataRoot)));
-    writeBytes(dataRoot + QStringLiteral("/ten.QWV"), wave(10));
-    writeBytes(dataRoot + QStringLiteral("/ten.wav"), wave(10));
-    writeBytes(dataRoot + QStringLiteral("/piece.QWM"), midi());
-    QDir().mkpath(dataRoot + QStringLiteral("/slides"));
-    const QByteArray slide = Fixture::packedPicture24(64, 48);
-    for (int i = 0; i < 100; ++i)
-        writeBytes(dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0')), slide);
-
-    // A disc image of 20,000 files in 1,000 folders with a full-HD picture in its root, and the same
-    // image under fuseiso where that can mount.
-    makeTree(dataRoot + QStringLiteral("/imgtree"), 1000, 20000);
-    writeBytes(dataRoot + QStringLiteral("/imgtree/P1080.QWC"), packed(1920, 1080, false));
-    const QString image = dataRoot + QStringLiteral("/game.iso");
-    QProcess::execute(QStringLiteral("genisoimage"),
-                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image,
-                       dataRoot + QStringLiteral("/imgtree")});
-    writeBytes(dataRoot + QStringLiteral("/nomounts"), QByteArray());
-    const QString fuseMount = dataRoot + QStringLiteral("/fuse");
-    QDir().mkpath(fuseMount);
-    const bool fused = QProcess::execute(QStringLiteral("fuseiso"), {image, fuseMount}) == 0;
-    const QString fuseTable = dataRoot + QStringLiteral("/fusemounts");
-    writeBytes(fuseTable,
-               QFile::encodeName(QStringLiteral("fuseiso %1 fuse.fuseiso ro 0 0\n").arg(fuseMount)));
-    const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
-
-    // The first MIDI piece after start loads the soundfont.
-    const double firstMidi = soundStart(window(), dataRoot + QStringLiteral("/piece.QWM")) * 1000;
-
-    using benchmark::RegisterBenchmark;
-    auto reg = [](const char* name, auto fn, auto arg) {
-        return RegisterBenchmark(name, fn, arg)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
-    };
-    reg("convert_640x480x8", BM_Convert, p640);
-    reg("convert_640x480x8_floor", BM_ConvertFloor, p640);
-    reg("convert_1920x1080x24", BM_Convert, p1080);
-    reg("convert_1920x1080x24_floor", BM_ConvertFloor, p1080);
-    reg("convert_8192x8192x24", BM_Convert, p8k)->Iterations(3);
-    reg("convert_8192x8192x24_floor", BM_ConvertFloor, p8k)->Iterations(3);
-    for (int n : {1000, 10000, 100000}) {
-        const QString folder = dataRoot + QStringLiteral("/list%1").arg(n);
-        const std::string name = "list_" + std::to_string(n);
-        reg(name.c_str(), BM_List, folder);
-        reg((name + "_floor").c_str(), BM_ListFloor, folder);
+    std::fprintf(stderr, "making the folders and discs in a temporary folder...\n");
+    for (int n : sizes) {
+        if (wanted("listing"))
+            makeFolder(dataRoot + QStringLiteral("/list%1").arg(n), n);
+        if (n >= 100000 && wanted("search"))
+            makeTree(dataRoot + QStringLiteral("/disc%1").arg(n), n / 100, n);
     }
-    reg("search_50000_in_2000", BM_Search, table)->Iterations(3);
-    reg("search_50000_in_2000_floor", BM_SearchFloor, dataRoot + QStringLiteral("/disc"))->Iterations(3);
-    reg("image_search_20000_in_1000", BM_ImageSearch, image)->Iterations(5);
-    reg("image_search_20000_in_1000_floor", BM_ImageWalkFloor, image)->Iterations(5);
-    if (fused)
-        reg("image_search_fuseiso", BM_Search, fuseTable)->Iterations(3);
-    reg("show_1920x1080x24_image", BM_Show, onImage);
-    reg("startup", BM_Startup, QStringLiteral("player"))->UseManualTime()->Iterations(3);
-    reg("startup_floor", BM_Startup, QStringLiteral("bare"))->UseManualTime()->Iterations(3);
-    reg("startup_text_floor", BM_Startup, QStringLiteral("bare-text"))->UseManualTime()->Iterations(3);
-    reg("show_1920x1080x24", BM_Show, p1080);
-    reg("show_1920x1080x24_floor", BM_ShowFloor, p1080);
-    reg("sound_start_wave", BM_SoundStart, dataRoot + QStringLiteral("/ten.QWV"))
-        ->UseManualTime()
-        ->Iterations(5);
-    reg("sound_start_wave_floor", BM_SoundStartFloor, dataRoot + QStringLiteral("/ten.wav"));
-    reg("sound_start_midi", BM_SoundStart, dataRoot + QStringLiteral("/piece.QWM"))
-        ->UseManualTime()
-        ->Iterations(5);
-    RegisterBenchmark("slide_period_50ms", BM_SlideDrift)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->ReportAggregatesOnly(true);
-    reg("poll_tick", BM_PollTick, dataRoot + QStringLiteral("/ten.QWV"))->Unit(benchmark::kMicrosecond);
 
-    benchmark::Initialize(&argc, argv);
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-
-    // Peak memory showing the 8192 x 8192 picture, in a process of its own.
-    QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--memory-child=") + p8k});
-    child.waitForFinished(-1);
-    const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
-    const double peakMiB = kb.size() == 2 ? kb[1].toDouble() / 1024 : NAN;
-    const double pictureMiB = 8192.0 * 8192 * 3 / (1024 * 1024);
-
-    std::printf("\n| %-44s | %10s | %10s | %6s | %-22s |\n", "job (median ms)", "ours", "floor", "ratio",
-                "goal");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(12, '-').c_str(), std::string(8, '-').c_str(), std::string(24, '-').c_str());
-    row("convert 640x480 8-bit", "convert_640x480x8", "convert_640x480x8_floor", "<= 1.5x");
-    row("convert 1920x1080 24-bit", "convert_1920x1080x24", "convert_1920x1080x24_floor", "<= 1.5x");
-    row("convert 8192x8192 24-bit", "convert_8192x8192x24", "convert_8192x8192x24_floor", "<= 1.5x");
-    row("list 1,000 files (1/3 accepted)", "list_1000", "list_1000_floor", "");
-    row("list 10,000 files", "list_10000", "list_10000_floor", "");
-    row("list 100,000 files", "list_100000", "list_100000_floor", "<= 2x");
-    row("disc search, 50,000 files in 2,000 folders", "search_50000_in_2000", "search_50000_in_2000_floor",
-        "<= 1.5x find");
-    row("disc search, image of 20,000 files", "image_search_20000_in_1000",
-        "image_search_20000_in_1000_floor", "<= 1.5x isoinfo -f");
-    row("  the same image under fuseiso", "image_search_20000_in_1000", "image_search_fuseiso", "< 1x");
-    row("show 1920x1080 picture from the image", "show_1920x1080x24_image", "show_1920x1080x24",
-        "<= 1.3x folder");
-    row("start-up to first paint (process)", "startup", "startup_floor", "<= 1.3x");
-    row("  the same, floor drawing one line of text", "startup", "startup_text_floor", "");
-    row("show 1920x1080 24-bit packed picture", "show_1920x1080x24", "show_1920x1080x24_floor", "");
-    row("sound start, 10 s wave", "sound_start_wave", "sound_start_wave_floor", "<= 50 ms");
-    row("sound start, MIDI", "sound_start_midi", "", "<= 100 ms");
-    std::printf("| %-44s | %10.3f | %10s | %6s | %-22s |\n", "sound start, first MIDI after start", firstMidi,
-                "—", "—", "reported apart");
-    std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", "slide period at 50 ms (100 pictures)",
-                medians["slide_period_50ms"], 50.0, medians["slide_period_50ms"] / 50.0, "drift per picture");
-    std::printf("| %-44s | %10.6f | %10s | %6s | %-22s |\n", "poll tick while a sound plays",
-                medians["poll_tick"], "—", "—", "");
-    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n",
-                "peak memory (MiB), 8192x8192 24-bit picture", peakMiB, pictureMiB, peakMiB / pictureMiB,
-                "<= 3x");
-    if (fused)
-        QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
+    if (onX) {
+        std::fprintf(stderr, "on the X server:\n");
+        if (wanted("startup"))
+            startupRow(player);
+        if (wanted("show")) {
+            showRows(player, 1920, 1080);
+            showRows(player, 8192, 8192);
+        }
+    } else {
+        std::fprintf(stderr, "no DISPLAY: the start-up and show rows are left out\n");
+    }
+    std::fprintf(stderr, "in this process:\n");
+    if (wanted("convert")) {
+        convertRows();
+        perPixelRow();
+    }
+    if (wanted("space"))
+        spaceRow(sizes.back() >= 1000000 ? 1000000 : sizes.back());
+    if (wanted("listing"))
+        listingRows(sizes);
+    std::vector<int> discs(sizes.begin() + 1, sizes.end());
+    if (wanted("search"))
+        searchRows(discs);
+    if (!discs.empty() && wanted("search")) {
+        const QString root = dataRoot + QStringLiteral("/disc%1").arg(discs.back());
+        std::vector<double> bytes;
+        for (int i = 0; i < 3; ++i)
+            bytes.push_back(runChild(QCoreApplication::applicationFilePath(),
+                                     {QStringLiteral("--search-memory-child=") + mountTableFor(root)})
+                                .toDouble());
+        const Stats goal{250, 250, 250};
+        addRow(QStringLiteral("bytes per accepted entry, disc of %L1").arg(discs.back()).toStdString(),
+               stats(bytes), goal, "250 bytes (the goal)", 1.0, "peak RSS minus idle, per entry");
+    }
+    if (wanted("sound"))
+        soundRows();
+    if (wanted("image"))
+        imageRows();
+    if (wanted("slide")) {
+        slideRow();
+        pollTickRow();
+    }
+    printTable();
     Application->Terminate();
     return 0;
 }

@@ -25,12 +25,12 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
 
 void TQWForm::SearchTree(const QString& Root)
 {
+    // One pass over each folder both lists its files and finds its subfolders, which join the walk.
     QStringList folders{Root};
-    CollectSubfolders(folders, Root + u'/');
     // The whole disc merges into the sorted list once, at the end.
     TListUpdate batch(FileListBox->Items());
     for (qsizetype i = 0; i < folders.size(); ++i)
-        ListFolder(folders[i], CharCB->ItemIndex() + 1);
+        ListFolder(QString(folders[i]), CharCB->ItemIndex() + 1, &folders);
 }
 
 void TQWForm::CollectSubfolders(QStringList& List, QString Path)

@@ -38,10 +38,31 @@ bool KindFilterAccepts(int kind, QByteArrayView extension)
     }
 }
 
+bool KindFilterAcceptsUpper(int kind, QByteArrayView extension)
+{
+    // Every accepted extension is four bytes long.
+    char upper[4];
+    if (extension.size() != qsizetype(sizeof upper))
+        return false;
+    for (size_t i = 0; i < sizeof upper; ++i) {
+        const char c = extension[qsizetype(i)];
+        upper[i] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    return KindFilterAccepts(kind, QByteArrayView(upper, sizeof upper));
+}
+
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name)
 {
+    const QString text = EntryTextFromBytes(name);
     if (kind == 0)
-        return EntryTextFromBytes(name);
-    return folder.endsWith(u'/') ? folder + EntryTextFromBytes(name)
-                                 : folder + u'/' + EntryTextFromBytes(name);
+        return text;
+    // Built at its final size: the list keeps every entry of a whole disc.
+    const bool separator = !folder.endsWith(u'/');
+    QString entry;
+    entry.reserve(folder.size() + (separator ? 1 : 0) + text.size());
+    entry.append(folder);
+    if (separator)
+        entry.append(u'/');
+    entry.append(text);
+    return entry;
 }

@@ -7,5 +7,9 @@
 // Whether the filter accepts the extension (compared byte for byte, so letter case must match).
 bool KindFilterAccepts(int kind, QByteArrayView extension);
 
+// The same for a name on a disc without long names, whose extension is tested in upper case (ASCII);
+// no allocation.
+bool KindFilterAcceptsUpper(int kind, QByteArrayView extension);
+
 // The entry for an accepted file: the bare name for filter 0, otherwise folder, "/", name.
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name);

@@ -11,20 +11,41 @@ void TQWForm::DirectoryListBox1Change(TObject* /*Sender*/)
     FileListBox->SetItemIndex(0);
 }
 
-void TQWForm::ListFolder(const QString& Folder, int Kind)
+void TQWForm::ListFolder(const QString& Folder, int Kind, QStringList* Subfolders)
 {
     const QByteArray folderBytes = BytesFromEntryText(Folder);
-    DirEnum dir(folderBytes);
-    if (!dir.IsOpen())
-        return;
     // Files and folders alike, hidden ones included; "." and ".." have the extension "." and never pass.
     // A disc without long names shows them in lower case; there the extension is tested in upper case.
     const bool optical = IsOnOpticalDrive(folderBytes);
+    auto accepts = [optical, Kind](QByteArrayView name) {
+        const QByteArrayView ext = NameExtension(name);
+        return optical ? KindFilterAcceptsUpper(Kind, ext) : KindFilterAccepts(Kind, ext);
+    };
     TListUpdate batch(FileListBox->Items());
+
+    // The folder list has just read the folder it entered; its names serve here too.
+    if (!Subfolders) {
+        const TFolderNames names = DirectoryListBox1->RecentNames();
+        if (names.Holds(folderBytes)) {
+            names.ForEach([&](const QByteArray& name) {
+                if (accepts(name))
+                    FileListBox->Items()->Add(KindFilterEntry(Kind, Folder, name));
+            });
+            return;
+        }
+    }
+
+    DirEnum dir(folderBytes);
+    if (!dir.IsOpen())
+        return;
+    const QString prefix = Folder.endsWith(u'/') ? Folder : Folder + u'/';
     DirEntry entry;
     while (dir.Next(entry)) {
-        const QByteArrayView ext = NameExtension(entry.name);
-        if (optical ? KindFilterAccepts(Kind, ext.toByteArray().toUpper()) : KindFilterAccepts(Kind, ext))
+        if (accepts(entry.name))
             FileListBox->Items()->Add(KindFilterEntry(Kind, Folder, entry.name));
+        // The walk of a disc goes on into plain folders only: no links (which also keeps it out of
+        // loops), no hidden ones.
+        if (Subfolders && !entry.name.startsWith('.') && dir.IsRealDirectory(entry))
+            Subfolders->append(prefix + EntryTextFromBytes(entry.name));
     }
 }

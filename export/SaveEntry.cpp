@@ -6,9 +6,12 @@
 #include "platform/Errors.h"
 #include "platform/Text.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 ExportKind ExportKindOf(const QString& extension)
 {
@@ -38,13 +41,85 @@ QString DefaultSaveName(const QString& entry, ExportKind kind)
     return QString();
 }
 
-void SaveBytesToFile(const QByteArray& data, const QString& fileName)
+namespace
+{
+// Writes all of data to fd; false on an error.
+bool writeAll(int fd, const QByteArray& data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The process's file mode mask. It is read from the system's status file, since asking umask() means
+// setting it, which would race with files that other threads create.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value);
+                }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+// The temporary file and rename, as QSaveFile does them, flushing only before a file is replaced.
+void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
+{
+    QFileInfo info(fileName);
+    // A link is written through, to the file it names.
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    const QByteArray targetBytes = QFile::encodeName(target);
+    struct stat existing {
+    };
+    const bool exists = ::stat(targetBytes.constData(), &existing) == 0;
+    QByteArray temp = targetBytes + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        // A folder that cannot be written: the file itself may still be.
+        const int direct = ::open(targetBytes.constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+        if (direct < 0)
+            throw EFCreateError(fileName);
+        const bool written = writeAll(direct, data);
+        if (::close(direct) != 0 || !written)
+            throw EWriteError();
+        return;
+    }
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
+    const bool written = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0);
+    if (::close(fd) != 0 || !written || ::rename(temp.constData(), targetBytes.constData()) != 0) {
+        ::unlink(temp.constData());
+        throw EWriteError();
+    }
+}
+} // namespace
+
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
 {
     // A device or a FIFO under the name is never replaced by the new file.
     struct stat st {
     };
     if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw EFCreateError(fileName);
+    if (sync == SaveSync::NewFilesLater) {
+        saveFlushingReplacedOnly(data, fileName);
+        return;
+    }
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))

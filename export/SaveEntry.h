@@ -16,4 +16,8 @@ QString DefaultSaveName(const QString& entry, ExportKind kind);
 // written through. Where the folder cannot be written but the file can, writes the file directly.
 // Throws the create error naming the path, or the write error; a failed write leaves an existing
 // target as it was.
-void SaveBytesToFile(const QByteArray& data, const QString& fileName);
+// With EachFile the data always reaches the disk before the rename. With NewFilesLater (for a batch of
+// many files) only a file that replaces another is flushed first; a new file is renamed into place at
+// once and reaches the disk with the system's own write-back, which saves a disk flush per file.
+enum class SaveSync { EachFile, NewFilesLater };
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,7 +56,10 @@ bool DirEnum::Next(DirEntry& entry)
     const dirent* d = ::readdir(m_dir);
     if (!d)
         return false;
-    entry.name = QByteArray(d->d_name);
+    // Into the same buffer each time: a name the caller did not keep costs no allocation.
+    const size_t length = std::strlen(d->d_name);
+    entry.name.resize(qsizetype(length));
+    std::memcpy(entry.name.data(), d->d_name, length);
     entry.type = d->d_type;
     return true;
 }

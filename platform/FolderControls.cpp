@@ -123,6 +123,16 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
             return;
     }
     m_directory = now;
+    // The names read for the lines serve the handlers of this change, and go when it is over.
+    struct Forget {
+        TDirectoryListBox* list;
+        ~Forget()
+        {
+            list->m_keepNames = false;
+            list->m_recent = TFolderNames();
+        }
+    } forget{this};
+    m_keepNames = true;
     buildList();
     emit DirectoryChanged();
     emit OnChange(this);
@@ -158,14 +168,22 @@ void TDirectoryListBox::buildList()
 
     // The current folder's subfolders, hidden ones left out.
     std::vector<QByteArray> subfolders;
+    m_recent = TFolderNames();
     {
         DirEnum dir(m_directory);
+        QByteArray names;
         DirEntry entry;
         while (dir.Next(entry)) {
+            if (m_keepNames)
+                names.append(entry.name.constData(), entry.name.size() + 1);
             if (entry.name.startsWith('.'))
                 continue;
             if (dir.LeadsToDirectory(entry))
                 subfolders.push_back(entry.name);
+        }
+        if (m_keepNames && dir.IsOpen()) {
+            m_recent.m_folder = m_directory;
+            m_recent.m_names = std::move(names);
         }
     }
     std::sort(subfolders.begin(), subfolders.end(), nameLess);

@@ -2,11 +2,36 @@
 // The folder list and the drive box that moves it.
 #include <QComboBox>
 #include <QListWidget>
+#include <cstring>
 #include <vector>
 
 #include "platform/Controls.h"
 
 class FolderLineDelegate;
+
+// Every name a folder held when the folder list read it, kept while the folder list announces the
+// change, so that the entry list is filled from the same read.
+class TFolderNames
+{
+public:
+    bool Holds(const QByteArray& folder) const { return !m_folder.isNull() && folder == m_folder; }
+    // Calls f with each name, as a QByteArray over the kept bytes (valid during the call only).
+    template <typename F> void ForEach(F&& f) const
+    {
+        const char* p = m_names.constData();
+        const char* end = p + m_names.size();
+        while (p < end) {
+            const qsizetype length = qsizetype(std::strlen(p));
+            f(QByteArray::fromRawData(p, length));
+            p += length + 1;
+        }
+    }
+
+private:
+    friend class TDirectoryListBox;
+    QByteArray m_folder;
+    QByteArray m_names; // each name followed by a zero byte
+};
 
 // Shows the root, each folder down to the current one, and the current folder's subfolders. A single
 // click only highlights; a double-click or Enter enters the line's folder. Whenever the folder really
@@ -27,6 +52,8 @@ public:
     QString GetItemPath(int index) const;
     int ItemIndex() const { return currentRow(); }
     void SetItemHeight(int height);
+    // The names of the folder just entered, while OnChange is raised; empty otherwise.
+    const TFolderNames& RecentNames() const { return m_recent; }
 
 signals:
     void OnChange(TObject* Sender);
@@ -45,6 +72,8 @@ private:
     QByteArray m_directory;
     std::vector<QByteArray> m_linePaths;
     FolderLineDelegate* m_lines = nullptr;
+    TFolderNames m_recent;
+    bool m_keepNames = false;
 };
 
 // Lists what a user picks as a drive: "/", the home folder, the mounted removable, optical and

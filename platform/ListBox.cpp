@@ -23,7 +23,50 @@ private:
     int m_height;
 };
 
+bool FoldedLess(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    // Equal units fold alike; a pair of surrogates folds as one, so start at a pair's first half.
+    qsizetype i = std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin();
+    if (i > 0 && QChar::isHighSurrogate(a[i - 1].unicode()))
+        --i;
+    for (; i < n; ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) {
+            // Folding is by code point, so the equal start decides nothing: fold the rest.
+            return a.sliced(i).toString().toCaseFolded() < b.sliced(i).toString().toCaseFolded();
+        }
+        const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
+        const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
+        if (fx != fy)
+            return fx < fy;
+    }
+    return a.size() < b.size();
+}
+
 // ---- TListItems
+
+TListItems::Entry TListItems::entryFor(const QString& text)
+{
+    Entry entry{text, nullptr, 0};
+    QString shown = DisplayTextOf(text);
+    if (shown.constData() != text.constData())
+        entry.shown = std::make_unique<QString>(std::move(shown));
+    // Big-endian, so that numbers order as the texts do; a text that ends early is padded with
+    // zeros, which no name holds.
+    const QStringView sorted = entry.sortText();
+    const qsizetype n = std::min<qsizetype>(sorted.size(), 8);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = sorted[i].unicode();
+        if (c >= 0x80 || c == 0) {
+            entry.prefix = NoPrefix;
+            return entry;
+        }
+        entry.prefix |= quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) << (56 - 8 * i);
+    }
+    return entry;
+}
 
 TListItems::TListItems(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -202,6 +245,12 @@ void TListBox::mouseDoubleClickEvent(QMouseEvent* event)
 
 void TListBox::keyPressEvent(QKeyEvent* event)
 {
+    // Space opens the selected entry on its release. It never reaches the type-to-find search, which
+    // would read every line's text of a long list looking for a name that starts with a space.
+    if (event->key() == Qt::Key_Space) {
+        event->accept();
+        return;
+    }
     const int before = ItemIndex();
     if (!event->isAutoRepeat())
         m_pressed.insert(VirtualKeyFromQt(event->key()));

@@ -3,6 +3,7 @@
 // the user cannot empty, -1 when nothing is selected.
 #include <QAbstractListModel>
 #include <QListView>
+#include <memory>
 #include <QSet>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "platform/Text.h"
 
 class FixedHeightDelegate;
+
+// Whether a comes before b when both are case-folded; folds as it goes, ASCII without a table.
+bool FoldedLess(QStringView a, QStringView b);
 
 class TListItems : public QAbstractListModel
 {
@@ -33,14 +37,24 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    // Each text with its case-folded form, by which the list is ordered: folding once per text keeps
-    // every comparison a plain one.
+    // Each text, and what the list shows for it where that differs (a name whose bytes are not UTF-8).
+    // The list is ordered by the case-folded shown text, folded as it is compared: no second copy.
+    // The first eight folded characters, when they are ASCII, are kept packed in one number that
+    // decides most comparisons; NoPrefix marks a text that starts otherwise.
     struct Entry {
         QString text;
-        QString key;
+        std::unique_ptr<QString> shown;
+        quint64 prefix = 0;
+        QStringView sortText() const { return shown ? QStringView(*shown) : QStringView(text); }
     };
-    static Entry entryFor(const QString& text) { return {text, DisplayTextOf(text).toCaseFolded()}; }
-    static bool keyLess(const Entry& a, const Entry& b) { return a.key < b.key; }
+    static constexpr quint64 NoPrefix = ~quint64(0);
+    static Entry entryFor(const QString& text);
+    static bool keyLess(const Entry& a, const Entry& b)
+    {
+        if (a.prefix != b.prefix && a.prefix != NoPrefix && b.prefix != NoPrefix)
+            return a.prefix < b.prefix;
+        return FoldedLess(a.sortText(), b.sortText());
+    }
     std::vector<Entry> m_texts;
     std::vector<Entry> m_pending;
     int m_updating = 0;

@@ -131,9 +131,10 @@ void TImage::LoadFromFile(const QString& fileName)
 
 void TImage::SetPicture(QImage picture)
 {
-    // Painting converts anything but 32-bit pixels on every paint; convert once instead.
+    // Painting converts anything but 32-bit pixels on every paint; convert once instead. Pixels of
+    // three bytes stay: painting converts only the rows it draws, and a large picture keeps its size.
     if (!picture.isNull() && picture.format() != QImage::Format_RGB32 &&
-        picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture.format() != QImage::Format_ARGB32_Premultiplied && picture.format() != QImage::Format_BGR888)
         picture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                             : picture.convertToFormat(QImage::Format_RGB32);
     m_picture = std::move(picture);

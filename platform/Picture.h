@@ -31,6 +31,8 @@ public:
     void LoadFromStream(TMemoryStream& stream);
     void LoadFromFile(const QString& fileName);
     void SetPicture(QImage picture);
+    // Lets the picture's memory go without showing anything new; a new picture follows.
+    void ReleasePicture() { m_picture = QImage(); }
     const QImage& Picture() const { return m_picture; }
     int Width() const { return width(); }
     int Height() const { return height(); }

@@ -113,9 +113,15 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
     QByteArray data;
     try {
         // Exactly the size wanted, allocated once; a file that grows meanwhile is read to the size it
-        // had, one that shrinks to its new end.
-        if (wanted > 0)
+        // had, one that shrinks to its new end. The stream's own buffer is read into again when it is
+        // large enough: a fresh one would come from the system and fault in page by page.
+        if (wanted > 0 && m_data.isDetached() && m_data.capacity() >= wanted) {
+            data = std::move(m_data);
+            Clear();
+            data.resize(qsizetype(wanted));
+        } else if (wanted > 0) {
             data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
+        }
         qsizetype used = 0;
         while (used < data.size()) {
             const ssize_t got = ::read(file.fd, data.data() + used, size_t(data.size() - used));

@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "platform/Drives.h"
+#include "player/PictureDecode.h"
 
 #include <QScreen>
 #include <QStyle>
@@ -12,11 +13,15 @@ void TQWForm::PlaySelectedFile()
     const QString ext = EntryKindExtension(entry);
 
     if (ext == u".QWC" || ext == u".QWD") {
-        TMemoryStream stream;
-        if (PackedPictureToBitmap(entry, &stream) != 0)
+        // The file goes into the one reused buffer; the old picture goes once the new one is sure.
+        TMemoryStream& file = PackedFileBuffer();
+        LoadPackedFile(file, entry);
+        QImage picture;
+        if (DecodePackedPicture(
+                QByteArrayView(file.Memory()), picture, [this] { Image1->ReleasePicture(); },
+                Image1->Picture()) != 0)
             return;
-        stream.SetPosition(0);
-        Image1->LoadFromStream(stream);
+        Image1->SetPicture(std::move(picture));
     } else if (ext == u".bmp" || ext == u".BMP") {
         Image1->LoadFromFile(entry);
     } else {

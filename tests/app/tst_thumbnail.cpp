@@ -221,8 +221,17 @@ private slots:
              << QStringLiteral("/tmp") << QStringLiteral("/app/qwplayer") << QStringLiteral("thumbnail")
              << QStringLiteral("-s") << QStringLiteral("128") << QStringLiteral("/tmp/in.QWC")
              << QStringLiteral("/tmp/out.png");
-        const Run r = run(bwrap, args);
-        if (r.exitCode != exitCode && r.errors.startsWith("bwrap:"))
+        Run r = run(bwrap, args);
+        if (r.errors.startsWith("bwrap:")) {
+            // A chroot may create no user namespace; as root the others are enough to take away the
+            // home, the network and a writable /usr.
+            const qsizetype at = args.indexOf(QStringLiteral("--unshare-all"));
+            args.replace(at, QStringLiteral("--unshare-ipc"));
+            for (const char* space : {"--unshare-pid", "--unshare-net", "--unshare-uts"})
+                args.insert(at + 1, QLatin1StringView(space));
+            r = run(bwrap, args);
+        }
+        if (r.errors.startsWith("bwrap:"))
             QSKIP(r.errors.constData()); // no namespaces here (a container without them)
         QCOMPARE(r.exitCode, exitCode);
         QVERIFY2(!r.errors.contains("qt."), r.errors.constData());

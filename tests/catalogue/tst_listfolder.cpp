@@ -29,8 +29,11 @@ private slots:
     {
         QFETCH(QByteArray, ext);
         QFETCH(QString, kinds);
-        for (int k = -1; k <= 7; ++k)
+        for (int k = -1; k <= 7; ++k) {
             QCOMPARE(KindFilterAccepts(k, ext), kinds.contains(QChar(u'0' + k)));
+            // On a disc without long names: the same as testing the upper-cased extension.
+            QCOMPARE(KindFilterAcceptsUpper(k, ext), KindFilterAccepts(k, ext.toUpper()));
+        }
     }
 
     void entryForms()
@@ -94,6 +97,23 @@ private slots:
                 .center());
         f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
         QCOMPARE(f->FileListBox->Items()->Count(), 2);
+    }
+
+    // The names the folder list read serve the entry list of that one change only.
+    void aLaterListingReadsTheFolderAfresh()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        writeFile(dir.filePath(QStringLiteral("sub/a.QWV")), "x");
+        QDir::setCurrent(dir.path());
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
+        QCOMPARE(entries(f), QStringList{QStringLiteral("a.QWV")});
+        QVERIFY(!f->DirectoryListBox1->RecentNames().Holds(f->DirectoryListBox1->DirectoryBytes()));
+        writeFile(dir.filePath(QStringLiteral("sub/b.QWV")), "x");
+        f->FileListBox->Items()->Clear();
+        TQWFormProbe::ListFolder(f, f->DirectoryListBox1->Directory(), 0);
+        QCOMPARE(entries(f), QStringList({QStringLiteral("a.QWV"), QStringLiteral("b.QWV")}));
     }
 
     void emptyAndVanishedFolders()

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <optional>
 
 namespace
 {
@@ -63,6 +64,81 @@ private slots:
         for (int i = 0; i < list.Items()->Count(); ++i)
             got << list.Items()->Strings(i);
         QCOMPARE(got.join(u','), QStringLiteral("A.QWV,a.QWV,a.QWV,b.QWV,B.QWV,C.bmp"));
+    }
+
+    // Folding as it compares orders exactly as comparing the case-folded texts does.
+    void foldedOrderIsTheFoldedTextsOrder_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        auto row = [](const char* name, const QString& a, const QString& b) {
+            QTest::newRow(name) << a << b;
+        };
+        row("equal", QStringLiteral("a.QWV"), QStringLiteral("a.QWV"));
+        row("case only", QStringLiteral("A.QWV"), QStringLiteral("a.qwv"));
+        row("letter", QStringLiteral("/cd/D1/b.QWV"), QStringLiteral("/cd/D1/C.QWV"));
+        row("prefix", QStringLiteral("/cd/ab"), QStringLiteral("/cd/AbC"));
+        row("empty", QString(), QStringLiteral("a"));
+        row("bracket between cases", QStringLiteral("_x"), QStringLiteral("Zx")); // '_' is 0x5F
+        row("latin-1 case", QStringLiteral("/cd/\u00C4b"), QStringLiteral("/cd/\u00E4a"));
+        row("sharp s", QStringLiteral("stra\u00DFe"), QStringLiteral("STRASSE"));
+        row("kana and ascii", QStringLiteral("\u30AB.QWV"), QStringLiteral("z.QWV"));
+        row("full-width", QStringLiteral("\uFF21b"), QStringLiteral("\uFF41a"));
+        row("pair folds", QStringLiteral("a\U00010400b"), QStringLiteral("a\U00010428a"));
+        row("pair against pair", QStringLiteral("a\U00010400"), QStringLiteral("a\U00010401"));
+        row("lone escape", QString::fromUtf16(u"x\xDC89y"), QStringLiteral("xz"));
+    }
+    void foldedOrderIsTheFoldedTextsOrder()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QCOMPARE(FoldedLess(a, b), a.toCaseFolded() < b.toCaseFolded());
+        QCOMPARE(FoldedLess(b, a), b.toCaseFolded() < a.toCaseFolded());
+    }
+
+    // The list, one by one and in a batch, is in the order of the case-folded texts, equal ones kept
+    // in the order they came: texts alike in their first eight characters or not, ASCII or not.
+    void listOrderIsTheFoldedTextsOrder()
+    {
+        const QStringList texts{QStringLiteral("abcdefghij"),
+                                QStringLiteral("ABCDEFGHIA"),
+                                QStringLiteral("abcdefgh"),
+                                QStringLiteral("Abcdefgh"),
+                                QStringLiteral("abcdefg"),
+                                QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
+                                QStringLiteral("ka"),
+                                QStringLiteral("kz"),
+                                QStringLiteral("K"),
+                                QStringLiteral("_x"),
+                                QStringLiteral("Zx"),
+                                QStringLiteral("\u00C4pfel"),
+                                QStringLiteral("\u00E4pfel"),
+                                QStringLiteral("apfel"),
+                                QStringLiteral("a\U00010400"),
+                                QStringLiteral("a\U00010428"),
+                                QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
+                                QStringLiteral("dir/b.QWV"),
+                                QStringLiteral("/cd/D1/F10.QWV"),
+                                QStringLiteral("/cd/d1/f1.QWV"),
+                                QStringLiteral("/cd/D1/F2.QWV")};
+        QStringList expected = texts;
+        std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+            return DisplayTextOf(a).toCaseFolded() < DisplayTextOf(b).toCaseFolded();
+        });
+        for (bool batch : {false, true}) {
+            TListBox list(nullptr);
+            {
+                std::optional<TListUpdate> update;
+                if (batch)
+                    update.emplace(list.Items());
+                for (const QString& t : texts)
+                    list.Items()->Add(t);
+            }
+            QStringList got;
+            for (int i = 0; i < list.Items()->Count(); ++i)
+                got << list.Items()->Strings(i);
+            QCOMPARE(got, expected);
+        }
     }
 
     void batchGivesTheSameListAsOneByOne()
@@ -198,6 +274,46 @@ private slots:
         sendKeyRelease(&list, Qt::Key_Space, true);
         sendKeyRelease(&list, Qt::Key_Space, false);
         QCOMPARE(keys, QList<quint16>{32}); // auto-repeat releases are not heard
+    }
+
+    // Space opens the selected entry; only the other keys reach the list's type-to-find search.
+    void typeToFindTakesLettersButNotSpace_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("expected");
+        // The list: " space.QWV" (0), "apple.QWV" (1), "banana.QWV" (2).
+        QTest::newRow("space stays") << int(Qt::Key_Space) << QStringLiteral(" ") << Qt::KeyboardModifiers()
+                                     << 2 << 2;
+        QTest::newRow("shift+space stays") << int(Qt::Key_Space) << QStringLiteral(" ")
+                                           << Qt::KeyboardModifiers(Qt::ShiftModifier) << 1 << 1;
+        QTest::newRow("a finds apple")
+            << int(Qt::Key_A) << QStringLiteral("a") << Qt::KeyboardModifiers() << 2 << 1;
+        QTest::newRow("b finds banana")
+            << int(Qt::Key_B) << QStringLiteral("b") << Qt::KeyboardModifiers() << 0 << 2;
+    }
+    void typeToFindTakesLettersButNotSpace()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, expected);
+        TListBox list(nullptr);
+        list.resize(145, 129);
+        list.show();
+        for (const char* t : {"banana.QWV", " space.QWV", "apple.QWV"})
+            list.Items()->Add(QString::fromLatin1(t));
+        list.SetItemIndex(from);
+        list.setFocus();
+        QSignalSpy clicks(&list, &TListBox::OnClick);
+        QTest::qWait(QApplication::keyboardInputInterval() + 50); // a fresh search
+        QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(&list, &press);
+        QCOMPARE(list.ItemIndex(), expected);
+        QCOMPARE(clicks.count(), from == expected ? 0 : 1);
     }
 
     // ---- the folder list and the drive box

@@ -5,10 +5,13 @@
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "player/PackedPicture.h"
+#include "player/PictureDecode.h"
 
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <functional>
+#include <typeinfo>
 
 namespace
 {
@@ -84,6 +87,15 @@ private slots:
         QTest::newRow("negative x negative, 24-bit")
             << qint32(0x90880000) << qint32(0x90880000) << 0u << qint64(0) << 0u << 1 << qint64(0) << 0u
             << quint16(0) << 0u;
+        QTest::newRow("24-bit 8x3") << 8 << 3 << 0u << qint64(72) << 0u << 0 << qint64(126) << 54u
+                                    << quint16(24) << 72u;
+        QTest::newRow("8-bit 12x5, short body")
+            << 12 << 5 << 1u << qint64(1030) << 1084u << 0 << qint64(1138) << 1078u << quint16(8) << 60u;
+        // Rows that need padding: the body is shorter than the bitmap's padded rows.
+        QTest::newRow("24-bit 3x2, unpadded")
+            << 3 << 2 << 0u << qint64(18) << 0u << 0 << qint64(72) << 54u << quint16(24) << 18u;
+        QTest::newRow("8-bit 5x3, unpadded")
+            << 5 << 3 << 1u << qint64(1039) << 0u << 0 << qint64(1093) << 1078u << quint16(8) << 15u;
         // With a palette the colour table is added first: a small negative product still gives a body.
         QTest::newRow("4 x -2, 8-bit")
             << 4 << -2 << 1u << qint64(1016) << 0u << 0 << qint64(1070) << 1078u << quint16(8) << 0xFFFFFFF8u;
@@ -140,6 +152,54 @@ private slots:
         const qint64 supplied = std::min<qint64>(bodyGiven, bodyLength);
         QCOMPARE(image.mid(54, supplied), body.left(supplied));
         QCOMPARE(image.mid(54 + supplied), QByteArray(bodyLength - supplied, '\0'));
+    }
+
+    // Showing decodes straight into the picture; it shows what the bitmap path shows, or fails alike.
+    void decodeMatchesTheBitmapPath_data() { convert_data(); }
+    void decodeMatchesTheBitmapPath()
+    {
+        QFETCH(qint32, width);
+        QFETCH(qint32, height);
+        QFETCH(quint32, palette);
+        QFETCH(qint64, bodyGiven);
+        QFETCH(quint32, recorded);
+        QFETCH(int, result);
+        const QByteArray file = packedPicture(width, height, palette, pattern(bodyGiven), recorded);
+        // The outcome as a text: the picture's pixels, or the error raised.
+        auto outcome = [](const std::function<QImage()>& decode) -> QString {
+            try {
+                const QImage image = decode();
+                if (image.isNull())
+                    return QStringLiteral("null");
+                const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+                QString pixels = QStringLiteral("%1x%2:").arg(rgb.width()).arg(rgb.height());
+                for (int y = 0; y < rgb.height(); ++y)
+                    for (int x = 0; x < rgb.width(); ++x)
+                        pixels += QString::number(rgb.pixel(x, y), 16) + u' ';
+                return pixels;
+            } catch (const EError& e) {
+                return QStringLiteral("error ") + QString::fromLatin1(typeid(e).name());
+            }
+        };
+        int viaBitmapResult = -1;
+        const QString viaBitmap = outcome([&] {
+            TMemoryStream out;
+            viaBitmapResult = PackedPictureToBitmapImage(file, out);
+            return viaBitmapResult == 0 ? ReadBitmap(out.Memory()) : QImage();
+        });
+        QCOMPARE(viaBitmapResult, result);
+        int directResult = -1;
+        bool released = false;
+        const QString direct = outcome([&] {
+            QImage image;
+            directResult = DecodePackedPicture(file, image, [&released] { released = true; });
+            return image;
+        });
+        QCOMPARE(direct, viaBitmap);
+        if (!direct.startsWith(u"error"))
+            QCOMPARE(directResult, result);
+        // The old picture goes only for a new one that is sure to come.
+        QCOMPARE(released, directResult == 0 && !direct.startsWith(u"error"));
     }
 
     void writesFromTheStreamPosition()

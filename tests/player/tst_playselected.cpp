@@ -149,6 +149,42 @@ private slots:
         QCOMPARE(f->Image1->Picture().pixel(99, 49), qRgb(0, 0x80 + 99 % 64, 0));
     }
 
+    // Large pictures one after another: each shows its own pixels, whether it takes over the memory of
+    // the one before (a picture of about its size) or not (a smaller one, then a damaged one).
+    void largePicturesInARow()
+    {
+        writeFile(QStringLiteral("big-a.QWC"), Fixture::packedPicture24(4096, 3072, '\x11'));
+        writeFile(QStringLiteral("big-b.QWC"), Fixture::packedPicture24(4096, 3072, '\x22'));
+        writeFile(QStringLiteral("big-c.QWC"), Fixture::packedPicture24(4096, 2800, '\x33'));
+        writeFile(QStringLiteral("big-d.QWC"), Fixture::packedPicture24(2048, 2048, '\x44'));
+        writeFile(QStringLiteral("big-e.QWC"),
+                  packedPicture(4096, 3072, 0, QByteArray(100, 'x'), 0x7FFFFFFF));
+        TQWForm* f = freshWindow();
+        struct Step {
+            const char* file;
+            QSize size;
+            int level; // of every colour channel; 0: the picture before stays
+        } steps[] = {{"big-a.QWC", {4096, 3072}, 0x11}, {"big-b.QWC", {4096, 3072}, 0x22},
+                     {"big-c.QWC", {4096, 2800}, 0x33}, {"big-d.QWC", {2048, 2048}, 0x44},
+                     {"big-e.QWC", {2048, 2048}, 0},    {"big-a.QWC", {4096, 3072}, 0x11}};
+        int shownLevel = 0;
+        for (const Step& s : steps) {
+            f->FileListBox->Items()->Clear();
+            f->FileListBox->Items()->Add(QString::fromLatin1(s.file));
+            f->FileListBox->SetItemIndex(0);
+            TQWFormProbe::PlaySelectedFile(f);
+            if (s.level)
+                shownLevel = s.level;
+            const QImage& p = f->Image1->Picture();
+            QCOMPARE(p.size(), s.size);
+            for (const QPoint at : {QPoint(0, 0), QPoint(s.size.width() - 1, s.size.height() - 1),
+                                    QPoint(s.size.width() / 2, s.size.height() / 3)})
+                QCOMPARE(p.pixel(at), qRgb(shownLevel, shownLevel, shownLevel));
+        }
+        for (const char* name : {"big-a.QWC", "big-b.QWC", "big-c.QWC", "big-d.QWC", "big-e.QWC"})
+            QFile::remove(QString::fromLatin1(name));
+    }
+
     void modeZeroStartsTheSlideTimerWithoutRestartingIt()
     {
         TQWForm* f = freshWindow();

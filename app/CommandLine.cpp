@@ -1,0 +1,396 @@
+#include "app/CommandLine.h"
+
+#include "app/Thumbnail.h"
+#include "export/Batch.h"
+#include "export/SaveEntry.h"
+#include "platform/Directory.h"
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QThread>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Every text the command line shows, in one place.
+const char* const HelpText =
+    "使い方:\n"
+    "  qwplayer                        ウィンドウを開きます\n"
+    "  qwplayer export 元 保存先 [オプション]\n"
+    "                                  元（フォルダまたはマウントしたディスク）の中のゲームの\n"
+    "                                  ファイルを、フォルダの構成のまま保存先に保存します\n"
+    "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
+    "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
+    "                                  .QWM → .mid .wav .flac\n"
+    "  qwplayer --help                 この説明を表示します\n"
+    "  qwplayer --version              版を表示します\n"
+    "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
+    "\n"
+    "export のオプション:\n"
+    "  --kinds QWV,QWM,QWC,QWD         保存する種類（既定はすべて）\n"
+    "  --pictures bmp|png              画像の形式（既定 bmp）\n"
+    "  --waves wav|flac                音声の形式（既定 wav）\n"
+    "  --render none|wav|flac          音楽を MIDI に加えて音声にも書き出す（既定 none）\n"
+    "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 skip）\n"
+    "  --jobs N                        同時に変換する数（既定は CPU のコア数）\n"
+    "\n"
+    "終了コード: 0 すべて保存した、1 保存できないファイルがあった、2 引数・元・保存先の誤り、\n"
+    "130 Ctrl+C で中断した\n";
+const char* const VersionText = "QW? Player ver0.21\n";
+const QString BadArgumentText = QStringLiteral("引数が正しくありません: %1");
+const QString UnknownOptionText = QStringLiteral("知らないオプションです: %1");
+const QString MissingValueText = QStringLiteral("オプション %1 に値がありません");
+const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使えません");
+const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
+const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
+const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
+const QString SourceText = QStringLiteral("元 %1 を読めません");
+const QString DestText = QStringLiteral("保存先 %1 を作成できません");
+const QString SavedLine = QStringLiteral("保存: %1");
+const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
+const QString FailedLine = QStringLiteral("失敗: %1: %2");
+const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
+const QString CancelledLine = QStringLiteral("中断しました");
+const QString SummaryLine = QStringLiteral("保存 %1、スキップ %2、番号付き %3、失敗 %4");
+const QString HintText = QStringLiteral("qwplayer --help で使い方を表示します");
+
+constexpr int ExitFailed = 1;
+constexpr int ExitBadArguments = 2;
+constexpr int ExitInterrupted = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+void printErr(const QString& text)
+{
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+}
+
+int badArguments(const QString& text)
+{
+    printErr(text);
+    printErr(HintText);
+    return ExitBadArguments;
+}
+
+QString lowerExtension(const QString& path)
+{
+    return ExtractFileExt(path).toLower();
+}
+
+// The files of the chosen kinds in a folder and every folder below it, as the disc search walks.
+void walk(const QByteArray& folder, const QStringList& kinds, bool upper, QStringList& found)
+{
+    DirEnum dir(folder);
+    if (!dir.IsOpen())
+        return;
+    DirEntry entry;
+    QList<QByteArray> subfolders;
+    while (dir.Next(entry)) {
+        if (entry.name.startsWith('.'))
+            continue;
+        if (dir.IsRealDirectory(entry)) {
+            subfolders << JoinPath(folder, entry.name);
+            continue;
+        }
+        QString extension = EntryTextFromBytes(NameExtension(entry.name).toByteArray());
+        if (upper)
+            extension = extension.toUpper();
+        if (extension.size() == 4 && kinds.contains(extension.mid(1)))
+            found << EntryTextFromBytes(JoinPath(folder, entry.name));
+    }
+    for (const QByteArray& sub : subfolders)
+        walk(sub, kinds, upper, found);
+}
+
+QString formatDuration(qint64 seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / 1e6, 'f', 1);
+}
+
+struct ExportArguments {
+    QString source;
+    QString dest;
+    QStringList kinds{QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
+                      QStringLiteral("QWD")};
+    Batch::Options options;
+};
+
+// Parses the words after "export"; an empty text when they are good, the message otherwise.
+QString parseExport(const QStringList& words, ExportArguments& out)
+{
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString word = words[i];
+        if (optionsEnded || !word.startsWith(QStringLiteral("--"))) {
+            positional << word;
+            continue;
+        }
+        if (word == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        QString value;
+        const qsizetype eq = word.indexOf(u'=');
+        if (eq > 0) {
+            value = word.mid(eq + 1);
+            word = word.left(eq);
+        } else if (i + 1 < words.size()) {
+            value = words[++i];
+        } else {
+            return MissingValueText.arg(word);
+        }
+        const auto pick = [&](std::initializer_list<const char*> choices, int& chosen) {
+            int n = 0;
+            for (const char* c : choices) {
+                if (value == QLatin1String(c)) {
+                    chosen = n;
+                    return true;
+                }
+                ++n;
+            }
+            return false;
+        };
+        int chosen = 0;
+        if (word == QStringLiteral("--kinds")) {
+            out.kinds = value.toUpper().split(u',', Qt::SkipEmptyParts);
+            for (const QString& k : out.kinds)
+                if (!QStringList({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
+                                  QStringLiteral("QWD")})
+                         .contains(k))
+                    return BadValueText.arg(word, value);
+            if (out.kinds.isEmpty())
+                return BadValueText.arg(word, value);
+        } else if (word == QStringLiteral("--pictures")) {
+            if (!pick({"bmp", "png"}, chosen))
+                return BadValueText.arg(word, value);
+            out.options.pictures = Batch::Pictures(chosen);
+        } else if (word == QStringLiteral("--waves")) {
+            if (!pick({"wav", "flac"}, chosen))
+                return BadValueText.arg(word, value);
+            out.options.waves = Batch::Waves(chosen);
+        } else if (word == QStringLiteral("--render")) {
+            if (!pick({"none", "wav", "flac"}, chosen))
+                return BadValueText.arg(word, value);
+            out.options.render = Batch::Render(chosen);
+        } else if (word == QStringLiteral("--existing")) {
+            if (!pick({"skip", "replace", "rename"}, chosen))
+                return BadValueText.arg(word, value);
+            out.options.existing = Batch::Existing(chosen);
+        } else if (word == QStringLiteral("--jobs")) {
+            bool ok = false;
+            const int jobs = value.toInt(&ok);
+            if (!ok || jobs < 1 || jobs > 1024)
+                return BadValueText.arg(word, value);
+            out.options.jobs = jobs;
+        } else {
+            return UnknownOptionText.arg(word);
+        }
+    }
+    if (positional.size() != 2)
+        return CountText;
+    out.source = positional[0];
+    out.dest = positional[1];
+    return {};
+}
+
+// Shows the progress until the run ends: a bar that redraws itself on a terminal, one line per file
+// otherwise.
+void follow(Batch::Runner& runner, bool terminal)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QString lastLine;
+    for (;;) {
+        if (interrupted)
+            runner.Cancel();
+        const bool finished = runner.Finished();
+        for (const QString& line : runner.TakeLines())
+            if (!terminal)
+                printErr(line);
+        if (terminal) {
+            const Batch::Progress p = runner.Snapshot();
+            const double seconds = std::max<double>(0.001, double(clock.elapsed()) / 1000.0);
+            const double rate = double(p.bytesDone) / seconds;
+            const qint64 left = rate > 0 ? qint64(double(p.bytesTotal - p.bytesDone) / rate) : 0;
+            const int width = 24;
+            const int filled = p.total > 0 ? int(qint64(width) * p.done / p.total) : width;
+            const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
+            const QString line = QStringLiteral("\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7")
+                                     .arg(bar)
+                                     .arg(p.done)
+                                     .arg(p.total)
+                                     .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal),
+                                          megabytes(qint64(rate)), formatDuration(left));
+            if (line != lastLine) {
+                const QByteArray bytes = line.toLocal8Bit() + "\x1b[K";
+                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+                std::fflush(stderr);
+                lastLine = line;
+            }
+        }
+        if (finished)
+            break;
+        QThread::msleep(terminal ? 100 : 20);
+    }
+    if (terminal)
+        std::fputs("\n", stderr);
+}
+
+int summarise(const Batch::Result& r)
+{
+    for (const QString& line : r.renamed)
+        printErr(line);
+    for (const QString& line : r.keptAsWave)
+        printErr(KeptAsWaveLine.arg(line));
+    for (const Batch::Failure& f : r.failed)
+        printErr(FailedLine.arg(f.file, f.reason));
+    if (r.diskFull)
+        printErr(DiskFullLine);
+    printErr(SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size()));
+    if (r.cancelled && interrupted) {
+        printErr(CancelledLine);
+        return ExitInterrupted;
+    }
+    return r.failed.isEmpty() && !r.diskFull ? 0 : ExitFailed;
+}
+
+int runExport(const QStringList& words)
+{
+    ExportArguments args;
+    const QString bad = parseExport(words, args);
+    if (!bad.isEmpty())
+        return badArguments(bad);
+    const QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
+    struct stat st {
+    };
+    if (::stat(sourceBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
+        printErr(SourceText.arg(DisplayTextOf(args.source)));
+        return ExitBadArguments;
+    }
+    const QString dest = QDir(QDir::currentPath()).absoluteFilePath(args.dest);
+    if (!QDir().mkpath(dest) || !QFileInfo(dest).isWritable()) {
+        printErr(DestText.arg(args.dest));
+        return ExitBadArguments;
+    }
+    QByteArray root = sourceBytes;
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    QStringList entries;
+    walk(root, args.kinds, IsOnOpticalDrive(root), entries);
+    const QString rootText = EntryTextFromBytes(root);
+    Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
+    std::signal(SIGINT, onInterrupt);
+    runner.Start();
+    follow(runner, ::isatty(STDERR_FILENO) == 1);
+    return summarise(runner.TakeResult());
+}
+
+int runConvert(const QStringList& words)
+{
+    QStringList positional;
+    bool optionsEnded = false;
+    for (const QString& w : words) {
+        if (!optionsEnded && w == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && w.startsWith(QStringLiteral("--")))
+            return badArguments(UnknownOptionText.arg(w));
+        positional << w;
+    }
+    if (positional.size() != 2)
+        return badArguments(ConvertCountText);
+    const QString in = positional[0];
+    const QString out = positional[1];
+    const QString from = lowerExtension(in);
+    const QString to = lowerExtension(out);
+    Batch::Item item;
+    item.source = in;
+    item.target = out;
+    Batch::Options options;
+    if ((from == u".qwc" || from == u".qwd") && (to == u".bmp" || to == u".png")) {
+        item.job = Batch::Job::Picture;
+        options.pictures = to == u".png" ? Batch::Pictures::Png : Batch::Pictures::Bmp;
+    } else if (from == u".qwv" && (to == u".wav" || to == u".flac")) {
+        item.job = Batch::Job::Wave;
+        options.waves = to == u".flac" ? Batch::Waves::Flac : Batch::Waves::Wav;
+    } else if (from == u".qwm" && (to == u".mid" || to == u".wav" || to == u".flac")) {
+        item.job = Batch::Job::Music;
+        item.rendered = to != u".mid";
+        options.render = to == u".flac" ? Batch::Render::Flac : Batch::Render::Wav;
+    } else {
+        return badArguments(PairText.arg(DisplayTextOf(in), DisplayTextOf(out)));
+    }
+    TMemoryStream source;
+    try {
+        source.LoadFromFile(in);
+    } catch (const EError& e) {
+        printErr(e.Message());
+        return ExitBadArguments;
+    }
+    try {
+        QString kept;
+        const QByteArray bytes = Batch::Convert(item, source.Memory(), options, kept);
+        const QString target = kept.isEmpty() ? out : Batch::WaveTargetOf(out);
+        SaveBytesToFile(bytes, target);
+        if (!kept.isEmpty())
+            printErr(KeptAsWaveLine.arg(target + QStringLiteral(": ") + kept));
+    } catch (const EError& e) {
+        printErr(FailedLine.arg(DisplayTextOf(in), e.Message()));
+        return ExitFailed;
+    }
+    return 0;
+}
+} // namespace
+
+int RunCommandLine(int argc, char* argv[])
+{
+    if (argc < 2)
+        return -1;
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << EntryTextFromBytes(QByteArray(argv[i]));
+    const QString first = words.takeFirst();
+    if (first == QStringLiteral("--help") || first == QStringLiteral("-h")) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (first == QStringLiteral("--version")) {
+        std::fputs(VersionText, stdout);
+        return 0;
+    }
+    // The file manager's thumbnailer.
+    if (first == QStringLiteral("thumbnail"))
+        return RunThumbnail(argc - 2, argv + 2);
+    if (first == QStringLiteral("export") || first == QStringLiteral("convert")) {
+        // The conversions need no display: a core application is enough.
+        QCoreApplication app(argc, argv);
+        return first == QStringLiteral("export") ? runExport(words) : runConvert(words);
+    }
+    if (first == QStringLiteral("--"))
+        return -1; // a path to open in the window follows
+    if (first.startsWith(u'-'))
+        return badArguments(BadArgumentText.arg(first));
+    return -1; // a path of another kind is opened in the window
+}

@@ -1,0 +1,334 @@
+// The whole-list export against its floors, measured in the same run on the same data.
+// Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
+#include "Fixtures.h"
+#include "FormProbe.h"
+#include "app/Unit1.h"
+#include "export/Batch.h"
+#include "platform/Application.h"
+#include "platform/Drives.h"
+#include "platform/ImageDrives.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Text.h"
+
+#include <benchmark/benchmark.h>
+#include <sndfile.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <map>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+QString dataRoot;
+std::map<std::string, double> medians; // benchmark name -> median real time in ms
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+QByteArray wave(double seconds)
+{
+    return Fixture::wave(Fixture::waveOf(seconds));
+}
+
+QByteArray midi()
+{
+    Fixture::MidiPiece wanted;
+    wanted.notes = 16;
+    return Fixture::midi(wanted);
+}
+
+// ---- saving the whole list
+
+QStringList batchNames;  // the 2,000 pictures, bare names in dataRoot/batch
+double pngOursBytes = 0; // total size of the PNG files we wrote, and of convert's
+double pngConvertBytes = 0;
+double musicSeconds = 0; // length of the rendered pieces
+
+qint64 folderBytes(const QString& folder)
+{
+    qint64 total = 0;
+    for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files))
+        total += info.size();
+    return total;
+}
+
+void BM_BatchSave(benchmark::State& state, bool png)
+{
+    const QString src = dataRoot + QStringLiteral("/batch");
+    for (auto _ : state) {
+        const QString out = dataRoot + (png ? QStringLiteral("/batch-png") : QStringLiteral("/batch-bmp"));
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        Batch::Options options;
+        options.pictures = png ? Batch::Pictures::Png : Batch::Pictures::Bmp;
+        const auto start = Clock::now();
+        const Batch::Result r =
+            Batch::RunPlan(Batch::MakePlan(batchNames, src, QString(), out, options), options);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (r.saved != batchNames.size())
+            state.SkipWithError("not every file was saved");
+        if (png)
+            pngOursBytes = double(folderBytes(out));
+    }
+}
+
+// Every source read and the same number of bytes written, by as many threads as the batch uses.
+void BM_BatchSaveFloor(benchmark::State& state)
+{
+    const QByteArray src = QFile::encodeName(dataRoot + QStringLiteral("/batch/"));
+    const QByteArray out = QFile::encodeName(dataRoot + QStringLiteral("/batch-floor/"));
+    for (auto _ : state) {
+        QDir(QFile::decodeName(out)).removeRecursively();
+        QDir().mkpath(QFile::decodeName(out));
+        const auto start = Clock::now();
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < QThread::idealThreadCount(); ++t)
+            threads.emplace_back([&] {
+                for (int i = next++; i < batchNames.size(); i = next++) {
+                    const QByteArray name = QFile::encodeName(batchNames[i]);
+                    const int in = ::open((src + name).constData(), O_RDONLY);
+                    const off_t size = ::lseek(in, 0, SEEK_END);
+                    ::lseek(in, 0, SEEK_SET);
+                    QByteArray data(size + 22, Qt::Uninitialized);
+                    benchmark::DoNotOptimize(::read(in, data.data(), size_t(size)));
+                    ::close(in);
+                    const int o = ::open((out + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+                    benchmark::DoNotOptimize(::write(o, data.constData(), size_t(data.size())));
+                    ::close(o);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+}
+
+// ImageMagick's convert over the same bitmaps, as many at once as there are cores.
+void BM_ConvertToPngFloor(benchmark::State& state)
+{
+    const QString bmp = dataRoot + QStringLiteral("/batch-bmp");
+    const QString out = dataRoot + QStringLiteral("/batch-convert");
+    for (auto _ : state) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        const auto start = Clock::now();
+        const int status = QProcess::execute(
+            QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cd '%1' && ls | xargs -P %2 -I{} "
+                                                                        "/usr/bin/convert {} '%3/{}.png'")
+                                                             .arg(bmp)
+                                                             .arg(QThread::idealThreadCount())
+                                                             .arg(out)});
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (status != 0)
+            state.SkipWithError("ImageMagick's convert did not run");
+        pngConvertBytes = double(folderBytes(out));
+    }
+}
+
+QStringList renderPieces()
+{
+    QStringList pieces;
+    for (int i = 0; i < 4; ++i)
+        pieces << dataRoot + QStringLiteral("/render%1.mid").arg(i);
+    return pieces;
+}
+
+// Milliseconds per second of music.
+void BM_Render(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double seconds = 0;
+        const auto start = Clock::now();
+        for (const QString& piece : renderPieces()) {
+            Batch::Item item;
+            item.job = Batch::Job::Music;
+            item.rendered = true;
+            Batch::Options options;
+            options.render = Batch::Render::Wav;
+            QString kept;
+            QFile f(piece);
+            f.open(QIODevice::ReadOnly);
+            const QByteArray wav = Batch::Convert(item, f.readAll(), options, kept);
+            seconds += double(wav.size() - 44) / (44100.0 * 4);
+        }
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        musicSeconds = seconds;
+        state.SetIterationTime(elapsed / seconds);
+    }
+}
+
+void BM_RenderFloor(benchmark::State& state)
+{
+    const QString fluidsynth = QStandardPaths::findExecutable(QStringLiteral("fluidsynth"));
+    if (fluidsynth.isEmpty()) {
+        state.SkipWithError("fluidsynth is not installed");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const QString out = dataRoot + QStringLiteral("/render-floor.wav");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        QProcess::execute(fluidsynth,
+                          QStringList{QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                      QStringLiteral("44100"), QStringLiteral("-F"), out,
+                                      QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")}
+                              << renderPieces());
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        SF_INFO info{};
+        SNDFILE* f = sf_open(QFile::encodeName(out).constData(), SFM_READ, &info);
+        const double seconds = f ? double(info.frames) / info.samplerate : 1;
+        if (f)
+            sf_close(f);
+        state.SetIterationTime(elapsed / seconds);
+    }
+}
+
+// Peak memory of saving the first count pictures of the batch, in a process of its own.
+int batchMemoryChild(const QString& spec, int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList parts = spec.split(u',');
+    const QString src = parts.value(0);
+    const int count = parts.value(1).toInt();
+    QStringList names = QDir(src).entryList(QDir::Files, QDir::Name).mid(0, count);
+    QTemporaryDir out;
+    Batch::Options options;
+    const Batch::Result r =
+        Batch::RunPlan(Batch::MakePlan(names, src, QString(), out.path(), options), options);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%d %ld\n", r.saved, usage.ru_maxrss);
+    std::fflush(stdout);
+    return 0;
+}
+
+double batchPeakMiB(int count)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--batch-memory-child=%1/batch,%2").arg(dataRoot).arg(count)});
+    child.waitForFinished(-1);
+    const QList<QByteArray> kb = child.readAllStandardOutput().trimmed().split(' ');
+    return kb.size() == 2 ? kb[1].toDouble() / 1024 : NAN;
+}
+
+class TableReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMicrosecond  ? 1e-3
+                                                           : run.time_unit == benchmark::kNanosecond ? 1e-6
+                                                           : run.time_unit == benchmark::kSecond     ? 1e3
+                                                                                                     : 1.0);
+            std::string name = run.run_name.function_name;
+            medians[name] = ms;
+            if (run.counters.count("drift_ms"))
+                medians[name + "/drift"] = run.counters.at("drift_ms");
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+void row(const char* job, const std::string& ours, const std::string& floor, const char* goal)
+{
+    const double a = medians.count(ours) ? medians[ours] : NAN;
+    const double b = medians.count(floor) ? medians[floor] : NAN;
+    if (std::isnan(b))
+        std::printf("| %-44s | %10.3f | %10s | %6s | %-22s |\n", job, a, "—", "—", goal);
+    else
+        std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", job, a, b, a / b, goal);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg.startsWith(u"--batch-memory-child="))
+            return batchMemoryChild(arg.mid(21), argc, argv);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    Application->Initialize(argc, argv);
+    QTemporaryDir temp;
+    dataRoot = temp.path();
+    std::fprintf(stderr, "making the data in a temporary folder...\n");
+
+    // 2,000 pictures of 640 x 480, 8-bit and 24-bit mixed, and the pieces to render.
+    QDir().mkpath(dataRoot + QStringLiteral("/batch"));
+    const QByteArray batch8 = Fixture::packedPicture8(640, 480);
+    const QByteArray batch24 = Fixture::packedPicture24(640, 480);
+    for (int i = 0; i < 2000; ++i) {
+        batchNames << QStringLiteral("b%1.%2").arg(i, 4, 10, QChar(u'0')).arg(i % 2 ? u"QWD" : u"QWC");
+        writeBytes(dataRoot + QStringLiteral("/batch/") + batchNames.last(), i % 2 ? batch24 : batch8);
+    }
+    for (const QString& piece : renderPieces())
+        writeBytes(piece, midi());
+
+    using benchmark::RegisterBenchmark;
+    auto once = [](benchmark::internal::Benchmark* b, int repetitions) {
+        b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(repetitions);
+        if (repetitions > 1)
+            b->ReportAggregatesOnly(true);
+    };
+    once(RegisterBenchmark("batch_bmp_2000", BM_BatchSave, false), 3);
+    once(RegisterBenchmark("batch_bmp_2000_floor", BM_BatchSaveFloor), 3);
+    once(RegisterBenchmark("batch_png_2000", BM_BatchSave, true), 3);
+    once(RegisterBenchmark("batch_png_2000_convert", BM_ConvertToPngFloor), 1);
+    once(RegisterBenchmark("render_wav", BM_Render), 3);
+    once(RegisterBenchmark("render_wav_floor", BM_RenderFloor), 3);
+
+    benchmark::Initialize(&argc, argv);
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    std::printf("\n| %-44s | %10s | %10s | %6s | %-22s |\n", "job (median ms)", "ours", "floor", "ratio",
+                "goal");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(8, '-').c_str(), std::string(24, '-').c_str());
+    row("save 2,000 pictures 640x480 as BMP", "batch_bmp_2000", "batch_bmp_2000_floor", "<= 1.5x");
+    const double ours = medians["batch_png_2000"];
+    const double theirs = medians.count("batch_png_2000_convert") ? medians["batch_png_2000_convert"] : NAN;
+    std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n",
+                "save 2,000 pictures as PNG (floor: convert)", ours, theirs, ours / theirs, "<= 0.33x");
+    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "  PNG bytes (MB), ours and convert's",
+                pngOursBytes / 1e6, pngConvertBytes / 1e6, pngOursBytes / pngConvertBytes, "<= 1.1x");
+    row("render MIDI to WAV, ms per s of music", "render_wav", "render_wav_floor", "<= 1.1x fluidsynth -F");
+    const double peak200 = batchPeakMiB(200);
+    const double peak2000 = batchPeakMiB(2000);
+    std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "peak memory (MiB), 2,000 files against 200",
+                peak2000, peak200, peak2000 / peak200, "~1x");
+    Application->Terminate();
+    return 0;
+}

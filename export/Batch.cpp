@@ -1,0 +1,478 @@
+#include "export/Batch.h"
+
+#include "export/SaveEntry.h"
+#include "platform/AudioConvert.h"
+#include "platform/Drives.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "platform/Text.h"
+#include "player/PackedPicture.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QThread>
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <thread>
+#include <utility>
+
+namespace Batch
+{
+namespace
+{
+// What the summary says, in one place.
+const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
+const QString ConversionFailedText = QStringLiteral("変換に失敗しました。");
+const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
+const QString SavedLine = QStringLiteral("保存: %1");
+const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
+const QString FailedLine = QStringLiteral("失敗: %1: %2");
+
+// The part of a name's last component from its last "." on; empty when there is none.
+qsizetype extensionStart(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(u'.');
+    return dot > path.lastIndexOf(u'/') ? dot : path.size();
+}
+
+// "name (n).ext" for the nth name of a collision.
+QString numberedName(const QString& path, int n)
+{
+    const qsizetype at = extensionStart(path);
+    return path.left(at) + QStringLiteral(" (%1)").arg(n) + path.mid(at);
+}
+
+QString withExtensionLetters(const QString& readable, const char* letters)
+{
+    return readable.left(std::max<qsizetype>(0, readable.size() - 3)) + QLatin1String(letters);
+}
+} // namespace
+
+bool FoldsCase(const QString& folder)
+{
+    QString existing = QDir(folder).absolutePath();
+    while (!QFileInfo(existing).isDir() && existing.size() > 1)
+        existing = QFileInfo(existing).absolutePath();
+    QTemporaryFile probe(existing + QStringLiteral("/.qwcase-XXXXXX"));
+    if (!probe.open())
+        return false;
+    const QFileInfo info(probe.fileName());
+    const QString upper = info.absolutePath() + u'/' + info.fileName().toUpper();
+    return upper != probe.fileName() && QFileInfo::exists(upper);
+}
+
+QString WaveTargetOf(const QString& target)
+{
+    return target.left(extensionStart(target)) + QStringLiteral(".wav");
+}
+
+Plan MakePlan(const QStringList& entries, const QString& folder, const QString& root,
+              const QString& destination, const Options& options)
+{
+    Plan plan;
+    plan.destination = destination;
+    const bool fold = FoldsCase(destination);
+    QSet<QString> taken;
+    const auto add = [&](const QString& source, const QString& target, Job job, bool rendered,
+                         const struct stat& st) {
+        QString name = target;
+        const auto key = [fold](const QString& t) { return fold ? t.toCaseFolded() : t; };
+        for (int n = 2; taken.contains(key(name)); ++n)
+            name = numberedName(target, n);
+        taken.insert(key(name));
+        if (name != target)
+            plan.numbered.append(DisplayTextOf(source) + QStringLiteral(" → ") + name);
+        plan.items.push_back({source, name, job, rendered, qint64(st.st_size), quint64(st.st_dev)});
+    };
+    QString rootSlash = root;
+    if (!rootSlash.isEmpty() && !rootSlash.endsWith(u'/'))
+        rootSlash += u'/';
+    for (const QString& entry : entries) {
+        const QString full =
+            entry.startsWith(u'/') ? entry : (folder.endsWith(u'/') ? folder : folder + u'/') + entry;
+        const QString extension = EntryKindExtension(full);
+        const QString below = !rootSlash.isEmpty() && full.startsWith(rootSlash) ? full.mid(rootSlash.size())
+                                                                                 : ExtractFileName(full);
+        const QString readable = DisplayTextOf(below);
+        struct stat st {
+        };
+        if (::stat(BytesFromEntryText(full).constData(), &st) != 0)
+            st = {};
+        const ExportKind kind = ExportKindOf(extension);
+        if (kind == ExportKind::Bitmap) {
+            add(full, withExtensionLetters(readable, options.pictures == Pictures::Png ? "png" : "bmp"),
+                Job::Picture, false, st);
+        } else if (kind == ExportKind::Wave) {
+            add(full, withExtensionLetters(readable, options.waves == Waves::Flac ? "flac" : "wav"),
+                Job::Wave, false, st);
+        } else if (kind == ExportKind::Midi) {
+            add(full, withExtensionLetters(readable, "mid"), Job::Music, false, st);
+            if (options.render != Render::None)
+                add(full, withExtensionLetters(readable, options.render == Render::Flac ? "flac" : "wav"),
+                    Job::Music, true, st);
+        } else if (extension.compare(u".bmp", Qt::CaseInsensitive) == 0 ||
+                   extension.compare(u".wav", Qt::CaseInsensitive) == 0 ||
+                   extension.compare(u".mid", Qt::CaseInsensitive) == 0) {
+            add(full, readable, Job::Copy, false, st);
+        }
+    }
+    // Each medium is read in the order of its paths, which keeps a disc's head moving one way.
+    std::stable_sort(plan.items.begin(), plan.items.end(), [](const Item& a, const Item& b) {
+        return a.medium != b.medium ? a.medium < b.medium : a.source < b.source;
+    });
+    return plan;
+}
+
+QByteArray Convert(const Item& item, const QByteArray& source, const Options& options, QString& keptAsWave)
+{
+    switch (item.job) {
+    case Job::Picture: {
+        TMemoryStream bitmap;
+        if (PackedPictureToBitmapImage(source, bitmap) != 0)
+            throw EError(ConversionFailedText);
+        if (options.pictures == Pictures::Bmp)
+            return bitmap.TakeMemory();
+        QImage image;
+        if (!image.loadFromData(bitmap.Memory(), "BMP"))
+            throw EError(ConversionFailedText);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image))
+            throw EError(ConversionFailedText);
+        return png;
+    }
+    case Job::Wave: {
+        if (options.waves == Waves::Wav)
+            return source;
+        QString why;
+        AudioConverter* converter = LoadAudioConverter(why);
+        if (!converter)
+            throw EError(why);
+        QByteArray flac;
+        switch (converter->waveToFlac(source, flac, why)) {
+        case AudioConverter::Outcome::Converted:
+            return flac;
+        case AudioConverter::Outcome::KeptAsWave:
+            keptAsWave = why;
+            return source;
+        case AudioConverter::Outcome::Failed:
+            break;
+        }
+        throw EError(why);
+    }
+    case Job::Music: {
+        if (!item.rendered)
+            return source;
+        QString why;
+        AudioConverter* converter = LoadAudioConverter(why);
+        QByteArray audio;
+        if (!converter || !converter->renderMidi(source, options.render == Render::Flac, audio, why))
+            throw EError(why);
+        return audio;
+    }
+    case Job::Copy:
+        break;
+    }
+    return source;
+}
+
+struct Runner::State {
+    Plan plan;
+    Options options;
+    int jobs = 1;
+
+    std::mutex mutex;
+    std::condition_variable notFull;
+    std::condition_variable notEmpty;
+    struct Loaded {
+        size_t index;
+        QByteArray bytes;
+    };
+    std::deque<Loaded> queue;
+    size_t capacity = 2;
+    int readersLeft = 0;
+    bool stop = false;
+    std::vector<std::thread> threads;
+    std::atomic<int> running{0};
+
+    Progress progress;
+    Result result;
+    QSet<QString> claimed; // targets written or about to be, for numbering without races
+
+    QStringList lines; // one per finished file, for a log
+    void finishOne(const Item& item, const QString& line)
+    {
+        lines.append(line);
+        ++progress.done;
+        progress.bytesDone += item.size;
+    }
+    void fail(const Item& item, const QString& reason)
+    {
+        std::lock_guard lock(mutex);
+        result.failed.append({DisplayTextOf(item.source), reason});
+        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+    }
+    // The items of one source medium, taken in order by its readers.
+    struct Medium {
+        std::vector<size_t> indexes;
+        std::atomic<size_t> next{0};
+    };
+    std::vector<std::unique_ptr<Medium>> media;
+    void read(Medium& medium);
+    void work();
+    void save(const Item& item, const QByteArray& bytes, bool planned);
+};
+
+void Runner::State::read(Medium& medium)
+{
+    QString lastSource;
+    QByteArray lastBytes;
+    for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {
+        const size_t index = medium.indexes[at];
+        const Item& item = plan.items[index];
+        {
+            std::unique_lock lock(mutex);
+            notFull.wait(lock, [this] { return stop || queue.size() < capacity; });
+            if (stop)
+                break;
+            progress.current = DisplayTextOf(item.source);
+        }
+        if (item.source != lastSource) {
+            lastSource = item.source;
+            lastBytes.clear();
+            try {
+                TMemoryStream stream;
+                stream.LoadFromFile(item.source);
+                lastBytes = stream.TakeMemory();
+            } catch (const EError& e) {
+                fail(item, e.Message());
+                lastSource.clear();
+                continue;
+            }
+        }
+        std::lock_guard lock(mutex);
+        queue.push_back({index, lastBytes});
+        notEmpty.notify_one();
+    }
+    std::lock_guard lock(mutex);
+    --readersLeft;
+    notEmpty.notify_all();
+}
+
+void Runner::State::work()
+{
+    for (;;) {
+        Loaded next;
+        {
+            std::unique_lock lock(mutex);
+            notEmpty.wait(lock, [this] { return stop || !queue.empty() || readersLeft == 0; });
+            if (stop || queue.empty())
+                break;
+            next = std::move(queue.front());
+            queue.pop_front();
+            notFull.notify_one();
+        }
+        const Item& item = plan.items[next.index];
+        QString kept;
+        QByteArray out;
+        try {
+            out = Convert(item, next.bytes, options, kept);
+        } catch (const EError& e) {
+            fail(item, e.Message());
+            continue;
+        }
+        next.bytes.clear();
+        Item written = item;
+        if (!kept.isEmpty()) {
+            written.target = WaveTargetOf(item.target);
+            std::lock_guard lock(mutex);
+            result.keptAsWave.append(DisplayTextOf(item.source) + QStringLiteral(": ") + kept);
+        }
+        save(written, out, kept.isEmpty());
+    }
+}
+
+void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned)
+{
+    QString target = item.target;
+    const QString base = plan.destination + u'/';
+    bool renamed = false;
+    {
+        std::lock_guard lock(mutex);
+        // A name the plan did not give (a wave kept as WAV) may be another entry's: it is numbered.
+        if (!planned && claimed.contains(target)) {
+            const QString original = target;
+            for (int n = 2; claimed.contains(target); ++n)
+                target = numberedName(original, n);
+            renamed = true;
+        }
+        if (QFileInfo::exists(base + target)) {
+            if (options.existing == Existing::Skip) {
+                ++result.skipped;
+                finishOne(item, SkippedLine.arg(target));
+                return;
+            }
+            if (options.existing == Existing::Rename) {
+                const QString original = target;
+                for (int n = 2; QFileInfo::exists(base + target) || claimed.contains(target); ++n)
+                    target = numberedName(original, n);
+                renamed = true;
+            }
+        }
+        claimed.insert(target);
+    }
+    const QString path = base + target;
+    const QString parent = QFileInfo(path).absolutePath();
+    try {
+        if (!QDir().mkpath(parent))
+            throw EError(FolderText.arg(parent));
+        SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
+    } catch (const EError& e) {
+        struct statvfs fs {
+        };
+        const bool full = ::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
+                          qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096;
+        std::lock_guard lock(mutex);
+        const QString reason = full ? DiskFullText : e.Message();
+        result.failed.append({DisplayTextOf(item.source), reason});
+        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+        if (full) {
+            result.diskFull = true;
+            stop = true;
+            notFull.notify_all();
+            notEmpty.notify_all();
+        }
+        return;
+    }
+    std::lock_guard lock(mutex);
+    ++result.saved;
+    if (renamed)
+        result.renamed.append(DisplayTextOf(item.source) + QStringLiteral(" → ") + target);
+    finishOne(item, SavedLine.arg(target));
+}
+
+Runner::Runner(Plan plan, Options options) : m_state(std::make_unique<State>())
+{
+    m_state->plan = std::move(plan);
+    m_state->options = options;
+    m_state->jobs = options.jobs > 0 ? options.jobs : std::max(1, QThread::idealThreadCount());
+    m_state->capacity = size_t(m_state->jobs) * 2;
+    m_state->progress.total = int(m_state->plan.items.size());
+    for (const Item& item : m_state->plan.items) {
+        m_state->progress.bytesTotal += item.size;
+        m_state->claimed.insert(item.target);
+    }
+    m_state->result.renamed = m_state->plan.numbered;
+}
+
+Runner::~Runner()
+{
+    Cancel();
+    Wait();
+}
+
+void Runner::Start()
+{
+    State& s = *m_state;
+    bool renders = false;
+    std::vector<quint64> devices;
+    for (size_t i = 0; i < s.plan.items.size(); ++i) {
+        const Item& item = s.plan.items[i];
+        renders = renders || item.rendered;
+        auto at = std::find(devices.begin(), devices.end(), item.medium);
+        if (at == devices.end()) {
+            devices.push_back(item.medium);
+            s.media.push_back(std::make_unique<State::Medium>());
+            at = devices.end() - 1;
+        }
+        s.media[size_t(at - devices.begin())]->indexes.push_back(i);
+    }
+    if (renders) {
+        QString why;
+        if (AudioConverter* converter = LoadAudioConverter(why))
+            converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
+    }
+    // A disc read by several threads at once thrashes: one reader each. Other media take a few.
+    std::vector<std::pair<State::Medium*, int>> readers;
+    for (const auto& medium : s.media) {
+        const QString first = s.plan.items[medium->indexes.front()].source;
+        const int count = IsOnOpticalDrive(BytesFromEntryText(first)) ? 1 : std::min(4, s.jobs);
+        readers.emplace_back(medium.get(), count);
+        s.readersLeft += count;
+    }
+    s.running = s.readersLeft + s.jobs;
+    for (const auto& [medium, count] : readers)
+        for (int r = 0; r < count; ++r)
+            s.threads.emplace_back([&s, m = medium] {
+                s.read(*m);
+                --s.running;
+            });
+    for (int i = 0; i < s.jobs; ++i)
+        s.threads.emplace_back([&s] {
+            s.work();
+            --s.running;
+        });
+}
+
+void Runner::Cancel()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (m_state->stop)
+        return;
+    m_state->stop = true;
+    if (m_state->progress.done < m_state->progress.total)
+        m_state->result.cancelled = true;
+    m_state->notFull.notify_all();
+    m_state->notEmpty.notify_all();
+}
+
+bool Runner::Finished() const
+{
+    return m_state->running == 0;
+}
+
+void Runner::Wait()
+{
+    for (std::thread& t : m_state->threads)
+        if (t.joinable())
+            t.join();
+    m_state->threads.clear();
+}
+
+Progress Runner::Snapshot() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->progress;
+}
+
+QStringList Runner::TakeLines()
+{
+    std::lock_guard lock(m_state->mutex);
+    return std::exchange(m_state->lines, {});
+}
+
+Result Runner::TakeResult()
+{
+    Wait();
+    std::lock_guard lock(m_state->mutex);
+    return std::move(m_state->result);
+}
+
+Result RunPlan(Plan plan, const Options& options)
+{
+    Runner runner(std::move(plan), options);
+    runner.Start();
+    return runner.TakeResult();
+}
+} // namespace Batch

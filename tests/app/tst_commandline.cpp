@@ -1,0 +1,213 @@
+// The command line, run as scripts run it: the built program, its exit status and its output on a pipe.
+#include "TestSupport.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+namespace
+{
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& args, const QString& folder = QString())
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(QWPLAYER));
+    p.setArguments(args);
+    if (!folder.isEmpty())
+        p.setWorkingDirectory(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY")); // none is needed
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start();
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+QStringList tree(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+QByteArray picture24(int width, int height)
+{
+    QByteArray body(width * height * 3, '\0');
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char((i * 37) % 253);
+    return packedPicture(width, height, 0, body);
+}
+} // namespace
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_src;
+
+private slots:
+    void initTestCase()
+    {
+        QDir(m_src.path()).mkpath(QStringLiteral("BGM"));
+        QDir(m_src.path()).mkpath(QStringLiteral("CG/SUB"));
+        writeFile(m_src.filePath(QStringLiteral("BGM/song.QWM")),
+                  "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0");
+        writeFile(m_src.filePath(QStringLiteral("voice.QWV")), "RIFF the wave");
+        writeFile(m_src.filePath(QStringLiteral("CG/SUB/pic.QWD")), picture24(8, 4));
+        writeFile(m_src.filePath(QStringLiteral("notes.txt")), "not a game file");
+    }
+
+    void exitStatusAndMessages_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("stdoutHas");
+        QTest::addColumn<QString>("stderrHas");
+        const QString s = m_src.path();
+        QTest::newRow("help") << QStringList{QStringLiteral("--help")} << 0 << QStringLiteral("使い方")
+                              << QString();
+        QTest::newRow("version") << QStringList{QStringLiteral("--version")} << 0 << QStringLiteral("ver0.21")
+                                 << QString();
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--frobnicate")} << 2 << QString()
+                                        << QStringLiteral("引数が正しくありません");
+        QTest::newRow("export without dest")
+            << QStringList{QStringLiteral("export"), s} << 2 << QString() << QStringLiteral("二つが要ります");
+        QTest::newRow("export, bad value") << QStringList{QStringLiteral("export"), s, QStringLiteral("o"),
+                                                          QStringLiteral("--pictures"), QStringLiteral("gif")}
+                                           << 2 << QString() << QStringLiteral("gif");
+        QTest::newRow("export, bad kind") << QStringList{QStringLiteral("export"), s, QStringLiteral("o"),
+                                                         QStringLiteral("--kinds=QWV,XYZ")}
+                                          << 2 << QString() << QStringLiteral("XYZ");
+        QTest::newRow("export, no jobs") << QStringList{QStringLiteral("export"), s, QStringLiteral("o"),
+                                                        QStringLiteral("--jobs"), QStringLiteral("0")}
+                                         << 2 << QString() << QStringLiteral("--jobs");
+        QTest::newRow("export, missing value")
+            << QStringList{QStringLiteral("export"), s, QStringLiteral("o"), QStringLiteral("--waves")} << 2
+            << QString() << QStringLiteral("値がありません");
+        QTest::newRow("export, unreadable source")
+            << QStringList{QStringLiteral("export"), s + QStringLiteral("/none"), QStringLiteral("o")} << 2
+            << QString() << QStringLiteral("を読めません");
+        QTest::newRow("export, dest cannot be made")
+            << QStringList{QStringLiteral("export"), s, s + QStringLiteral("/notes.txt/o")} << 2 << QString()
+            << QStringLiteral("作成できません");
+        QTest::newRow("convert, wrong pair")
+            << QStringList{QStringLiteral("convert"), s + QStringLiteral("/voice.QWV"),
+                           QStringLiteral("x.png")}
+            << 2 << QString() << QStringLiteral("変換はできません");
+        QTest::newRow("convert, missing input")
+            << QStringList{QStringLiteral("convert"), s + QStringLiteral("/gone.QWV"),
+                           QStringLiteral("x.wav")}
+            << 2 << QString() << QStringLiteral("開けません");
+        QTest::newRow("convert, one word") << QStringList{QStringLiteral("convert"), QStringLiteral("a.QWV")}
+                                           << 2 << QString() << QStringLiteral("二つが要ります");
+    }
+    void exitStatusAndMessages()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, stdoutHas);
+        QFETCH(QString, stderrHas);
+        QTemporaryDir work;
+        const Run r = run(args, work.path());
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.out.contains(stdoutHas), qPrintable(r.out));
+        QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
+        if (status == 2)
+            QCOMPARE(tree(work.path()), QStringList()); // nothing written
+    }
+
+    void exportOnAPipeWritesTheTreeAndALinePerFile()
+    {
+        QTemporaryDir out;
+        const Run r = run({QStringLiteral("export"), m_src.path(), out.path()});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(tree(out.path()),
+                 QStringList({QStringLiteral("BGM/song.mid"), QStringLiteral("CG/SUB/pic.bmp"),
+                              QStringLiteral("voice.wav")}));
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.filter(QStringLiteral("保存: ")).size(), 3);
+        QVERIFY(!r.err.contains(u'\r')); // no progress bar on a pipe
+        QCOMPARE(readFile(out.filePath(QStringLiteral("voice.wav"))), QByteArray("RIFF the wave"));
+
+        // Again with the kinds chosen: only those, and the existing files skipped.
+        QTemporaryDir only;
+        const Run k = run({QStringLiteral("export"), m_src.path(), only.path(), QStringLiteral("--kinds"),
+                           QStringLiteral("QWV,QWM")});
+        QCOMPARE(k.status, 0);
+        QCOMPARE(tree(only.path()),
+                 QStringList({QStringLiteral("BGM/song.mid"), QStringLiteral("voice.wav")}));
+        const Run again =
+            run({QStringLiteral("export"), m_src.path(), only.path(), QStringLiteral("--kinds=QWV")});
+        QCOMPARE(again.status, 0);
+        QVERIFY2(again.err.contains(QStringLiteral("スキップ")), qPrintable(again.err));
+    }
+
+    void aFailedFileGivesOneAndIsNamed()
+    {
+        QTemporaryDir src, out;
+        writeFile(src.filePath(QStringLiteral("good.QWV")), "RIFF");
+        writeFile(src.filePath(QStringLiteral("bad.QWC")), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
+        const Run r = run({QStringLiteral("export"), src.path(), out.path()});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("bad.QWC")) &&
+                     r.err.contains(QStringLiteral("変換に失敗しました")),
+                 qPrintable(r.err));
+        QCOMPARE(tree(out.path()), QStringList({QStringLiteral("good.wav")}));
+    }
+
+    void convertWritesOneFile()
+    {
+        QTemporaryDir out;
+        const Run r = run({QStringLiteral("convert"), m_src.filePath(QStringLiteral("CG/SUB/pic.QWD")),
+                           out.filePath(QStringLiteral("pic.png"))});
+        QCOMPARE(r.status, 0);
+        const QImage image(out.filePath(QStringLiteral("pic.png")));
+        QCOMPARE(image.size(), QSize(8, 4));
+        const Run copy =
+            run({QStringLiteral("convert"), QStringLiteral("--"), m_src.filePath(QStringLiteral("voice.QWV")),
+                 out.filePath(QStringLiteral("v.wav"))});
+        QCOMPARE(copy.status, 0);
+        QCOMPARE(readFile(out.filePath(QStringLiteral("v.wav"))), QByteArray("RIFF the wave"));
+    }
+
+    void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
+    {
+        QTemporaryDir src, out;
+        const QByteArray picture = picture24(640, 480);
+        for (int i = 0; i < 400; ++i)
+            writeFile(src.filePath(QStringLiteral("p%1.QWC").arg(i, 3, 10, QLatin1Char('0'))), picture);
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--pictures"),
+                        QStringLiteral("png"), QStringLiteral("--jobs"), QStringLiteral("1")});
+        p.start();
+        QVERIFY(p.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(tree(out.path()).size() >= 3, 30000);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 130);
+        const QStringList left = tree(out.path());
+        QVERIFY(left.size() < 400);
+        const QImage expected = QImage::fromData(readFile(out.filePath(left.first())), "PNG");
+        for (const QString& n : left) {
+            QVERIFY2(n.endsWith(QStringLiteral(".png")), qPrintable(n)); // no temporary file left
+            QCOMPARE(QImage(out.filePath(n)).size(), QSize(640, 480));
+        }
+        QVERIFY(!expected.isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"

@@ -1,0 +1,504 @@
+// Saving a whole list: the plan, each conversion, and the run on worker threads.
+#include "TestSupport.h"
+#include "export/Batch.h"
+#include "export/SaveEntry.h"
+#include "platform/Errors.h"
+#include "platform/Streams.h"
+#include "player/PackedPicture.h"
+
+#include <QDirIterator>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+QByteArray palette8(int width, int height)
+{
+    QByteArray body;
+    for (int i = 0; i < 256; ++i) {
+        body += char(i);
+        body += char(255 - i);
+        body += char(i * 7);
+        body += '\0';
+    }
+    for (int p = 0; p < width * height; ++p)
+        body += char((p * 13) % 256);
+    return packedPicture(width, height, 1, body);
+}
+
+QByteArray rgb24(int width, int height)
+{
+    QByteArray body;
+    for (int p = 0; p < width * height * 3; ++p)
+        body += char((p * 31) % 251);
+    return packedPicture(width, height, 0, body);
+}
+
+QByteArray bitmapOf(const QByteArray& packed)
+{
+    TMemoryStream out;
+    if (PackedPictureToBitmapImage(packed, out) != 0)
+        return {};
+    return out.TakeMemory();
+}
+
+// A wave file of a few hundred frames of a ramp, in the given libsndfile format.
+QByteArray waveFile(const QString& path, int format, int channels, int rate)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return {};
+    std::vector<int> frames(size_t(500 * channels));
+    for (size_t i = 0; i < frames.size(); ++i)
+        frames[i] = int((i * 2654435761u) & 0xFFFFFF00u) / 2;
+    sf_writef_int(f, frames.data(), 500);
+    sf_close(f);
+    return readFile(path);
+}
+
+std::vector<int> samplesOf(const QString& path, SF_INFO& info)
+{
+    info = {};
+    SNDFILE* f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return {};
+    std::vector<int> all(size_t(info.frames * info.channels));
+    sf_readf_int(f, all.data(), info.frames);
+    sf_close(f);
+    return all;
+}
+
+// A Standard MIDI File: one note of the given length in beats at 120 beats a minute.
+QByteArray midiPiece(int beats)
+{
+    const int ticks = 480 * beats;
+    QByteArray track;
+    track += QByteArray("\x00\x90\x3C\x64", 4); // note on, middle C
+    track += char(0x80 | ((ticks >> 14) & 0x7F));
+    track += char(0x80 | ((ticks >> 7) & 0x7F));
+    track += char(ticks & 0x7F);
+    track += QByteArray("\x80\x3C\x40", 3);     // note off
+    track += QByteArray("\x00\xFF\x2F\x00", 4); // end of track
+    QByteArray smf("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xE0", 14);
+    smf += "MTrk";
+    const quint32 n = quint32(track.size());
+    for (int shift : {24, 16, 8, 0})
+        smf += char((n >> shift) & 0xFF);
+    return smf + track;
+}
+
+// Every file below a folder, relative, sorted.
+QStringList tree(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+Batch::Plan planOf(const QTemporaryDir& src, const QStringList& names, const QString& dest,
+                   const Batch::Options& o)
+{
+    return Batch::MakePlan(names, src.path(), QString(), dest, o);
+}
+} // namespace
+
+class TestBatch : public QObject
+{
+    Q_OBJECT
+private slots:
+    void picturesConvertToTheBitmapsPixels_data()
+    {
+        QTest::addColumn<QByteArray>("packed");
+        QTest::addColumn<bool>("png");
+        QTest::newRow("8-bit as BMP") << palette8(16, 6) << false;
+        QTest::newRow("8-bit as PNG") << palette8(16, 6) << true;
+        QTest::newRow("24-bit as BMP") << rgb24(12, 5) << false;
+        QTest::newRow("24-bit as PNG") << rgb24(12, 5) << true;
+    }
+    void picturesConvertToTheBitmapsPixels()
+    {
+        QFETCH(QByteArray, packed);
+        QFETCH(bool, png);
+        Batch::Options o;
+        o.pictures = png ? Batch::Pictures::Png : Batch::Pictures::Bmp;
+        Batch::Item item;
+        item.job = Batch::Job::Picture;
+        QString kept;
+        const QByteArray out = Batch::Convert(item, packed, o, kept);
+        const QByteArray bmp = bitmapOf(packed);
+        if (!png) {
+            QCOMPARE(out, bmp); // exactly what the single export writes
+            return;
+        }
+        QVERIFY(out.startsWith("\x89PNG"));
+        const QImage fromBmp = QImage::fromData(bmp, "BMP");
+        const QImage fromPng = QImage::fromData(out, "PNG");
+        QVERIFY(!fromPng.isNull());
+        QCOMPARE(fromPng.size(), fromBmp.size());
+        if (fromBmp.format() == QImage::Format_Indexed8) {
+            QCOMPARE(fromPng.format(), QImage::Format_Indexed8);
+            for (int y = 0; y < fromBmp.height(); ++y)
+                for (int x = 0; x < fromBmp.width(); ++x)
+                    QCOMPARE(fromPng.pixel(x, y), fromBmp.pixel(x, y));
+        } else {
+            QVERIFY(!fromPng.hasAlphaChannel());
+            QCOMPARE(fromPng.convertToFormat(QImage::Format_RGB32),
+                     fromBmp.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+
+    void aPictureThatDoesNotConvertIsAnError()
+    {
+        Batch::Item item;
+        item.job = Batch::Job::Picture;
+        QString kept;
+        QVERIFY_THROWS_EXCEPTION(EError, Batch::Convert(item, QByteArray(10, 'x'), Batch::Options(), kept));
+    }
+
+    void wavesToFlac_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<bool>("flac");
+        QTest::newRow("16-bit stereo") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 2 << 22050 << true;
+        QTest::newRow("24-bit mono") << (SF_FORMAT_WAV | SF_FORMAT_PCM_24) << 1 << 44100 << true;
+        QTest::newRow("8-bit") << (SF_FORMAT_WAV | SF_FORMAT_PCM_U8) << 1 << 11025 << true;
+        QTest::newRow("mu-law decoded") << (SF_FORMAT_WAV | SF_FORMAT_ULAW) << 1 << 8000 << true;
+        QTest::newRow("IMA ADPCM decoded") << (SF_FORMAT_WAV | SF_FORMAT_IMA_ADPCM) << 1 << 22050 << true;
+        QTest::newRow("float stays WAV") << (SF_FORMAT_WAV | SF_FORMAT_FLOAT) << 2 << 44100 << false;
+        QTest::newRow("32-bit stays WAV") << (SF_FORMAT_WAV | SF_FORMAT_PCM_32) << 2 << 44100 << false;
+        QTest::newRow("10 channels stay WAV") << (SF_FORMAT_WAV | SF_FORMAT_PCM_16) << 10 << 44100 << false;
+    }
+    void wavesToFlac()
+    {
+        QFETCH(int, format);
+        QFETCH(int, channels);
+        QFETCH(int, rate);
+        QFETCH(bool, flac);
+        QTemporaryDir dir;
+        const QString wav = dir.filePath(QStringLiteral("in.wav"));
+        const QByteArray wave = waveFile(wav, format, channels, rate);
+        QVERIFY(!wave.isEmpty());
+        Batch::Options o;
+        o.waves = Batch::Waves::Flac;
+        Batch::Item item;
+        item.job = Batch::Job::Wave;
+        QString kept;
+        const QByteArray out = Batch::Convert(item, wave, o, kept);
+        if (!flac) {
+            QVERIFY(!kept.isEmpty());
+            QCOMPARE(out, wave);
+            return;
+        }
+        QVERIFY2(kept.isEmpty(), qPrintable(kept));
+        QVERIFY(out.startsWith("fLaC"));
+        const QString back = dir.filePath(QStringLiteral("out.flac"));
+        writeFile(back, out);
+        SF_INFO a, b;
+        const std::vector<int> original = samplesOf(wav, a);
+        const std::vector<int> decoded = samplesOf(back, b);
+        QCOMPARE(b.channels, a.channels);
+        QCOMPARE(b.samplerate, a.samplerate);
+        QCOMPARE(b.frames, a.frames);
+        QVERIFY(original == decoded);
+        // Wave copies are byte for byte.
+        QCOMPARE(Batch::Convert(item, wave, Batch::Options(), kept), wave);
+    }
+
+    void musicIsCopiedAndRendered_data()
+    {
+        QTest::addColumn<bool>("flac");
+        QTest::newRow("WAV") << false;
+        QTest::newRow("FLAC") << true;
+    }
+    void musicIsCopiedAndRendered()
+    {
+        QFETCH(bool, flac);
+        if (!QFile::exists(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")) &&
+            QDir(QStringLiteral("/usr/share/sounds/sf2")).entryList({QStringLiteral("*.sf2")}).isEmpty())
+            QSKIP("no soundfont installed");
+        const QByteArray smf = midiPiece(4); // 2 s at 120 beats a minute
+        Batch::Item item;
+        item.job = Batch::Job::Music;
+        QString kept;
+        QCOMPARE(Batch::Convert(item, smf, Batch::Options(), kept), smf);
+        item.rendered = true;
+        Batch::Options o;
+        o.render = flac ? Batch::Render::Flac : Batch::Render::Wav;
+        const QByteArray audio = Batch::Convert(item, smf, o, kept);
+        QVERIFY(audio.startsWith(flac ? "fLaC" : "RIFF"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("piece"));
+        writeFile(path, audio);
+        SF_INFO info;
+        const std::vector<int> samples = samplesOf(path, info);
+        const double seconds = double(info.frames) / info.samplerate;
+        QVERIFY2(seconds >= 1.95 && seconds <= 2.0 + 10.0, qPrintable(QString::number(seconds)));
+        int peak = 0;
+        for (int s : samples)
+            peak = std::max(peak, std::abs(s / 65536));
+        QVERIFY2(peak > 1000, "the rendered piece is silent");
+    }
+
+    void targetsKeepTheDiscsFoldersOrBareNames_data()
+    {
+        QTest::addColumn<bool>("discSearch");
+        QTest::newRow("disc search keeps the folders") << true;
+        QTest::newRow("folder browsing gives bare names") << false;
+    }
+    void targetsKeepTheDiscsFoldersOrBareNames()
+    {
+        QFETCH(bool, discSearch);
+        QTemporaryDir disc, out;
+        QDir(disc.path()).mkpath(QStringLiteral("BGM/SUB"));
+        QDir(disc.path()).mkpath(QStringLiteral("VOICE"));
+        writeFile(disc.filePath(QStringLiteral("BGM/SUB/A.QWM")), midiPiece(1));
+        writeFile(disc.filePath(QStringLiteral("VOICE/B.QWV")), "RIFFwave");
+        const QByteArray sjis("\x83\x65\x83\x58\x83\x67", 6); // テスト in Shift-JIS
+        {
+            const int fd =
+                ::open(BytesFromEntryText(disc.path()) + "/VOICE/" + sjis + ".QWV", O_WRONLY | O_CREAT, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::write(fd, "RIFFsjis", 8), 8);
+            ::close(fd);
+        }
+        writeFile(disc.filePath(QStringLiteral("C.QWC")), palette8(4, 2));
+        writeFile(disc.filePath(QStringLiteral("plain.bmp")), "BMplain");
+        QStringList list;
+        if (discSearch)
+            list << disc.filePath(QStringLiteral("BGM/SUB/A.QWM"))
+                 << disc.filePath(QStringLiteral("VOICE/B.QWV"))
+                 << EntryTextFromBytes(BytesFromEntryText(disc.path()) + "/VOICE/" + sjis + ".QWV")
+                 << disc.filePath(QStringLiteral("C.QWC")) << disc.filePath(QStringLiteral("plain.bmp"));
+        else
+            list << QStringLiteral("C.QWC") << QStringLiteral("plain.bmp") << QStringLiteral("readme.txt");
+        const Batch::Plan plan = Batch::MakePlan(list, disc.path(), discSearch ? disc.path() : QString(),
+                                                 out.path(), Batch::Options());
+        const Batch::Result r = Batch::RunPlan(plan, Batch::Options());
+        ::unlink(BytesFromEntryText(disc.path()) + "/VOICE/" + sjis + ".QWV"); // a name QDir cannot remove
+        QCOMPARE(r.failed.size(), 0);
+        const QStringList expected =
+            discSearch ? QStringList{QStringLiteral("BGM/SUB/A.mid"), QStringLiteral("C.bmp"),
+                                     QStringLiteral("VOICE/B.wav"), QStringLiteral("VOICE/テスト.wav"),
+                                     QStringLiteral("plain.bmp")}
+                       : QStringList{QStringLiteral("C.bmp"), QStringLiteral("plain.bmp")};
+        QCOMPARE(tree(out.path()), expected);
+        QCOMPARE(r.saved, expected.size());
+        QCOMPARE(readFile(out.filePath(QStringLiteral("C.bmp"))), bitmapOf(palette8(4, 2)));
+        QCOMPARE(readFile(out.filePath(QStringLiteral("plain.bmp"))), QByteArray("BMplain"));
+    }
+
+    void writingWithOrWithoutAFlushKeepsTheSameRules_data()
+    {
+        QTest::addColumn<int>("sync");
+        QTest::addColumn<QString>("setUp");
+        for (const char* setUp : {"new", "existing 0600", "link"}) {
+            QTest::addRow("each file, %s", setUp) << int(SaveSync::EachFile) << QString::fromLatin1(setUp);
+            QTest::addRow("new files later, %s", setUp)
+                << int(SaveSync::NewFilesLater) << QString::fromLatin1(setUp);
+        }
+    }
+    void writingWithOrWithoutAFlushKeepsTheSameRules()
+    {
+        QFETCH(int, sync);
+        QFETCH(QString, setUp);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("t.wav"));
+        const QString real = dir.filePath(QStringLiteral("real.wav"));
+        if (setUp == QStringLiteral("existing 0600")) {
+            writeFile(target, "old");
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        } else if (setUp == QStringLiteral("link")) {
+            writeFile(real, "old");
+            QVERIFY(QFile::link(real, target));
+        }
+        SaveBytesToFile("new bytes", target, SaveSync(sync));
+        QCOMPARE(readFile(target), QByteArray("new bytes"));
+        struct stat st {
+        };
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        if (setUp == QStringLiteral("link")) {
+            QVERIFY(S_ISLNK(st.st_mode)); // written through, the link stays
+            QCOMPARE(readFile(real), QByteArray("new bytes"));
+        } else if (setUp == QStringLiteral("existing 0600")) {
+            QCOMPARE(int(st.st_mode & 0777), 0600);
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(int(st.st_mode & 0777), int(0666 & ~mask));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(),
+                 setUp == QStringLiteral("link") ? 2 : 1); // no temporary file left
+    }
+
+    void collidingNamesAreNumbered()
+    {
+        QTemporaryDir src, out;
+        writeFile(src.filePath(QStringLiteral("X.QWC")), palette8(4, 2));
+        writeFile(src.filePath(QStringLiteral("X.QWD")), rgb24(4, 2));
+        writeFile(src.filePath(QStringLiteral("X.bmp")), "BMplain");
+        writeFile(src.filePath(QStringLiteral("S.QWV")), "RIFFa");
+        writeFile(src.filePath(QStringLiteral("S.wav")), "RIFFb");
+        const Batch::Plan plan =
+            planOf(src,
+                   {QStringLiteral("X.QWC"), QStringLiteral("X.QWD"), QStringLiteral("X.bmp"),
+                    QStringLiteral("S.QWV"), QStringLiteral("S.wav")},
+                   out.path(), Batch::Options());
+        QCOMPARE(plan.numbered.size(), 3);
+        const Batch::Result r = Batch::RunPlan(plan, Batch::Options());
+        QCOMPARE(r.saved, 5);
+        QCOMPARE(r.renamed.size(), 3);
+        QCOMPARE(tree(out.path()), QStringList({QStringLiteral("S (2).wav"), QStringLiteral("S.wav"),
+                                                QStringLiteral("X (2).bmp"), QStringLiteral("X (3).bmp"),
+                                                QStringLiteral("X.bmp")}));
+        // Each kept its own content: three different files.
+        QSet<QByteArray> contents;
+        for (const QString& n :
+             {QStringLiteral("X.bmp"), QStringLiteral("X (2).bmp"), QStringLiteral("X (3).bmp")})
+            contents.insert(readFile(out.filePath(n)));
+        QCOMPARE(contents.size(), 3);
+        QVERIFY(!Batch::FoldsCase(out.path())); // the test's folder tells letter case apart
+    }
+
+    void existingTargets_data()
+    {
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("saved");
+        QTest::newRow("skip") << int(Batch::Existing::Skip) << QByteArray("old")
+                              << QStringList{QStringLiteral("s.wav")} << 0;
+        QTest::newRow("replace") << int(Batch::Existing::Replace) << QByteArray("RIFFnew")
+                                 << QStringList{QStringLiteral("s.wav")} << 1;
+        QTest::newRow("keep both") << int(Batch::Existing::Rename) << QByteArray("old")
+                                   << QStringList{QStringLiteral("s (2).wav"), QStringLiteral("s.wav")} << 1;
+    }
+    void existingTargets()
+    {
+        QFETCH(int, policy);
+        QFETCH(QByteArray, kept);
+        QFETCH(QStringList, files);
+        QFETCH(int, saved);
+        QTemporaryDir src, out;
+        writeFile(src.filePath(QStringLiteral("s.QWV")), "RIFFnew");
+        writeFile(out.filePath(QStringLiteral("s.wav")), "old");
+        Batch::Options o;
+        o.existing = Batch::Existing(policy);
+        const Batch::Result r = Batch::RunPlan(planOf(src, {QStringLiteral("s.QWV")}, out.path(), o), o);
+        QCOMPARE(r.saved, saved);
+        QCOMPARE(r.skipped, 1 - saved);
+        QCOMPARE(r.renamed.size(), Batch::Existing(policy) == Batch::Existing::Rename ? 1 : 0);
+        QCOMPARE(readFile(out.filePath(QStringLiteral("s.wav"))), kept);
+        QCOMPARE(tree(out.path()), files);
+        if (files.size() == 2)
+            QCOMPARE(readFile(out.filePath(QStringLiteral("s (2).wav"))), QByteArray("RIFFnew"));
+    }
+
+    void aFailingFileInTheMiddleIsReportedAndTheBatchGoesOn()
+    {
+        QTemporaryDir src, out;
+        writeFile(src.filePath(QStringLiteral("a.QWV")), "RIFFa");
+        writeFile(src.filePath(QStringLiteral("b.QWC")), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
+        writeFile(src.filePath(QStringLiteral("d.QWM")), midiPiece(1));
+        const Batch::Plan plan = planOf(src,
+                                        {QStringLiteral("a.QWV"), QStringLiteral("b.QWC"),
+                                         QStringLiteral("c.QWV"), QStringLiteral("d.QWM")},
+                                        out.path(), Batch::Options());
+        const Batch::Result r = Batch::RunPlan(plan, Batch::Options());
+        QCOMPARE(r.saved, 2);
+        QCOMPARE(r.failed.size(), 2);
+        QStringList why;
+        for (const Batch::Failure& f : r.failed)
+            why << ExtractFileName(f.file) + u'=' + f.reason;
+        why.sort();
+        QCOMPARE(why, QStringList({QStringLiteral("b.QWC=変換に失敗しました。"),
+                                   QStringLiteral("c.QWV=") +
+                                       ErrorText::FileOpen(src.filePath(QStringLiteral("c.QWV")))}));
+        QCOMPARE(tree(out.path()), QStringList({QStringLiteral("a.wav"), QStringLiteral("d.mid")}));
+    }
+
+    void aFullDiskStopsWithOneMessageAndNoPartialFile()
+    {
+        QTemporaryDir src, out;
+        const QString point = out.filePath(QStringLiteral("small"));
+        QDir().mkpath(point);
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), point}) != 0)
+            QSKIP("a small file system cannot be mounted here");
+        QStringList names;
+        QByteArray content(60000, 'w');
+        for (int i = 0; i < 12; ++i) {
+            names << QStringLiteral("w%1.QWV").arg(i, 2, 10, QLatin1Char('0'));
+            content[0] = char('A' + i);
+            writeFile(src.filePath(names.last()), content);
+        }
+        Batch::Options o;
+        o.jobs = 2;
+        const Batch::Result r = Batch::RunPlan(planOf(src, names, point, o), o);
+        const QStringList left = tree(point);
+        QList<QByteArray> contents;
+        for (const QString& n : left)
+            contents << readFile(point + u'/' + n);
+        QProcess::execute(QStringLiteral("umount"), {point});
+        QVERIFY(r.diskFull);
+        QVERIFY(r.saved >= 1 && r.saved < 12);
+        QCOMPARE(left.size(), r.saved); // no temporary or partial file
+        for (int i = 0; i < left.size(); ++i) {
+            QCOMPARE(contents[i].size(), 60000);
+            QCOMPARE(contents[i].mid(1), content.mid(1));
+        }
+        int full = 0;
+        for (const Batch::Failure& f : r.failed)
+            full += f.reason == QStringLiteral("保存先のディスクがいっぱいです");
+        QVERIFY(full >= 1);
+    }
+
+    void cancelInTheMiddleLeavesOnlyCompleteFiles()
+    {
+        QTemporaryDir src, out;
+        QStringList names;
+        const QByteArray picture = rgb24(320, 240);
+        for (int i = 0; i < 300; ++i) {
+            names << QStringLiteral("p%1.QWD").arg(i, 3, 10, QLatin1Char('0'));
+            writeFile(src.filePath(names.last()), picture);
+        }
+        Batch::Options o;
+        o.pictures = Batch::Pictures::Png;
+        o.jobs = 2;
+        Batch::Runner runner(planOf(src, names, out.path(), o), o);
+        runner.Start();
+        QTRY_VERIFY_WITH_TIMEOUT(runner.Snapshot().done >= 5, 20000);
+        runner.Cancel();
+        const Batch::Result r = runner.TakeResult();
+        QVERIFY(r.cancelled);
+        QVERIFY(r.saved < 300);
+        const QStringList left = tree(out.path());
+        QCOMPARE(left.size(), r.saved);
+        const QImage expected =
+            QImage::fromData(bitmapOf(picture), "BMP").convertToFormat(QImage::Format_RGB32);
+        for (const QString& n : left) {
+            QVERIFY2(n.endsWith(QStringLiteral(".png")), qPrintable(n));
+            QCOMPARE(QImage(out.filePath(n)).convertToFormat(QImage::Format_RGB32), expected);
+        }
+        const Batch::Progress p = runner.Snapshot();
+        QCOMPARE(p.total, 300);
+        QVERIFY(p.bytesTotal == qint64(picture.size()) * 300);
+    }
+};
+
+QTEST_MAIN(TestBatch)
+#include "tst_batch.moc"
