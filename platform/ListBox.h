@@ -3,8 +3,8 @@
 // the user cannot empty, -1 when nothing is selected.
 #include <QAbstractListModel>
 #include <QListView>
-#include <memory>
 #include <QSet>
+#include <memory>
 #include <vector>
 
 #include "platform/Controls.h"
