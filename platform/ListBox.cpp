@@ -237,6 +237,8 @@ void TListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int before = ItemIndex();
+    if (!event->isAutoRepeat())
+        m_pressed.insert(VirtualKeyFromQt(event->key()));
     QListView::keyPressEvent(event);
     if (ItemIndex() != before)
         raiseClick();
@@ -249,4 +251,11 @@ void TListBox::keyReleaseEvent(QKeyEvent* event)
     if (!HeardKeyRelease(event, key, shift))
         return;
     Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
+    m_pressed.remove(VirtualKeyFromQt(event->key()));
+}
+
+void TListBox::focusOutEvent(QFocusEvent* event)
+{
+    m_pressed.clear();
+    QListView::focusOutEvent(event);
 }
