@@ -2,6 +2,7 @@
 
 #include "app/SaveList.h"
 #include "platform/Application.h"
+#include "player/Transport.h"
 
 #include <QFont>
 
@@ -65,7 +66,7 @@ void TQWForm::buildControls()
                                    QStringLiteral("入力待ち（停止）")},
                                   Panel1);
     RadioGroup1->setGeometry(8, 318, 145, 57);
-    RadioGroup1->SetItemIndex(2);
+    RadioGroup1->SetItemIndex(EndWait);
 
     CharCB = new TComboBox({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
                             QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},

@@ -4,6 +4,7 @@
 #include "platform/Directory.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 void TQWForm::CharCBChange(TObject* /*Sender*/)
 {
@@ -20,8 +21,7 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
         FileListBox->SetItemIndex(0);
         return;
     }
-    ShowWarningBox(QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"),
-                   QStringLiteral("QW* player"));
+    ShowWarningBox(WindowText::InsertDisc(), WindowText::InsertDiscTitle());
 }
 
 void TQWForm::SearchTree(const QString& Root)

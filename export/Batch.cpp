@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 #include "player/PackedPicture.h"
 
 #include <QBuffer>
@@ -31,7 +32,7 @@ namespace
 {
 // What the summary says, in one place.
 const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
-const QString ConversionFailedText = QStringLiteral("変換に失敗しました。");
+const QString ConversionFailedText = WindowText::ConversionFailed();
 const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
 const QString SavedLine = QStringLiteral("保存: %1");
 const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");

@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -151,7 +152,7 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
         return;
     if (kind == ExportKind::Bitmap) {
         if (PackedPictureToBitmap(entry, &buffer) != 0) {
-            ShowMessage(QStringLiteral("変換に失敗しました。"));
+            ShowMessage(WindowText::ConversionFailed());
             return;
         }
     } else {

@@ -1,4 +1,5 @@
 #include "platform/AudioConvert.h"
+#include "platform/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +23,6 @@ AudioConverter* LoadAudioConverter(QString& why)
         return nullptr;
     }();
     if (!loaded)
-        why = QStringLiteral("サウンド変換モジュール（libqwaudio.so）が見つかりません");
+        why = AudioText::ConverterMissing();
     return loaded;
 }

@@ -1,6 +1,7 @@
 #include "platform/DiscImage.h"
 
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -15,37 +16,6 @@
 
 namespace
 {
-// ---- What the user is told about an image that cannot be used.
-QString cannotOpen(const QString& image, const QString& reason)
-{
-    return QStringLiteral("ディスクイメージ %1 を開けません。%2").arg(image, reason);
-}
-QString reasonUnreadable()
-{
-    return QStringLiteral("ファイルがないか、読み込めません。");
-}
-QString reasonNoVolume()
-{
-    return QStringLiteral(
-        "ISO 9660 のボリューム記述子が読めません（ディスクイメージでないか、途中で切れています）。");
-}
-QString reasonCueSyntax()
-{
-    return QStringLiteral("キューシートを解釈できません。");
-}
-QString reasonCueData(const QString& data)
-{
-    return QStringLiteral("キューシートが指すデータファイル %1 がないか、読み込めません。").arg(data);
-}
-QString reasonNero()
-{
-    return QStringLiteral("Nero 形式 (.nrg) のディスクイメージには対応していません。");
-}
-QString reasonKind()
-{
-    return QStringLiteral("ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。");
-}
-
 constexpr qint64 SectorBytes = ISO_BLOCKSIZE;
 // Bounds on what the directory tree may cost, whatever the image's records claim.
 constexpr quint32 MaxFolderBytes = 64u << 20;
@@ -278,7 +248,7 @@ private:
 } // namespace
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
-    : EError(cannotOpen(image, reason))
+    : EError(DiscImageText::CannotOpen(image, reason))
 {
 }
 
@@ -300,7 +270,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     quietLibrary();
     const QString name = shown(imageFile);
     if (!isReadableFile(imageFile))
-        throw EDiscImageError(name, reasonUnreadable());
+        throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
 
     std::unique_ptr<DiscImage> image(new DiscImage);
     image->m_file = imageFile;
@@ -311,11 +281,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     auto openSectors = [&](const QByteArray& file, int frame) {
         const qint64 sectors = std::min<qint64>(fileSize(file) / frame, 0xFFFFFFFF);
         if (sectors <= ISO_PVD_SECTOR)
-            throw EDiscImageError(name, reasonNoVolume());
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
         iso9660_t* iso =
             frame == SectorBytes ? iso9660_open(file.constData()) : iso9660_open_fuzzy(file.constData(), 32);
         if (!iso)
-            throw EDiscImageError(name, reasonNoVolume());
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
         image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors), frame != SectorBytes);
     };
     auto frameOfFile = [](const QByteArray& file) {
@@ -326,12 +296,13 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     if (ext == ".cue") {
         CueTrack track;
         if (!readCueSheet(imageFile, track))
-            throw EDiscImageError(name, reasonCueSyntax());
+            throw EDiscImageError(name, DiscImageText::ReasonCueSyntax());
         if (!isReadableFile(track.file))
-            throw EDiscImageError(name, reasonCueData(shown(track.file)));
+            throw EDiscImageError(name, DiscImageText::ReasonCueData(shown(track.file)));
         const int frame = frameOf(track.mode);
         if (frame == 0)
-            throw EDiscImageError(name, track.mode == "AUDIO" ? reasonNoVolume() : reasonCueSyntax());
+            throw EDiscImageError(name, track.mode == "AUDIO" ? DiscImageText::ReasonNoVolume()
+                                                              : DiscImageText::ReasonCueSyntax());
         openSectors(track.file, frame);
     } else if (ext == ".bin" || ext == ".img") {
         // The sheet beside it, when there is one, says how its sectors are laid out.
@@ -349,11 +320,11 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     } else if (ext == ".nrg") {
         // libcdio's Nero reader stops the whole program (a failed assertion) on a track table whose
         // lengths are not whole sectors; until it is guarded, such images are refused here.
-        throw EDiscImageError(name, reasonNero());
+        throw EDiscImageError(name, DiscImageText::ReasonNero());
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {
-        throw EDiscImageError(name, reasonKind());
+        throw EDiscImageError(name, DiscImageText::ReasonKind());
     }
 
     // The volume descriptors: the primary one, and a Joliet supplementary one where there is one.
@@ -374,7 +345,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
             joliet = sector;
     }
     if (primary.empty())
-        throw EDiscImageError(name, reasonNoVolume());
+        throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
 
     // The root record sits at byte 156 of a volume descriptor.
     const quint32 rootLsn = le32(primary.data() + 156 + 2);

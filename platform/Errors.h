@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+#include "platform/Texts.h"
+
 class EError : public std::runtime_error
 {
 public:
@@ -89,18 +91,3 @@ class EConvertError : public EError
 public:
     explicit EConvertError(const QString& text);
 };
-
-namespace ErrorText
-{
-// Texts of the platform's errors, kept here so that every place words them alike. A file or folder is
-// named the way the lists show it.
-QString ListIndex(int index);
-QString FileOpen(const QString& fileName);
-QString FileTooLarge(const QString& fileName);
-QString FileCreate(const QString& fileName);
-QString StreamRead();
-QString StreamWrite();
-QString MemoryStreamGrow();
-QString InvalidBitmap();
-QString UnknownError();
-} // namespace ErrorText

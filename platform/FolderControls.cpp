@@ -7,6 +7,7 @@
 #include "platform/ImageDrives.h"
 #include "platform/ListLines.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -22,19 +23,6 @@
 
 namespace
 {
-QString openImageText()
-{
-    return QStringLiteral("ディスクイメージを開く…");
-}
-QString openImageTitle()
-{
-    return QStringLiteral("ディスクイメージを開く");
-}
-QString imageFilter()
-{
-    return QStringLiteral("ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
-}
-
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
 
@@ -256,7 +244,7 @@ void TDriveComboBox::ReadDrives()
                                                      : QStyle::SP_DriveHDIcon;
         addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
-    addItem(s->standardIcon(QStyle::SP_DialogOpenButton), openImageText());
+    addItem(s->standardIcon(QStyle::SP_DialogOpenButton), DiscImageText::OpenImageItem());
     setCurrentIndex(m_shown);
 }
 
@@ -355,11 +343,11 @@ bool TDriveComboBox::eventFilter(QObject* watched, QEvent* event)
 void TDriveComboBox::openImageDialog()
 {
     QFileDialog dialog(window());
-    dialog.setWindowTitle(openImageTitle());
+    dialog.setWindowTitle(DiscImageText::OpenImageTitle());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(imageFilter());
+    dialog.setNameFilter(DiscImageText::ImageFilter());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     AttachImageFile(QFile::encodeName(dialog.selectedFiles().first()));

@@ -5,6 +5,7 @@
 #include "platform/MidiLength.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,40 +21,7 @@ QString displayName(const QString& fileName)
     return DisplayTextOf(fileName);
 }
 
-// The media player's own texts.
-namespace Text
-{
-QString CannotOpen(const QString& name)
-{
-    return QStringLiteral("サウンドファイル %1 を開けません。").arg(name);
-}
-QString CannotRead(const QString& name)
-{
-    return QStringLiteral("サウンドファイル %1 を読み込めません（読み込みｴﾗｰ）。").arg(name);
-}
-QString TooLarge(const QString& name, qint64 bound)
-{
-    return QStringLiteral("サウンドファイル %1 は大きすぎて開けません（%2 MiB まで）。")
-        .arg(name)
-        .arg(bound >> 20);
-}
-QString NoMemory(const QString& name)
-{
-    return QStringLiteral("サウンドファイル %1 を読み込むメモリが足りません。").arg(name);
-}
-QString NotMidi(const QString& name)
-{
-    return QStringLiteral("%1 は MIDI ファイルではありません。").arg(name);
-}
-QString ModuleMissing(const QString& places)
-{
-    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）が見つかりません（%1）。").arg(places);
-}
-QString ModuleUnloadable(const QString& reason)
-{
-    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）を読み込めません：%1").arg(reason);
-}
-} // namespace Text
+namespace Text = PlayerText;
 
 // The audio back end is a module of its own, loaded on the first sound: beside the program in the
 // build, and in the installed module folder.
@@ -141,8 +109,8 @@ Kind kindFor(TMPDeviceTypes type, const QString& fileName)
             return Kind::Midi;
     }
     if (ext.isEmpty())
-        throw EMCIDeviceError(QStringLiteral("拡張子のないファイルを再生するデバイスがありません。"));
-    throw EMCIDeviceError(QStringLiteral("拡張子 %1 のファイルを再生するデバイスがありません。").arg(ext));
+        throw EMCIDeviceError(Text::NoDeviceWithoutExtension());
+    throw EMCIDeviceError(Text::NoDeviceForExtension(ext));
 }
 } // namespace
 

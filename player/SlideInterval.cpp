@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 #include "platform/Dialogs.h"
 #include "platform/StrToInt.h"
+#include "platform/Texts.h"
 
 void TQWForm::TimerEditChange(TObject* /*Sender*/)
 {
@@ -12,7 +13,7 @@ void TQWForm::TimerEditChange(TObject* /*Sender*/)
             MessageBeep();
             TimerEdit->SetText(QStringLiteral("1000")); // runs this handler again, nested
             IdleTimer->SetInterval(1000);
-            ShowMessage(QStringLiteral("半角の数字を入力して下さい｡"));
+            ShowMessage(WindowText::HalfWidthDigits());
         }
     }
     if (TimerEdit->Text() == u"0")

@@ -7,6 +7,7 @@
 // (the MIDI players, whose timers the synthesizer runs while it renders). A keeper thread closes the
 // device once nothing has played for a while; the next sound opens it again.
 #include "platform/AudioBackend.h"
+#include "platform/Texts.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
@@ -33,49 +34,7 @@ struct BackendError {
     QString text;
 };
 
-// The back end's own texts.
-namespace Text
-{
-QString NoDevice()
-{
-    return QStringLiteral("オーディオデバイスを開けません（%1）。").arg(QString::fromUtf8(SDL_GetError()));
-}
-QString NotWave(const QString& name)
-{
-    return QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。").arg(name);
-}
-QString DamagedWave(const QString& name)
-{
-    return QStringLiteral("%1 は再生できる WAVE 形式のデータではありません（データが壊れています）。")
-        .arg(name);
-}
-QString UnsupportedEncoding(const QString& name)
-{
-    return QStringLiteral(
-               "%1 は再生できる WAVE 形式のデータではありません（この符号化方式は再生できません）。")
-        .arg(name);
-}
-QString UnplayableRate(const QString& name, int rate)
-{
-    return QStringLiteral("%1 のサンプリング周波数 %2 Hz は再生できません。").arg(name).arg(rate);
-}
-QString NoMemory()
-{
-    return QStringLiteral("サウンドを再生するメモリが足りません。");
-}
-QString NoSoundFont()
-{
-    return QStringLiteral("MIDI の音色ファイル（サウンドフォント）が見つかりません。");
-}
-QString UnloadableSoundFont(const QString& font)
-{
-    return QStringLiteral("サウンドフォント %1 を読み込めません。").arg(font);
-}
-QString Unknown()
-{
-    return QStringLiteral("原因不明のｴﾗｰ");
-}
-} // namespace Text
+namespace Text = AudioText;
 
 constexpr int DeviceRate = 44100;
 constexpr int DeviceChannels = 2;
@@ -259,7 +218,7 @@ private:
             // SDL would otherwise take over TERM and INT, which the program handles itself.
             SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
-                throw BackendError{Text::NoDevice()};
+                throw BackendError{Text::NoDevice(QString::fromUtf8(SDL_GetError()))};
         }
         SDL_AudioSpec want{};
         want.freq = DeviceRate;
@@ -271,7 +230,7 @@ private:
         SDL_AudioSpec have{};
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0)
-            throw BackendError{Text::NoDevice()};
+            throw BackendError{Text::NoDevice(QString::fromUtf8(SDL_GetError()))};
         SDL_PauseAudioDevice(m_device, 0);
         if (!m_keeper.joinable())
             m_keeper = std::thread([this] { keep(); });
@@ -654,7 +613,7 @@ private:
         } catch (const std::bad_alloc&) {
             error = Text::NoMemory();
         } catch (const std::exception&) {
-            error = Text::Unknown();
+            error = ErrorText::UnknownError();
         }
         return {};
     }
