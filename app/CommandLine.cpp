@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,47 +22,8 @@
 
 namespace
 {
-// Every text the command line shows, in one place.
-const char* const HelpText =
-    "使い方:\n"
-    "  qwplayer                        ウィンドウを開きます\n"
-    "  qwplayer export 元 保存先 [オプション]\n"
-    "                                  元（フォルダまたはマウントしたディスク）の中のゲームの\n"
-    "                                  ファイルを、フォルダの構成のまま保存先に保存します\n"
-    "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
-    "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
-    "                                  .QWM → .mid .wav .flac\n"
-    "  qwplayer --help                 この説明を表示します\n"
-    "  qwplayer --version              版を表示します\n"
-    "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
-    "\n"
-    "export のオプション:\n"
-    "  --kinds QWV,QWM,QWC,QWD         保存する種類（既定はすべて）\n"
-    "  --pictures bmp|png              画像の形式（既定 bmp）\n"
-    "  --waves wav|flac                音声の形式（既定 wav）\n"
-    "  --render none|wav|flac          音楽を MIDI に加えて音声にも書き出す（既定 none）\n"
-    "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 skip）\n"
-    "  --jobs N                        同時に変換する数（既定は CPU のコア数）\n"
-    "\n"
-    "終了コード: 0 すべて保存した、1 保存できないファイルがあった、2 引数・元・保存先の誤り、\n"
-    "130 Ctrl+C で中断した\n";
-const char* const VersionText = "QW? Player ver0.21\n";
-const QString BadArgumentText = QStringLiteral("引数が正しくありません: %1");
-const QString UnknownOptionText = QStringLiteral("知らないオプションです: %1");
-const QString MissingValueText = QStringLiteral("オプション %1 に値がありません");
-const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使えません");
-const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
-const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
-const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
-const QString SourceText = QStringLiteral("元 %1 を読めません");
-const QString DestText = QStringLiteral("保存先 %1 を作成できません");
-const QString SavedLine = QStringLiteral("保存: %1");
-const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
-const QString FailedLine = QStringLiteral("失敗: %1: %2");
-const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
-const QString CancelledLine = QStringLiteral("中断しました");
-const QString SummaryLine = QStringLiteral("保存 %1、スキップ %2、番号付き %3、失敗 %4");
-const QString HintText = QStringLiteral("qwplayer --help で使い方を表示します");
+using namespace CommandLineText;
+using namespace ExportText;
 
 constexpr int ExitFailed = 1;
 constexpr int ExitBadArguments = 2;
@@ -234,12 +196,9 @@ void follow(Batch::Runner& runner, bool terminal)
             const int width = 24;
             const int filled = p.total > 0 ? int(qint64(width) * p.done / p.total) : width;
             const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
-            const QString line = QStringLiteral("\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7")
-                                     .arg(bar)
-                                     .arg(p.done)
-                                     .arg(p.total)
-                                     .arg(megabytes(p.bytesDone), megabytes(p.bytesTotal),
-                                          megabytes(qint64(rate)), formatDuration(left));
+            const QString line = ProgressLine.arg(bar).arg(p.done).arg(p.total).arg(
+                megabytes(p.bytesDone), megabytes(p.bytesTotal), megabytes(qint64(rate)),
+                formatDuration(left));
             if (line != lastLine) {
                 const QByteArray bytes = line.toLocal8Bit() + "\x1b[K";
                 std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);

@@ -7,14 +7,13 @@
 #include "platform/DiscImage.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <sys/stat.h>
 
 namespace
 {
-// The texts the user is shown; %1 is the name as given.
-const QString NotFoundText = QStringLiteral("ファイル「%1」が見つかりません。");
-const QString NotListedText = QStringLiteral("「%1」はこのプレイヤーで開ける種類のファイルではありません。");
+using namespace OpenArgumentText;
 
 void warn(const QString& text, const QByteArray& path)
 {

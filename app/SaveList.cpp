@@ -5,6 +5,7 @@
 #include "platform/Directory.h"
 #include "platform/Drives.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 
 #include <QButtonGroup>
 #include <QContextMenuEvent>
@@ -26,38 +27,8 @@
 
 namespace
 {
-// Every text the batch shows in the window, in one place.
-const QString MenuText = QStringLiteral("一覧のファイルをすべて保存…");
-const QString FolderTitle = QStringLiteral("保存先のフォルダを選んでください");
-const QString ChoicesTitle = QStringLiteral("一覧のファイルをすべて保存");
-const QString PicturesText = QStringLiteral("画像（.QWC .QWD）");
-const QString PicturesBmp = QStringLiteral("BMP（そのまま）");
-const QString PicturesPng = QStringLiteral("PNG（可逆圧縮）");
-const QString WavesText = QStringLiteral("効果音（.QWV）");
-const QString WavesWav = QStringLiteral("WAV（そのまま）");
-const QString WavesFlac = QStringLiteral("FLAC（可逆圧縮）");
-const QString MusicText = QStringLiteral("音楽（.QWM）");
-const QString MusicMidi = QStringLiteral("MIDI のみ");
-const QString MusicWav = QStringLiteral("MIDI と、音声にした WAV");
-const QString MusicFlac = QStringLiteral("MIDI と、音声にした FLAC");
-const QString ExistingText = QStringLiteral("保存先に同じ名前のファイルがあるとき");
-const QString ExistingSkip = QStringLiteral("保存しない");
-const QString ExistingReplace = QStringLiteral("置き換える");
-const QString ExistingRename = QStringLiteral("番号を付けて両方残す");
-const QString SaveButton = QStringLiteral("保存");
-const QString CancelButton = QStringLiteral("キャンセル");
-const QString ProgressTitle = QStringLiteral("保存しています");
-const QString FilesText = QStringLiteral("%1 / %2 ファイル");
-const QString BytesText = QStringLiteral("%1 / %2 MB");
-const QString LeftText = QStringLiteral("残り 約 %1 秒");
-const QString EmptyListText = QStringLiteral("一覧にファイルがありません。");
-const QString SummaryTitle = QStringLiteral("保存の結果");
-const QString SummaryText = QStringLiteral("保存 %1、スキップ %2、番号付き %3、失敗 %4");
-const QString CancelledText = QStringLiteral("中止しました。");
-const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました。");
-const QString FailedHeading = QStringLiteral("保存できなかったファイル:");
-const QString RenamedHeading = QStringLiteral("番号を付けたファイル:");
-const QString KeptHeading = QStringLiteral("FLAC にできず WAV で保存したファイル:");
+using namespace SaveListText;
+using namespace ExportText;
 
 QString megabytes(qint64 bytes)
 {
@@ -253,7 +224,7 @@ void TSaveListUi::finish()
     m_runner.reset();
     if (m_progress)
         m_progress->close();
-    QString text = SummaryText.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size());
+    QString text = SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size());
     if (r.diskFull)
         text += u'\n' + DiskFullText;
     else if (r.cancelled)

@@ -4,6 +4,7 @@
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
+#include "platform/Texts.h"
 #include "player/PackedPicture.h"
 
 #include <QBuffer>
@@ -15,8 +16,7 @@
 
 namespace
 {
-// What the error output says on wrong usage.
-const char* const UsageText = "使い方: qwplayer thumbnail -s SIZE INPUT OUTPUT.png\n";
+using namespace ThumbnailText;
 
 // The file manager runs the thumbnailer on every file it shows; a picture beyond this many pixels
 // (a 4096 x 4096 or 16384 x 1024 picture is the largest) could keep it busy for longer than a second.

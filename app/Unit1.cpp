@@ -2,6 +2,7 @@
 
 #include "app/SaveList.h"
 #include "platform/Application.h"
+#include "platform/Texts.h"
 #include "player/Transport.h"
 
 #include <QFont>
@@ -61,23 +62,22 @@ void TQWForm::buildControls()
     DriveComboBox1->setGeometry(8, 8, 145, 18);
     DriveComboBox1->SetDirList(DirectoryListBox1);
 
-    RadioGroup1 = new TRadioGroup(QStringLiteral("再生終了時"),
-                                  {QStringLiteral("次のファイルを再生"), QStringLiteral("同ファイルを再生"),
-                                   QStringLiteral("入力待ち（停止）")},
-                                  Panel1);
+    RadioGroup1 = new TRadioGroup(
+        WindowText::EndOfPlaybackTitle(),
+        {WindowText::EndPlayNextItem(), WindowText::EndPlaySameItem(), WindowText::EndWaitItem()}, Panel1);
     RadioGroup1->setGeometry(8, 318, 145, 57);
     RadioGroup1->SetItemIndex(EndWait);
 
     CharCB = new TComboBox({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
                             QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
-                           QStringLiteral("ＱＷ？ サーチ"), Panel1);
+                           WindowText::SearchPrompt(), Panel1);
     CharCB->setGeometry(8, 148, 145, 20);
 
     FileListBox = new TListBox(Panel1);
     FileListBox->setGeometry(8, 168, 145, 129);
     FileListBox->SetItemHeight(12);
 
-    RepeatCheckBox = new TCheckBox(QStringLiteral("オートリピート"), Panel1);
+    RepeatCheckBox = new TCheckBox(WindowText::AutoRepeat(), Panel1);
     RepeatCheckBox->setGeometry(24, 298, 97, 17);
 
     ScrollBox1 = new TScrollBox(this);
@@ -94,7 +94,7 @@ void TQWForm::buildControls()
     TimerEdit->setGeometry(64, 378, 81, 20);
     TimerEdit->SetText(QStringLiteral("1000"));
 
-    Label1 = new TLabel(QStringLiteral("間隔(ms)"), Panel1);
+    Label1 = new TLabel(WindowText::IntervalLabel(), Panel1);
     Label1->setGeometry(8, 384, 47, 12);
 
     const QFont buttonFont = windowFont(16);
@@ -106,10 +106,10 @@ void TQWForm::buildControls()
     };
     SaveSB = speedButton(QStringLiteral("●"), 8);
     setButtonColour(SaveSB, Qt::red);
-    BackSB = speedButton(QStringLiteral("＜"), 48);
+    BackSB = speedButton(WindowText::BackButton(), 48);
     PlaySB = speedButton(QStringLiteral("■"), 80);
     PlaySB->SetLatching(true);
-    NextSB = speedButton(QStringLiteral("＞"), 112);
+    NextSB = speedButton(WindowText::NextButton(), 112);
 
     SaveDialog1 = new TSaveDialog(this);
 

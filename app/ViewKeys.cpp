@@ -6,6 +6,7 @@
 #include "app/Unit1.h"
 
 #include "platform/Application.h"
+#include "platform/Texts.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -13,26 +14,7 @@
 
 namespace
 {
-namespace Texts
-{
-const QString ZoomIn = QStringLiteral("拡大");
-const QString ZoomOut = QStringLiteral("縮小");
-const QString ActualSize = QStringLiteral("等倍表示");
-const QString Fit = QStringLiteral("表示領域に合わせる");
-const QString FullScreen = QStringLiteral("全画面表示");
-const QString NowPlaying = QStringLiteral("再生中のファイル名と時間を表示");
-const QString Stop = QStringLiteral("停止");
-const QString Save = QStringLiteral("保存");
-const QString Back = QStringLiteral("前のファイル");
-const QString Next = QStringLiteral("次のファイル");
-const QString SaveTip = QStringLiteral("選択したファイルを BMP・WAV・MIDI 形式で保存します (Ctrl+S)");
-const QString BackTip = QStringLiteral("前のファイルを開きます (Ctrl+←)");
-const QString PlayTip = QStringLiteral("選択したファイルを再生します。もう一度押すと停止します (停止: Esc)");
-const QString NextTip = QStringLiteral("次のファイルを開きます (Ctrl+→)");
-const QString IntervalTip = QStringLiteral("スライドショーで画像を表示する時間 (ミリ秒)");
-const QString SearchTip =
-    QStringLiteral("ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)");
-} // namespace Texts
+namespace Texts = ViewText;
 
 QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence>& keys)
 {

@@ -30,13 +30,9 @@ namespace Batch
 {
 namespace
 {
-// What the summary says, in one place.
-const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
+using namespace BatchText;
+using namespace ExportText;
 const QString ConversionFailedText = WindowText::ConversionFailed();
-const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
-const QString SavedLine = QStringLiteral("保存: %1");
-const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
-const QString FailedLine = QStringLiteral("失敗: %1: %2");
 
 // The part of a name's last component from its last "." on; empty when there is none.
 qsizetype extensionStart(const QString& path)

@@ -71,4 +71,134 @@ QString InsertDisc();
 QString InsertDiscTitle();
 QString HalfWidthDigits();
 QString ConversionFailed();
+// The window's control captions.
+QString EndOfPlaybackTitle();
+QString EndPlayNextItem();
+QString EndPlaySameItem();
+QString EndWaitItem();
+QString SearchPrompt();
+QString AutoRepeat();
+QString IntervalLabel();
+QString BackButton();
+QString NextButton();
 } // namespace WindowText
+
+// The lines both the command line and the window's batch report print.
+namespace ExportText
+{
+extern const QString SavedLine;
+extern const QString FailedLine;
+extern const QString SummaryLine;
+} // namespace ExportText
+
+// The command line's.
+namespace CommandLineText
+{
+extern const char* const HelpText;
+extern const char* const VersionText;
+extern const QString BadArgumentText;
+extern const QString UnknownOptionText;
+extern const QString MissingValueText;
+extern const QString BadValueText;
+extern const QString CountText;
+extern const QString ConvertCountText;
+extern const QString PairText;
+extern const QString SourceText;
+extern const QString DestText;
+extern const QString KeptAsWaveLine;
+extern const QString DiskFullLine;
+extern const QString CancelledLine;
+extern const QString HintText;
+extern const QString ProgressLine;
+} // namespace CommandLineText
+
+// The window's batch: its menu item, choices, progress and summary.
+namespace SaveListText
+{
+extern const QString MenuText;
+extern const QString FolderTitle;
+extern const QString ChoicesTitle;
+extern const QString PicturesText;
+extern const QString PicturesBmp;
+extern const QString PicturesPng;
+extern const QString WavesText;
+extern const QString WavesWav;
+extern const QString WavesFlac;
+extern const QString MusicText;
+extern const QString MusicMidi;
+extern const QString MusicWav;
+extern const QString MusicFlac;
+extern const QString ExistingText;
+extern const QString ExistingSkip;
+extern const QString ExistingReplace;
+extern const QString ExistingRename;
+extern const QString SaveButton;
+extern const QString CancelButton;
+extern const QString ProgressTitle;
+extern const QString FilesText;
+extern const QString BytesText;
+extern const QString LeftText;
+extern const QString EmptyListText;
+extern const QString SummaryTitle;
+extern const QString CancelledText;
+extern const QString DiskFullText;
+extern const QString FailedHeading;
+extern const QString RenamedHeading;
+extern const QString KeptHeading;
+} // namespace SaveListText
+
+// The batch's report lines.
+namespace BatchText
+{
+extern const QString DiskFullText;
+extern const QString FolderText;
+extern const QString SkippedLine;
+} // namespace BatchText
+
+// Opening a file argument; %1 is the name as given.
+namespace OpenArgumentText
+{
+extern const QString NotFoundText;
+extern const QString NotListedText;
+} // namespace OpenArgumentText
+
+// The thumbnailer's error output on wrong usage.
+namespace ThumbnailText
+{
+extern const char* const UsageText;
+} // namespace ThumbnailText
+
+// Why a converted file was kept as a wave, or not written (the batch report's reasons).
+namespace ConvertText
+{
+QString NotWaveData();
+QString WideSamples();
+QString ManyChannels();
+QString FlacRate();
+QString FlacFailed();
+QString NoSoundFont();
+QString NotMidiData();
+QString CannotCreate();
+QString UnloadableSoundFont(const QString& font);
+} // namespace ConvertText
+
+// The picture view's and the buttons' menu items and tooltips.
+namespace ViewText
+{
+extern const QString ZoomIn;
+extern const QString ZoomOut;
+extern const QString ActualSize;
+extern const QString Fit;
+extern const QString FullScreen;
+extern const QString NowPlaying;
+extern const QString Stop;
+extern const QString Save;
+extern const QString Back;
+extern const QString Next;
+extern const QString SaveTip;
+extern const QString BackTip;
+extern const QString PlayTip;
+extern const QString NextTip;
+extern const QString IntervalTip;
+extern const QString SearchTip;
+} // namespace ViewText

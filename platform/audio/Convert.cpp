@@ -1,6 +1,7 @@
 // Conversions of the audio module: waves to FLAC, and MIDI pieces rendered to files through
 // synthesizers of their own (the player's one synthesizer is never used here).
 #include "platform/AudioConvert.h"
+#include "platform/Texts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -131,7 +132,7 @@ AudioConverter::Outcome Converter::waveToFlac(const QByteArray& wave, QByteArray
     SF_INFO info{};
     SndFile source(sf_open_virtual(in.io(), SFM_READ, &info, &in));
     if (!source) {
-        why = QStringLiteral("波形データとして読めないため、WAV のまま保存しました");
+        why = ConvertText::NotWaveData();
         return Outcome::KeptAsWave;
     }
     int depth = SF_FORMAT_PCM_16;
@@ -146,13 +147,13 @@ AudioConverter::Outcome Converter::waveToFlac(const QByteArray& wave, QByteArray
     case SF_FORMAT_PCM_32:
     case SF_FORMAT_FLOAT:
     case SF_FORMAT_DOUBLE:
-        why = QStringLiteral("32 ビットまたは浮動小数点の標本は FLAC にできないため、WAV のまま保存しました");
+        why = ConvertText::WideSamples();
         return Outcome::KeptAsWave;
     default: // 16-bit, and compressed waves (ADPCM, µ-law, A-law) as their decoded samples
         break;
     }
     if (info.channels > 8) {
-        why = QStringLiteral("9 チャンネル以上は FLAC にできないため、WAV のまま保存しました");
+        why = ConvertText::ManyChannels();
         return Outcome::KeptAsWave;
     }
     SF_INFO outInfo{};
@@ -163,7 +164,7 @@ AudioConverter::Outcome Converter::waveToFlac(const QByteArray& wave, QByteArray
     SndFile target(sf_format_check(&outInfo) ? sf_open_virtual(out.io(), SFM_WRITE, &outInfo, &out)
                                              : nullptr);
     if (!target) {
-        why = QStringLiteral("FLAC にできない標本化周波数のため、WAV のまま保存しました");
+        why = ConvertText::FlacRate();
         return Outcome::KeptAsWave;
     }
     std::vector<int> frames(size_t(RenderBlock) * size_t(info.channels));
@@ -172,7 +173,7 @@ AudioConverter::Outcome Converter::waveToFlac(const QByteArray& wave, QByteArray
         if (got <= 0)
             break;
         if (sf_writef_int(target.get(), frames.data(), got) != got) {
-            why = QStringLiteral("FLAC への変換に失敗しました");
+            why = ConvertText::FlacFailed();
             return Outcome::Failed;
         }
     }
@@ -206,8 +207,7 @@ std::unique_ptr<RenderSynth> Converter::acquire(QString& why)
     }
     if (font.isEmpty() || !synth->synth ||
         fluid_synth_sfload(synth->synth, font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
-        why = font.isEmpty() ? QStringLiteral("MIDI の音色ファイル（サウンドフォント）が見つかりません")
-                             : QStringLiteral("サウンドフォント %1 を読み込めません").arg(font);
+        why = font.isEmpty() ? ConvertText::NoSoundFont() : ConvertText::UnloadableSoundFont(font);
         std::lock_guard again(m_mutex);
         --m_made;
         m_free.notify_one();
@@ -236,7 +236,7 @@ bool Converter::renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QS
         if (player)
             delete_fluid_player(player);
         release(std::move(synth));
-        why = QStringLiteral("MIDI データとして読めません");
+        why = ConvertText::NotMidiData();
         return false;
     }
     std::vector<qint16> samples;
@@ -271,7 +271,7 @@ bool Converter::renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QS
     SndFile target(sf_open_virtual(file.io(), SFM_WRITE, &info, &file));
     const sf_count_t frames = sf_count_t(samples.size() / 2);
     if (!target || sf_writef_short(target.get(), samples.data(), frames) != frames) {
-        why = QStringLiteral("音声ファイルを作れません");
+        why = ConvertText::CannotCreate();
         return false;
     }
     target.reset();
