@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Texts.h"
+#include "player/Transport.h"
 
 #include <QMenu>
 #include <QScrollBar>
@@ -106,7 +107,7 @@ void TQWForm::FileListBoxKeyUp(TObject* /*Sender*/, quint16& Key, TShiftState /*
 {
     // Enter opens the selected entry on its release, as space does; only an Enter pressed in the list
     // counts, not the one that closed a box.
-    if (Key == 13 && FileListBox->PressedHere(Key) && FileListBox->ItemIndex() >= 0)
+    if (Key == EnterKey && FileListBox->PressedHere(Key) && FileListBox->ItemIndex() >= 0)
         PlaySelectedFile();
 }
 

@@ -9,5 +9,6 @@ enum EndOfPlayback : int {
     EndWait = 2,     // wait for input (stop)
 };
 
-// The key code of the space bar, as a key handler receives it.
+// The key codes of the space bar and of Enter, as a key handler receives them.
 inline constexpr quint16 SpaceKey = 32;
+inline constexpr quint16 EnterKey = 13;
