@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 namespace
 {
@@ -225,15 +226,20 @@ private slots:
 
     void theWindowAnswersWhileTheBatchRunsAndAskingAgainRaisesTheProgress()
     {
+        // Enough work that the batch still runs when it is cancelled, on any machine: 600 full-HD
+        // pictures, one file under 600 names.
         QTemporaryDir src, out;
-        const QByteArray picture = picture24(640, 480);
-        for (int i = 0; i < 300; ++i)
-            writeFile(src.filePath(QStringLiteral("p%1.QWD").arg(i, 3, 10, QLatin1Char('0'))), picture);
+        const auto name = [&src](int i) {
+            return QFile::encodeName(src.filePath(QStringLiteral("p%1.QWD").arg(i, 3, 10, QLatin1Char('0'))));
+        };
+        writeFile(QFile::decodeName(name(0)), picture24(1920, 1080));
+        for (int i = 1; i < 600; ++i)
+            QVERIFY(::link(name(0).constData(), name(i).constData()) == 0);
         TQWForm* f = freshWindow();
         f->DirectoryListBox1->SetDirectory(src.path());
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        QCOMPARE(f->FileListBox->Items()->Count(), 300);
+        QCOMPARE(f->FileListBox->Items()->Count(), 600);
         int folderDialogs = 0;
         DialogAnswerer answers([&](QFileDialog*) {
             ++folderDialogs;
@@ -260,14 +266,15 @@ private slots:
         QCOMPARE(folderDialogs, 1);
         QCOMPARE(batch.choiceDialogs, 1);
         // Cancel: only complete files stay.
+        QVERIFY2(progress, "the batch ended before it could be cancelled");
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton, {}, QPoint(5, 5));
         const QString summary = waitForSummary(answers, ui);
         QVERIFY2(summary.contains(QStringLiteral("中止しました。")), qPrintable(summary));
         const QStringList left = tree(out.path());
         QDir::setCurrent(m_src.path());
-        QVERIFY(left.size() < 300);
+        QVERIFY(left.size() < 600);
         for (const QString& n : left)
-            QCOMPARE(QImage(out.filePath(n)).size(), QSize(640, 480));
+            QCOMPARE(QImage(out.filePath(n)).size(), QSize(1920, 1080));
     }
 
     void aDiscSearchKeepsTheDiscsFolders()
