@@ -4,8 +4,10 @@
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Directory.h"
+#include "platform/DiscImage.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -26,7 +28,8 @@ const char* const HelpText =
     "使い方:\n"
     "  qwplayer                        ウィンドウを開きます\n"
     "  qwplayer export 元 保存先 [オプション]\n"
-    "                                  元（フォルダまたはマウントしたディスク）の中のゲームの\n"
+    "                                  元（フォルダ、マウントしたディスク、またはディスクイメージ\n"
+    "                                  .iso .cue .bin .img）の中のゲームの\n"
     "                                  ファイルを、フォルダの構成のまま保存先に保存します\n"
     "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
     "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
@@ -280,11 +283,19 @@ int runExport(const QStringList& words)
     const QString bad = parseExport(words, args);
     if (!bad.isEmpty())
         return badArguments(bad);
-    const QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
+    QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
     struct stat st {
     };
-    if (::stat(sourceBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
+    const bool found = ::stat(sourceBytes.constData(), &st) == 0;
+    if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
+        // A disc image is walked as the disc it holds, from its root.
+        try {
+            sourceBytes = AttachImage(sourceBytes);
+        } catch (const EError& e) {
+            printErr(e.Message());
+            return ExitBadArguments;
+        }
+    } else if (!found || !S_ISDIR(st.st_mode) || ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
         printErr(SourceText.arg(DisplayTextOf(args.source)));
         return ExitBadArguments;
     }
@@ -294,7 +305,7 @@ int runExport(const QStringList& words)
         return ExitBadArguments;
     }
     QByteArray root = sourceBytes;
-    while (root.size() > 1 && root.endsWith('/'))
+    while (root.size() > 1 && root.endsWith('/') && !IsImagePath(root))
         root.chop(1);
     QStringList entries;
     walk(root, args.kinds, IsOnOpticalDrive(root), entries);

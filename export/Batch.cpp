@@ -4,6 +4,7 @@
 #include "platform/AudioConvert.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "player/PackedPicture.h"
@@ -97,16 +98,23 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     if (!rootSlash.isEmpty() && !rootSlash.endsWith(u'/'))
         rootSlash += u'/';
     for (const QString& entry : entries) {
-        const QString full =
-            entry.startsWith(u'/') ? entry : (folder.endsWith(u'/') ? folder : folder + u'/') + entry;
+        const QString full = entry.startsWith(u'/') || IsImagePath(BytesFromEntryText(entry))
+                                 ? entry
+                                 : (folder.endsWith(u'/') ? folder : folder + u'/') + entry;
         const QString extension = EntryKindExtension(full);
         const QString below = !rootSlash.isEmpty() && full.startsWith(rootSlash) ? full.mid(rootSlash.size())
                                                                                  : ExtractFileName(full);
         const QString readable = DisplayTextOf(below);
         struct stat st {
         };
-        if (::stat(BytesFromEntryText(full).constData(), &st) != 0)
+        const QByteArray fullBytes = BytesFromEntryText(full);
+        ImageLocation onImage;
+        if (IsImagePath(fullBytes)) {
+            if (LocateOnImage(fullBytes, onImage) && onImage.entry)
+                st.st_size = off_t(onImage.entry->size);
+        } else if (::stat(fullBytes.constData(), &st) != 0) {
             st = {};
+        }
         const ExportKind kind = ExportKindOf(extension);
         if (kind == ExportKind::Bitmap) {
             add(full, withExtensionLetters(readable, options.pictures == Pictures::Png ? "png" : "bmp"),
