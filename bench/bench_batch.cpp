@@ -91,7 +91,9 @@ void BM_BatchSave(benchmark::State& state, bool png)
     }
 }
 
-// Every source read and the same number of bytes written, by as many threads as the batch uses.
+// Every source read and the same number of bytes written, by as many threads as the batch uses. Each
+// file is written as any program must that never leaves a partial file under the name: into a
+// temporary file beside it, then renamed.
 void BM_BatchSaveFloor(benchmark::State& state)
 {
     const QByteArray src = QFile::encodeName(dataRoot + QStringLiteral("/batch/"));
@@ -112,9 +114,11 @@ void BM_BatchSaveFloor(benchmark::State& state)
                     QByteArray data(size + 22, Qt::Uninitialized);
                     benchmark::DoNotOptimize(::read(in, data.data(), size_t(size)));
                     ::close(in);
-                    const int o = ::open((out + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+                    QByteArray temp = out + name + ".XXXXXX";
+                    const int o = ::mkstemp(temp.data());
                     benchmark::DoNotOptimize(::write(o, data.constData(), size_t(data.size())));
                     ::close(o);
+                    ::rename(temp.constData(), (out + name).constData());
                 }
             });
         for (std::thread& t : threads)

@@ -217,6 +217,7 @@ struct Runner::State {
     Progress progress;
     Result result;
     QSet<QString> claimed; // targets written or about to be, for numbering without races
+    QSet<QString> madeFolders;
 
     QStringList lines; // one per finished file, for a log
     void finishOne(const Item& item, const QString& line)
@@ -249,12 +250,13 @@ void Runner::State::read(Medium& medium)
     for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {
         const size_t index = medium.indexes[at];
         const Item& item = plan.items[index];
+        QString current = DisplayTextOf(item.source);
         {
             std::unique_lock lock(mutex);
             notFull.wait(lock, [this] { return stop || queue.size() < capacity; });
             if (stop)
                 break;
-            progress.current = DisplayTextOf(item.source);
+            progress.current = std::move(current);
         }
         if (item.source != lastSource) {
             lastSource = item.source;
@@ -316,6 +318,9 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     QString target = item.target;
     const QString base = plan.destination + u'/';
     bool renamed = false;
+    // The planned name is looked up before the lock is taken: a look-up under it would make every
+    // worker wait for every other's.
+    const bool plannedExists = QFileInfo::exists(base + target);
     {
         std::lock_guard lock(mutex);
         // A name the plan did not give (a wave kept as WAV) may be another entry's: it is numbered.
@@ -325,7 +330,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                 target = numberedName(original, n);
             renamed = true;
         }
-        if (QFileInfo::exists(base + target)) {
+        if (target == item.target ? plannedExists : QFileInfo::exists(base + target)) {
             if (options.existing == Existing::Skip) {
                 ++result.skipped;
                 finishOne(item, SkippedLine.arg(target));
@@ -343,8 +348,18 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     const QString path = base + target;
     const QString parent = QFileInfo(path).absolutePath();
     try {
-        if (!QDir().mkpath(parent))
-            throw EError(FolderText.arg(parent));
+        // Each folder is made once: making one that exists still locks the folder above it.
+        bool made = false;
+        {
+            std::lock_guard lock(mutex);
+            made = madeFolders.contains(parent);
+        }
+        if (!made) {
+            if (!QDir().mkpath(parent))
+                throw EError(FolderText.arg(parent));
+            std::lock_guard lock(mutex);
+            madeFolders.insert(parent);
+        }
         SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
     } catch (const EError& e) {
         struct statvfs fs {
