@@ -71,6 +71,14 @@ qint64 folderBytes(const QString& folder)
     return total;
 }
 
+// Every run starts with nothing waiting to be written back: the dirty pages of the run before (or of
+// the data just made) would otherwise throttle whichever run comes next, and the two sides would be
+// measured under different loads.
+void settle()
+{
+    ::sync();
+}
+
 void BM_BatchSave(benchmark::State& state, bool png)
 {
     const QString src = dataRoot + QStringLiteral("/batch");
@@ -78,6 +86,7 @@ void BM_BatchSave(benchmark::State& state, bool png)
         const QString out = dataRoot + (png ? QStringLiteral("/batch-png") : QStringLiteral("/batch-bmp"));
         QDir(out).removeRecursively();
         QDir().mkpath(out);
+        settle();
         Batch::Options options;
         options.pictures = png ? Batch::Pictures::Png : Batch::Pictures::Bmp;
         const auto start = Clock::now();
@@ -101,6 +110,7 @@ void BM_BatchSaveFloor(benchmark::State& state)
     for (auto _ : state) {
         QDir(QFile::decodeName(out)).removeRecursively();
         QDir().mkpath(QFile::decodeName(out));
+        settle();
         const auto start = Clock::now();
         std::atomic<int> next{0};
         std::vector<std::thread> threads;

@@ -434,6 +434,13 @@ void Runner::Start()
         readers.emplace_back(medium.get(), count);
         s.readersLeft += count;
     }
+    // Left to itself, the batch runs as many threads as there are cores, the readers included: more
+    // only take turns on them, and the files they hold wait the longer to be written.
+    if (s.options.jobs <= 0) {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        s.jobs = std::max({1, cores / 2, cores - s.readersLeft});
+        s.capacity = size_t(s.jobs) * 2;
+    }
     s.running = s.readersLeft + s.jobs;
     for (const auto& [medium, count] : readers)
         for (int r = 0; r < count; ++r)
