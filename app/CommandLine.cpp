@@ -4,8 +4,10 @@
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Directory.h"
+#include "platform/DiscImage.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
@@ -238,11 +240,19 @@ int runExport(const QStringList& words)
     const QString bad = parseExport(words, args);
     if (!bad.isEmpty())
         return badArguments(bad);
-    const QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
+    QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
     struct stat st {
     };
-    if (::stat(sourceBytes.constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
+    const bool found = ::stat(sourceBytes.constData(), &st) == 0;
+    if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
+        // A disc image is walked as the disc it holds, from its root.
+        try {
+            sourceBytes = AttachImage(sourceBytes);
+        } catch (const EError& e) {
+            printErr(e.Message());
+            return ExitBadArguments;
+        }
+    } else if (!found || !S_ISDIR(st.st_mode) || ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
         printErr(SourceText.arg(DisplayTextOf(args.source)));
         return ExitBadArguments;
     }
@@ -252,7 +262,7 @@ int runExport(const QStringList& words)
         return ExitBadArguments;
     }
     QByteArray root = sourceBytes;
-    while (root.size() > 1 && root.endsWith('/'))
+    while (root.size() > 1 && root.endsWith('/') && !IsImagePath(root))
         root.chop(1);
     QStringList entries;
     walk(root, args.kinds, IsOnOpticalDrive(root), entries);

@@ -71,6 +71,14 @@ qint64 folderBytes(const QString& folder)
     return total;
 }
 
+// Every run starts with nothing waiting to be written back: the dirty pages of the run before (or of
+// the data just made) would otherwise throttle whichever run comes next, and the two sides would be
+// measured under different loads.
+void settle()
+{
+    ::sync();
+}
+
 void BM_BatchSave(benchmark::State& state, bool png)
 {
     const QString src = dataRoot + QStringLiteral("/batch");
@@ -78,6 +86,7 @@ void BM_BatchSave(benchmark::State& state, bool png)
         const QString out = dataRoot + (png ? QStringLiteral("/batch-png") : QStringLiteral("/batch-bmp"));
         QDir(out).removeRecursively();
         QDir().mkpath(out);
+        settle();
         Batch::Options options;
         options.pictures = png ? Batch::Pictures::Png : Batch::Pictures::Bmp;
         const auto start = Clock::now();
@@ -91,7 +100,9 @@ void BM_BatchSave(benchmark::State& state, bool png)
     }
 }
 
-// Every source read and the same number of bytes written, by as many threads as the batch uses.
+// Every source read and the same number of bytes written, by as many threads as the batch uses. Each
+// file is written as any program must that never leaves a partial file under the name: into a
+// temporary file beside it, then renamed.
 void BM_BatchSaveFloor(benchmark::State& state)
 {
     const QByteArray src = QFile::encodeName(dataRoot + QStringLiteral("/batch/"));
@@ -99,6 +110,7 @@ void BM_BatchSaveFloor(benchmark::State& state)
     for (auto _ : state) {
         QDir(QFile::decodeName(out)).removeRecursively();
         QDir().mkpath(QFile::decodeName(out));
+        settle();
         const auto start = Clock::now();
         std::atomic<int> next{0};
         std::vector<std::thread> threads;
@@ -112,9 +124,11 @@ void BM_BatchSaveFloor(benchmark::State& state)
                     QByteArray data(size + 22, Qt::Uninitialized);
                     benchmark::DoNotOptimize(::read(in, data.data(), size_t(size)));
                     ::close(in);
-                    const int o = ::open((out + name).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+                    QByteArray temp = out + name + ".XXXXXX";
+                    const int o = ::mkstemp(temp.data());
                     benchmark::DoNotOptimize(::write(o, data.constData(), size_t(data.size())));
                     ::close(o);
+                    ::rename(temp.constData(), (out + name).constData());
                 }
             });
         for (std::thread& t : threads)

@@ -4,6 +4,7 @@
 #include "platform/AudioConvert.h"
 #include "platform/Drives.h"
 #include "platform/Errors.h"
+#include "platform/ImageDrives.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
@@ -94,16 +95,23 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     if (!rootSlash.isEmpty() && !rootSlash.endsWith(u'/'))
         rootSlash += u'/';
     for (const QString& entry : entries) {
-        const QString full =
-            entry.startsWith(u'/') ? entry : (folder.endsWith(u'/') ? folder : folder + u'/') + entry;
+        const QString full = entry.startsWith(u'/') || IsImagePath(BytesFromEntryText(entry))
+                                 ? entry
+                                 : (folder.endsWith(u'/') ? folder : folder + u'/') + entry;
         const QString extension = EntryKindExtension(full);
         const QString below = !rootSlash.isEmpty() && full.startsWith(rootSlash) ? full.mid(rootSlash.size())
                                                                                  : ExtractFileName(full);
         const QString readable = DisplayTextOf(below);
         struct stat st {
         };
-        if (::stat(BytesFromEntryText(full).constData(), &st) != 0)
+        const QByteArray fullBytes = BytesFromEntryText(full);
+        ImageLocation onImage;
+        if (IsImagePath(fullBytes)) {
+            if (LocateOnImage(fullBytes, onImage) && onImage.entry)
+                st.st_size = off_t(onImage.entry->size);
+        } else if (::stat(fullBytes.constData(), &st) != 0) {
             st = {};
+        }
         const ExportKind kind = ExportKindOf(extension);
         if (kind == ExportKind::Bitmap) {
             add(full, withExtensionLetters(readable, options.pictures == Pictures::Png ? "png" : "bmp"),
@@ -206,6 +214,7 @@ struct Runner::State {
     Progress progress;
     Result result;
     QSet<QString> claimed; // targets written or about to be, for numbering without races
+    QSet<QString> madeFolders;
 
     QStringList lines; // one per finished file, for a log
     void finishOne(const Item& item, const QString& line)
@@ -238,12 +247,13 @@ void Runner::State::read(Medium& medium)
     for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {
         const size_t index = medium.indexes[at];
         const Item& item = plan.items[index];
+        QString current = DisplayTextOf(item.source);
         {
             std::unique_lock lock(mutex);
             notFull.wait(lock, [this] { return stop || queue.size() < capacity; });
             if (stop)
                 break;
-            progress.current = DisplayTextOf(item.source);
+            progress.current = std::move(current);
         }
         if (item.source != lastSource) {
             lastSource = item.source;
@@ -305,6 +315,9 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     QString target = item.target;
     const QString base = plan.destination + u'/';
     bool renamed = false;
+    // The planned name is looked up before the lock is taken: a look-up under it would make every
+    // worker wait for every other's.
+    const bool plannedExists = QFileInfo::exists(base + target);
     {
         std::lock_guard lock(mutex);
         // A name the plan did not give (a wave kept as WAV) may be another entry's: it is numbered.
@@ -314,7 +327,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                 target = numberedName(original, n);
             renamed = true;
         }
-        if (QFileInfo::exists(base + target)) {
+        if (target == item.target ? plannedExists : QFileInfo::exists(base + target)) {
             if (options.existing == Existing::Skip) {
                 ++result.skipped;
                 finishOne(item, SkippedLine.arg(target));
@@ -332,8 +345,18 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     const QString path = base + target;
     const QString parent = QFileInfo(path).absolutePath();
     try {
-        if (!QDir().mkpath(parent))
-            throw EError(FolderText.arg(parent));
+        // Each folder is made once: making one that exists still locks the folder above it.
+        bool made = false;
+        {
+            std::lock_guard lock(mutex);
+            made = madeFolders.contains(parent);
+        }
+        if (!made) {
+            if (!QDir().mkpath(parent))
+                throw EError(FolderText.arg(parent));
+            std::lock_guard lock(mutex);
+            madeFolders.insert(parent);
+        }
         SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
     } catch (const EError& e) {
         struct statvfs fs {
@@ -407,6 +430,13 @@ void Runner::Start()
         const int count = IsOnOpticalDrive(BytesFromEntryText(first)) ? 1 : std::min(4, s.jobs);
         readers.emplace_back(medium.get(), count);
         s.readersLeft += count;
+    }
+    // Left to itself, the batch runs as many threads as there are cores, the readers included: more
+    // only take turns on them, and the files they hold wait the longer to be written.
+    if (s.options.jobs <= 0) {
+        const int cores = std::max(1, QThread::idealThreadCount());
+        s.jobs = std::max({1, cores / 2, cores - s.readersLeft});
+        s.capacity = size_t(s.jobs) * 2;
     }
     s.running = s.readersLeft + s.jobs;
     for (const auto& [medium, count] : readers)

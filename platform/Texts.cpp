@@ -249,7 +249,8 @@ const char* const HelpText =
     "使い方:\n"
     "  qwplayer                        ウィンドウを開きます\n"
     "  qwplayer export 元 保存先 [オプション]\n"
-    "                                  元（フォルダまたはマウントしたディスク）の中のゲームの\n"
+    "                                  元（フォルダ、マウントしたディスク、またはディスクイメージ\n"
+    "                                  .iso .cue .bin .img）の中のゲームの\n"
     "                                  ファイルを、フォルダの構成のまま保存先に保存します\n"
     "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
     "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
@@ -264,7 +265,7 @@ const char* const HelpText =
     "  --waves wav|flac                音声の形式（既定 wav）\n"
     "  --render none|wav|flac          音楽を MIDI に加えて音声にも書き出す（既定 none）\n"
     "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 skip）\n"
-    "  --jobs N                        同時に変換する数（既定は CPU のコア数）\n"
+    "  --jobs N                        同時に変換する数（既定は読み込みと合わせて CPU のコア数）\n"
     "\n"
     "終了コード: 0 すべて保存した、1 保存できないファイルがあった、2 引数・元・保存先の誤り、\n"
     "130 Ctrl+C で中断した\n";

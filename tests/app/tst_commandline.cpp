@@ -1,9 +1,11 @@
 // The command line, run as scripts run it: the built program, its exit status and its output on a pipe.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -56,6 +58,7 @@ class TestCommandLine : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_src;
+    QTemporaryDir m_images; // disc images that cannot be read
 
 private slots:
     void initTestCase()
@@ -67,6 +70,9 @@ private slots:
         writeFile(m_src.filePath(QStringLiteral("voice.QWV")), "RIFF the wave");
         writeFile(m_src.filePath(QStringLiteral("CG/SUB/pic.QWD")), picture24(8, 4));
         writeFile(m_src.filePath(QStringLiteral("notes.txt")), "not a game file");
+        writeFile(m_images.filePath(QStringLiteral("junk.iso")), QByteArray(64 * 2048, 'x'));
+        writeFile(m_images.filePath(QStringLiteral("lost.cue")),
+                  DiscFixture::CueSheet(QStringLiteral("lost.bin"), "MODE1/2352"));
     }
 
     void exitStatusAndMessages_data()
@@ -102,6 +108,14 @@ private slots:
         QTest::newRow("export, dest cannot be made")
             << QStringList{QStringLiteral("export"), s, s + QStringLiteral("/notes.txt/o")} << 2 << QString()
             << QStringLiteral("作成できません");
+        QTest::newRow("export, image that is no disc")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("junk.iso")),
+                           QStringLiteral("o")}
+            << 2 << QString() << QStringLiteral("junk.iso を開けません。");
+        QTest::newRow("export, cue sheet without its data")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("lost.cue")),
+                           QStringLiteral("o")}
+            << 2 << QString() << QStringLiteral("lost.bin がないか、読み込めません。");
         QTest::newRow("convert, wrong pair")
             << QStringList{QStringLiteral("convert"), s + QStringLiteral("/voice.QWV"),
                            QStringLiteral("x.png")}
@@ -152,6 +166,59 @@ private slots:
             run({QStringLiteral("export"), m_src.path(), only.path(), QStringLiteral("--kinds=QWV")});
         QCOMPARE(again.status, 0);
         QVERIFY2(again.err.contains(QStringLiteral("スキップ")), qPrintable(again.err));
+    }
+
+    // A disc image is exported as the disc it holds: the same tree and bytes as from its folder.
+    void exportOfADiscImageIsTheExportOfItsFolder_data()
+    {
+        QTest::addColumn<QStringList>("isoOptions");
+        QTest::addColumn<int>("rawMode"); // 0: the ISO file itself; 1, 2: raw sectors with a cue sheet
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QStringList>("extra");
+        QTest::newRow("iso, Rock Ridge")
+            << QStringList{QStringLiteral("-R")} << 0 << QStringLiteral(".iso") << QStringList();
+        QTest::newRow("img, Joliet, two kinds as PNG")
+            << QStringList{QStringLiteral("-J")} << 0 << QStringLiteral(".img")
+            << QStringList{QStringLiteral("--pictures"), QStringLiteral("png"), QStringLiteral("--kinds"),
+                           QStringLiteral("QWD,QWM")};
+        QTest::newRow("cue and bin, MODE1/2352")
+            << QStringList{QStringLiteral("-R")} << 1 << QStringLiteral(".cue") << QStringList();
+        QTest::newRow("cue and bin, MODE2/2352")
+            << QStringList{QStringLiteral("-J")} << 2 << QStringLiteral(".cue") << QStringList();
+    }
+    void exportOfADiscImageIsTheExportOfItsFolder()
+    {
+        QFETCH(QStringList, isoOptions);
+        QFETCH(int, rawMode);
+        QFETCH(QString, suffix);
+        QFETCH(QStringList, extra);
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        const QByteArray iso = DiscFixture::MakeIso(m_src.path(), isoOptions);
+        QVERIFY(!iso.isEmpty());
+        QTemporaryDir work;
+        const QString image = work.filePath(QStringLiteral("disc") + suffix);
+        if (rawMode == 0) {
+            QVERIFY(DiscFixture::Write(image, iso));
+        } else {
+            QVERIFY(DiscFixture::Write(work.filePath(QStringLiteral("disc.bin")),
+                                       DiscFixture::RawImage(iso, rawMode)));
+            QVERIFY(
+                DiscFixture::Write(image, DiscFixture::CueSheet(QStringLiteral("disc.bin"),
+                                                                rawMode == 1 ? "MODE1/2352" : "MODE2/2352")));
+        }
+        const QString fromImage = work.filePath(QStringLiteral("from image"));
+        const QString fromFolder = work.filePath(QStringLiteral("from folder"));
+        const Run a = run(QStringList{QStringLiteral("export"), image, fromImage} + extra);
+        QVERIFY2(a.status == 0, qPrintable(a.err));
+        const Run b = run(QStringList{QStringLiteral("export"), m_src.path(), fromFolder} + extra);
+        QCOMPARE(b.status, 0);
+        const QStringList files = tree(fromFolder);
+        QVERIFY(!files.isEmpty());
+        QCOMPARE(tree(fromImage), files);
+        for (const QString& f : files)
+            QVERIFY2(readFile(fromImage + u'/' + f) == readFile(fromFolder + u'/' + f), qPrintable(f));
+        QCOMPARE(a.err.split(u'\n').filter(QStringLiteral("保存: ")).size(), files.size());
     }
 
     void aFailedFileGivesOneAndIsNamed()
