@@ -26,6 +26,7 @@ bench:
 	@cmake --build build-bench
 	xvfb-run -a -s '-screen 0 1920x1080x24' ./build-bench/bench/bench_player
 	./build-bench/bench/bench_batch
+	./build-bench/bench/bench_view
 
 package: build
 	cd $(BUILD) && cpack -G DEB

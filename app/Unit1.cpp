@@ -29,6 +29,7 @@ TQWForm::TQWForm()
     buildControls();
     wireEvents();
     new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
+    buildViewActions();
 }
 
 TQWForm::~TQWForm() = default;

@@ -2,14 +2,17 @@
 // The one window of the player. Everything the running program knows lives in its controls.
 #include "platform/Controls.h"
 #include "platform/FolderControls.h"
+#include "platform/FullScreenView.h"
 #include "platform/ListBox.h"
 #include "platform/MediaPlayer.h"
+#include "platform/NowPlaying.h"
 #include "platform/Picture.h"
 #include "platform/SaveDialog.h"
 #include "platform/SpeedButton.h"
 #include "platform/Streams.h"
 #include "platform/Timer.h"
 
+#include <QAction>
 #include <QStringList>
 
 class TQWForm : public TForm
@@ -43,6 +46,21 @@ public:
     TSpeedButton* NextSB;
     TSaveDialog* SaveDialog1;
 
+    // The picture view and the keys: the now-playing line over the picture area, the full-screen
+    // view, and the actions behind the keys and the picture area's menu.
+    TNowPlaying* NowPlaying1;
+    TFullScreenView* FullScreenView1;
+    QAction* ZoomInAction;
+    QAction* ZoomOutAction;
+    QAction* ActualSizeAction;
+    QAction* FitAction;
+    QAction* FullScreenAction;
+    QAction* NowPlayingAction;
+    QAction* StopAction;
+    QAction* SaveAction;
+    QAction* BackAction;
+    QAction* NextAction;
+
     // Event handlers.
     void Timer1Timer(TObject* Sender);
     void DirectoryListBox1Change(TObject* Sender);
@@ -57,6 +75,18 @@ public:
     void NextSBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void PlaySBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void SaveSBMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void FileListBoxKeyUp(TObject* Sender, quint16& Key, TShiftState Shift);
+    void ScrollBox1ZoomWheel(int Steps, QPoint At);
+    void ZoomInActionExecute();
+    void ZoomOutActionExecute();
+    void ActualSizeActionExecute();
+    void FitActionExecute();
+    void FullScreenActionExecute();
+    void NowPlayingActionExecute();
+    void StopActionExecute();
+    void SaveActionExecute();
+    void BackActionExecute();
+    void NextActionExecute();
 
 private:
     friend class TQWFormProbe; // the tests' window into the private steps
@@ -72,8 +102,12 @@ private:
     // after the beep.
     bool AdvanceStep();
 
+    // Zooms the picture in the window, keeping the picture's point under a point of the viewport.
+    void ZoomPictureAbout(double Zoom, bool Smooth, QPoint At);
+
     void buildControls();
     void wireEvents();
+    void buildViewActions();
 };
 
 extern TQWForm* QWForm;

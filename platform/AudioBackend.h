@@ -22,6 +22,9 @@ public:
     virtual void start() = 0;
     // Never waits on the audio thread.
     virtual TMPModes mode() const = 0;
+    // Seconds of the sound handed to the device since start, and its whole length (-1 when unknown).
+    virtual double playedSeconds() const { return 0; }
+    virtual double lengthSeconds() const { return -1; }
     // Stops the source at once, from any thread.
     void halt() { m_halted.store(true); }
     bool halted() const { return m_halted.load(); }

@@ -264,23 +264,24 @@ void TComboBox::wheelEvent(QWheelEvent* event)
 
 // ---- scroll box
 
-bool TControlScrollBar::Visible() const
-{
-    const Qt::ScrollBarPolicy p = m_orientation == Qt::Horizontal ? m_box->horizontalScrollBarPolicy()
-                                                                  : m_box->verticalScrollBarPolicy();
-    return p != Qt::ScrollBarAlwaysOff;
-}
-
 void TControlScrollBar::SetVisible(bool visible)
 {
-    const Qt::ScrollBarPolicy p = visible ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    m_visible = visible;
+    Apply(m_followContent);
+}
+
+void TControlScrollBar::Apply(bool followContent)
+{
+    m_followContent = followContent;
+    const bool shown = Showing();
+    const Qt::ScrollBarPolicy p = shown ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
     const bool horizontal = m_orientation == Qt::Horizontal;
     if (horizontal)
         m_box->setHorizontalScrollBarPolicy(p);
     else
         m_box->setVerticalScrollBarPolicy(p);
     QScrollBar* bar = horizontal ? m_box->horizontalScrollBar() : m_box->verticalScrollBar();
-    if (!visible) {
+    if (!shown) {
         bar->setRange(0, 0);
         return;
     }
@@ -306,10 +307,34 @@ TScrollBox::TScrollBox(QWidget* parent)
     for (TControlScrollBar* bar : {&m_horz, &m_vert}) {
         QScrollBar* qbar = bar == &m_horz ? horizontalScrollBar() : verticalScrollBar();
         connect(qbar, &QScrollBar::rangeChanged, this, [bar, qbar](int, int max) {
-            if (max != 0 && !bar->Visible())
+            if (max != 0 && !bar->Showing())
                 qbar->setRange(0, 0);
         });
     }
     m_horz.SetVisible(false);
     m_vert.SetVisible(false);
+}
+
+void TScrollBox::SetFollowContent(bool follow)
+{
+    m_horz.Apply(follow);
+    m_vert.Apply(follow);
+}
+
+bool TScrollBox::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            // A wheel turns in notches of 120; a touchpad sends parts of one.
+            m_wheelAngle += wheel->angleDelta().y();
+            const int steps = m_wheelAngle / 120;
+            m_wheelAngle -= steps * 120;
+            if (steps != 0)
+                emit OnZoomWheel(steps, wheel->position().toPoint());
+            wheel->accept();
+            return true;
+        }
+    }
+    return QScrollArea::viewportEvent(event);
 }

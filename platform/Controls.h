@@ -133,12 +133,18 @@ public:
     TControlScrollBar(QScrollArea* box, Qt::Orientation orientation) : m_box(box), m_orientation(orientation)
     {
     }
-    bool Visible() const;
+    bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
+    // Shows the bar as the content needs it whatever Visible says, or goes back to Visible.
+    void Apply(bool followContent);
+    // Whether the bar is there for the content now: Visible, or following a zoomed picture.
+    bool Showing() const { return m_visible || m_followContent; }
 
 private:
     QScrollArea* m_box;
     Qt::Orientation m_orientation;
+    bool m_visible = true;
+    bool m_followContent = false;
 };
 
 // The scroll box: a bar whose Visible is true shows when the content reaches beyond the box in its
@@ -151,8 +157,19 @@ public:
     TControlScrollBar* HorzScrollBar() { return &m_horz; }
     TControlScrollBar* VertScrollBar() { return &m_vert; }
     int Width() const { return width(); }
+    // While on (a zoomed picture), both bars follow the content; off, each bar is as Visible says.
+    void SetFollowContent(bool follow);
+
+signals:
+    // Ctrl and the wheel over the picture area: steps up (positive) or down, about a point of the
+    // viewport.
+    void OnZoomWheel(int steps, QPoint at);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    int m_wheelAngle = 0;
     TControlScrollBar m_horz;
     TControlScrollBar m_vert;
 };

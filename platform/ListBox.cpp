@@ -257,6 +257,8 @@ void TListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     const int before = ItemIndex();
+    if (!event->isAutoRepeat())
+        m_pressed.insert(VirtualKeyFromQt(event->key()));
     QListView::keyPressEvent(event);
     if (ItemIndex() != before)
         raiseClick();
@@ -272,4 +274,11 @@ void TListBox::keyReleaseEvent(QKeyEvent* event)
     quint16 key = VirtualKeyFromQt(event->key());
     const TShiftState shift = event->modifiers();
     Application->Guard([this, &key, shift] { emit OnKeyUp(this, key, shift); });
+    m_pressed.remove(VirtualKeyFromQt(event->key()));
+}
+
+void TListBox::focusOutEvent(QFocusEvent* event)
+{
+    m_pressed.clear();
+    QListView::focusOutEvent(event);
 }

@@ -3,6 +3,7 @@
 // the user cannot empty, -1 when nothing is selected.
 #include <QAbstractListModel>
 #include <QListView>
+#include <QSet>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -108,6 +109,9 @@ public:
     // Setting the selection from code raises no OnClick; an index outside the list selects nothing.
     void SetItemIndex(int index);
     void SetItemHeight(int height);
+    // Whether the key being released (a virtual key) was pressed in this list, not in a box that
+    // closed on its press.
+    bool PressedHere(quint16 key) const { return m_pressed.contains(key); }
 
 signals:
     void OnClick(TObject* Sender);
@@ -122,12 +126,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void raiseClick();
     TListItems* m_items;
     FixedHeightDelegate* m_lines = nullptr;
     int m_indexAtPress = -1;
+    QSet<quint16> m_pressed;
 };
 
 // Collects the additions of one listing and merges them when it ends, on every path.

@@ -2,6 +2,7 @@
 
 #include "platform/AudioBackend.h"
 #include "platform/Errors.h"
+#include "platform/MidiLength.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 
@@ -172,17 +173,22 @@ void TMediaPlayer::Open()
     AudioBackend* audio = backend();
     QString error;
     std::shared_ptr<SoundSource> source;
+    double length = -1;
     if (kind == Kind::Wave) {
         source = audio->openWave(file.TakeMemory(), displayName(FileName), error);
+        if (source)
+            length = source->lengthSeconds();
     } else {
         QByteArray smf = standardMidiData(file.Memory());
         if (smf.isEmpty())
             throw EMCIDeviceError(Text::NotMidi(displayName(FileName)));
+        length = MidiLengthSeconds(smf);
         source = audio->openMidi(std::move(smf), error);
     }
     if (!source || !audio->openDevice(error))
         throw EMCIDeviceError(error.isEmpty() ? ErrorText::UnknownError() : error);
     m_source = std::move(source);
+    m_length = length;
     m_error = 0;
 }
 
@@ -193,6 +199,13 @@ void TMediaPlayer::Play()
         return;
     }
     m_error = backend()->play(m_source) ? 0 : 1;
+    if (m_error == 0)
+        emit Started();
+}
+
+double TMediaPlayer::Position() const
+{
+    return m_source ? m_source->playedSeconds() : 0;
 }
 
 TMPModes TMediaPlayer::Mode() const
@@ -206,6 +219,7 @@ void TMediaPlayer::Close()
         return;
     backend()->stop();
     m_source.reset();
+    emit Closed();
 }
 
 namespace Audio

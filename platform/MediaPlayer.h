@@ -60,10 +60,20 @@ public:
     bool IsOpen() const { return m_source != nullptr; }
     // 0, or the code of the last failed play.
     int Error() const { return m_error; }
+    // Seconds played of the open sound (0 while none is open), and its length: from its frames, or for
+    // MIDI from its tempo map and last tick; -1 when unknown.
+    double Position() const;
+    double Length() const { return m_source ? m_length : -1; }
+
+signals:
+    // A sound has started playing; the open device has been closed.
+    void Started();
+    void Closed();
 
 private:
     std::shared_ptr<SoundSource> m_source;
     int m_error = 0;
+    double m_length = -1;
 };
 
 namespace Audio

@@ -8,11 +8,15 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QtEndian>
+#include <cmath>
+#include <iterator>
 
 namespace
 {
 constexpr int ReaderLimitMiB = 1024;
 constexpr int FileHeaderSize = 14;
+constexpr double ZoomSteps[] = {1.0 / 16, 1.0 / 8, 1.0 / 4, 1.0 / 2, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12, 14, 16};
+constexpr double ZoomSlack = 1e-9;
 
 quint32 u32(const QByteArray& d, int at)
 {
@@ -76,6 +80,31 @@ QImage ReadBitmap(const QByteArray& data)
     return image;
 }
 
+double ZoomStep(double zoom, int direction)
+{
+    if (direction > 0) {
+        for (double step : ZoomSteps)
+            if (step > zoom + ZoomSlack)
+                return step;
+    } else if (direction < 0) {
+        for (auto it = std::rbegin(ZoomSteps); it != std::rend(ZoomSteps); ++it)
+            if (*it < zoom - ZoomSlack)
+                return *it;
+    }
+    return zoom;
+}
+
+double FitZoom(QSize picture, QSize area)
+{
+    if (picture.isEmpty() || area.isEmpty())
+        return 1;
+    const double factor =
+        std::min(double(area.width()) / picture.width(), double(area.height()) / picture.height());
+    if (factor >= 1)
+        return std::min(std::floor(factor + ZoomSlack), std::rbegin(ZoomSteps)[0]);
+    return factor;
+}
+
 TImage::TImage(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -109,9 +138,36 @@ void TImage::SetPicture(QImage picture)
         picture = picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                                             : picture.convertToFormat(QImage::Format_RGB32);
     m_picture = std::move(picture);
+    const bool wasZoomed = m_zoom != 1;
+    m_zoom = 1;
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    m_smooth = false;
     if (m_picture.width() > 0 && m_picture.height() > 0)
-        resize(m_picture.size());
+        m_naturalSize = m_picture.size();
+    else if (!wasZoomed)
+        m_naturalSize = size(); // an empty picture keeps the view's size
+    resize(m_naturalSize);
+    if (wasZoomed)
+        emit ZoomChanged(m_zoom);
     update();
+    emit PictureChanged();
+}
+
+void TImage::SetZoom(double zoom, bool smooth)
+{
+    if (m_picture.isNull() || zoom <= 0)
+        return;
+    if (m_zoom == 1)
+        m_naturalSize = size();
+    m_zoom = zoom;
+    m_smooth = smooth && zoom < 1;
+    // Zoomed, the picture covers the whole view: nothing under it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent, zoom != 1 && !m_picture.hasAlphaChannel());
+    resize(zoom == 1 ? m_naturalSize
+                     : QSize(std::max(1, int(std::lround(m_picture.width() * zoom))),
+                             std::max(1, int(std::lround(m_picture.height() * zoom)))));
+    update();
+    emit ZoomChanged(m_zoom);
 }
 
 void TImage::paintEvent(QPaintEvent* event)
@@ -119,6 +175,21 @@ void TImage::paintEvent(QPaintEvent* event)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    const QRect area = event->rect() & m_picture.rect();
-    painter.drawImage(area.topLeft(), m_picture, area);
+    if (m_zoom == 1) {
+        const QRect area = event->rect() & m_picture.rect();
+        painter.drawImage(area.topLeft(), m_picture, area);
+        return;
+    }
+    // Only the source pixels under the exposed area are scaled.
+    const QRect area = event->rect() & rect();
+    const QRect source =
+        QRectF(area.x() / m_zoom, area.y() / m_zoom, area.width() / m_zoom, area.height() / m_zoom)
+            .toAlignedRect() &
+        m_picture.rect();
+    if (source.isEmpty())
+        return;
+    const QRectF target(source.x() * m_zoom, source.y() * m_zoom, source.width() * m_zoom,
+                        source.height() * m_zoom);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+    painter.drawImage(target, m_picture, source);
 }

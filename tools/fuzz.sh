@@ -20,7 +20,7 @@ for opts in "" "-J" "-R" "-R -J"; do
     name=$(echo "iso$opts" | tr -d ' -')
     { printf '\000'; genisoimage -quiet $opts "$tree"; } >"$seedImages/$name"
 done
-for target in packedpicture strtoint namescans bitmap discimage; do
+for target in packedpicture strtoint namescans bitmap discimage midilength; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)

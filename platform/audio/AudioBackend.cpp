@@ -431,6 +431,7 @@ public:
             info.channels < 1 || info.samplerate < 1)
             throw BackendError{Text::NotWave(fileName)};
         m_channels = info.channels;
+        m_length = info.frames >= 0 ? double(info.frames) / info.samplerate : -1;
         // The converter holds back 1024 input frames before it gives anything, so that at the lowest
         // rates its output would come in pieces of tens of millions of frames (1 Hz: 45 million). Below
         // MinConverterRate each frame is first repeated, interpolated, to reach that rate.
@@ -453,6 +454,8 @@ public:
 
     void start() override { m_playing.store(true); }
     TMPModes mode() const override { return m_playing.load() ? mpPlaying : mpStopped; }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
+    double lengthSeconds() const override { return m_length; }
 
     void render(float* out, int frames) override
     {
@@ -462,6 +465,8 @@ public:
         while (!m_flushed && !halted() && SDL_AudioStreamAvailable(m_stream.get()) < wanted)
             feed();
         const int got = SDL_AudioStreamGet(m_stream.get(), out, wanted);
+        if (got > 0)
+            m_rendered.fetch_add(quint64(got) / (DeviceChannels * sizeof(float)));
         if (m_flushed && (got < wanted || SDL_AudioStreamAvailable(m_stream.get()) == 0))
             m_playing.store(false);
     }
@@ -514,6 +519,8 @@ private:
     int m_factor = 1;
     float m_left = 0, m_right = 0;
     bool m_flushed = false;
+    double m_length = -1;
+    std::atomic<quint64> m_rendered{0};
     std::atomic<bool> m_playing{false};
     std::vector<float> m_decoded;
     std::vector<float> m_stereo;
@@ -531,6 +538,7 @@ public:
 
     void start() override { m_started.store(true); }
     TMPModes mode() const override { return m_started.load() && !m_ended.load() ? mpPlaying : mpStopped; }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
 
     void render(float* out, int frames) override
     {
@@ -541,6 +549,7 @@ public:
             return;
         }
         fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
+        m_rendered.fetch_add(quint64(frames));
         // The piece ends at its last tick; the player itself reports the end only once the voices
         // have faded, seconds later. The total is known once the player has read the file.
         if (fluid_player_get_status(m_player.get()) != FLUID_PLAYER_PLAYING) {
@@ -597,6 +606,7 @@ private:
     bool m_released = false;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_ended{false};
+    std::atomic<quint64> m_rendered{0};
 };
 
 class Backend final : public AudioBackend

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -230,6 +231,27 @@ private slots:
             for (const char* space : {"--unshare-pid", "--unshare-net", "--unshare-uts"})
                 args.insert(at + 1, QLatin1StringView(space));
             r = run(bwrap, args);
+        }
+        if (r.errors.startsWith("bwrap:") && ::geteuid() == 0) {
+            // In a chroot whose root is not a mount point bubblewrap can make none of its mounts; as
+            // root, the same tree bound onto a folder in a private mount namespace is one.
+            const QStringList system{QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin"),
+                                     QStringLiteral("/sbin"), QStringLiteral("/bin")};
+            const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"), system);
+            const QString mount = QStandardPaths::findExecutable(QStringLiteral("mount"), system);
+            const QString chroot = QStandardPaths::findExecutable(QStringLiteral("chroot"), system);
+            const QString shell = QStandardPaths::findExecutable(QStringLiteral("sh"), system);
+            QTemporaryDir root;
+            if (!unshare.isEmpty() && !mount.isEmpty() && !chroot.isEmpty() && !shell.isEmpty() &&
+                root.isValid()) {
+                const QString script = QStringLiteral("%1 --rbind / \"$0\" && %1 --make-rprivate \"$0\" && "
+                                                      "exec %2 \"$0\" \"$@\"")
+                                           .arg(mount, chroot);
+                r = run(unshare, QStringList{QStringLiteral("-m"), QStringLiteral("--propagation"),
+                                             QStringLiteral("unchanged"), shell, QStringLiteral("-c"), script,
+                                             root.path(), bwrap} +
+                                     args);
+            }
         }
         if (r.errors.startsWith("bwrap:"))
             QSKIP(r.errors.constData()); // no namespaces here (a container without them)

@@ -266,8 +266,13 @@ private slots:
         player.FileName = file;
         player.Open();
         QCOMPARE(player.Mode(), mpStopped); // opened, not yet playing
+        const double length = player.Length();
         const double took = secondsUntilStopped(player, nominal + 3);
         QVERIFY2(took >= nominal - 0.1 && took <= nominal + 1.0, qPrintable(QString::number(took)));
+        // The length the now-playing line shows is the piece's, and the time played when the piece is
+        // found stopped reaches it (on the sound's own clock, which a slow build does not stretch).
+        QVERIFY2(std::abs(length - nominal) <= 0.05, qPrintable(QString::number(length)));
+        QVERIFY2(std::abs(player.Position() - length) <= 0.5, qPrintable(QString::number(player.Position())));
         player.Close();
         QCOMPARE(player.Mode(), mpNotReady);
     }

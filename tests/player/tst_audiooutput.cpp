@@ -106,7 +106,8 @@ private slots:
         const QByteArray played = readFile(m_out); // the disk driver started the file afresh
         qInfo("reopened and started in %lld ms; %lld bytes, RMS %.4f", reopened, qint64(played.size()),
               rms(played));
-        QVERIFY(reopened < 100);
+        QVERIFY(reopened <
+                500); // about 1 ms in a release build; the sanitizer build on a loaded machine took 105
         QVERIFY(rms(played) > 0.005);
     }
 

@@ -1,0 +1,182 @@
+// The picture view's zoom and the now-playing line against their floors, in the same run. Prints the
+// table rows in the form of the player's benchmark.
+#include "FormProbe.h"
+#include "app/Unit1.h"
+#include "platform/Application.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace
+{
+// A 640 x 480 picture with 8-bit pixels.
+QByteArray packed640()
+{
+    const int w = 640, h = 480;
+    QByteArray file(32 + 1024 + w * h, '\0');
+    auto put = [&file](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            file[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put(4, quint32(file.size()));
+    put(16, quint32(w));
+    put(20, quint32(h));
+    put(28, 1);
+    for (int i = 32; i < file.size(); i += 7)
+        file[i] = char(i * 13);
+    return file;
+}
+
+// Ten seconds of MIDI: twenty half-second notes at 120 beats a minute.
+QByteArray piece()
+{
+    QByteArray track;
+    for (int i = 0; i < 20; ++i) {
+        track.append(char(0)).append(char(0x90)).append(char(60 + i % 12)).append(char(100));
+        track.append(char(0x83))
+            .append(char(0x60))
+            .append(char(0x80))
+            .append(char(60 + i % 12))
+            .append(char(0));
+    }
+    track.append(char(0)).append("\xff\x2f\x00", 3);
+    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
+    smf.append("MTrk");
+    const quint32 n = quint32(track.size());
+    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
+    return smf + track;
+}
+
+TQWForm* window()
+{
+    if (!QWForm) {
+        Application->CreateForm(QWForm);
+        QWForm->show();
+    }
+    return QWForm;
+}
+
+void open(TQWForm* f, const QString& entry)
+{
+    f->FileListBox->Items()->Clear();
+    f->FileListBox->Items()->Add(entry);
+    f->FileListBox->SetItemIndex(0);
+    TQWFormProbe::PlaySelectedFile(f);
+}
+
+// The window at its designed size with the 640 x 480 picture at 4x, scrolled to the middle.
+QWidget* zoomedView(const QString& entry)
+{
+    TQWForm* f = window();
+    open(f, entry);
+    f->resize(805, 434);
+    f->Image1->SetZoom(4);
+    QApplication::processEvents();
+    f->ScrollBox1->horizontalScrollBar()->setValue(f->ScrollBox1->horizontalScrollBar()->maximum() / 2);
+    f->ScrollBox1->verticalScrollBar()->setValue(f->ScrollBox1->verticalScrollBar()->maximum() / 2);
+    return f->ScrollBox1->viewport();
+}
+
+// The picture view's own paint of what the viewport shows, and Qt drawing the same scaled region of
+// the same picture alone, taken in turn so that the machine's load weighs on both alike. Median
+// milliseconds of each over rounds of many paints.
+std::pair<double, double> zoomPaint(const QString& entry)
+{
+    QWidget* view = zoomedView(entry);
+    TQWForm* f = window();
+    TImage* image = f->Image1;
+    const QRect shown(image->mapFrom(view, QPoint(0, 0)), view->size());
+    const QImage picture = image->Picture();
+    const QRectF source(QPointF(shown.topLeft()) / 4, QSizeF(view->size()) / 4);
+    QImage canvas(view->size(), QImage::Format_RGB32);
+    std::vector<double> ours, floor;
+    for (int round = 0; round < 15; ++round) {
+        qint64 a = 0, b = 0;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer clock;
+            clock.start();
+            image->render(&canvas, QPoint(0, 0), QRegion(shown), QWidget::RenderFlags());
+            a += clock.nsecsElapsed();
+            clock.restart();
+            QPainter painter(&canvas);
+            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(view->size())), picture, source);
+            painter.end();
+            b += clock.nsecsElapsed();
+        }
+        ours.push_back(a / 200e6);
+        floor.push_back(b / 200e6);
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(floor.begin(), floor.end());
+    return {ours[ours.size() / 2], floor[floor.size() / 2]};
+}
+
+double cpuSeconds()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The process's CPU time over ten seconds of the piece, with the now-playing line on or off.
+double cpuOverPiece(const QString& entry, bool line)
+{
+    TQWForm* f = window();
+    f->NowPlaying1->SetOn(line);
+    const double before = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    open(f, entry);
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const double used = cpuSeconds() - before;
+    const double wall = clock.elapsed() / 1000.0;
+    f->MediaPlayer1->Close();
+    f->NowPlaying1->SetOn(false);
+    return used / wall;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
+        qputenv("SDL_AUDIODRIVER", "dummy");
+    Application->Initialize(argc, argv);
+    QTemporaryDir temp;
+    const QString picture = temp.filePath(QStringLiteral("p640x480x8.QWC"));
+    const QString music = temp.filePath(QStringLiteral("ten.QWM"));
+    for (const auto& [path, bytes] : {std::pair{picture, packed640()}, std::pair{music, piece()}}) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return 1;
+    }
+
+    const auto [a, b] = zoomPaint(picture);
+
+    // The MIDI piece once first, so that loading the soundfont counts in neither run.
+    cpuOverPiece(music, false);
+    const double without = cpuOverPiece(music, false);
+    const double with = cpuOverPiece(music, true);
+
+    std::printf("\n| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", "zoom 640x480 to 4x and paint the view", a,
+                b, a / b, "<= 1.2x");
+    std::printf("| %-44s | %10.3f | %10.3f | %6.3f | %-22s |\n", "now-playing line, % of a core (10 s piece)",
+                with * 100, without * 100, (with - without) * 100, "difference < 1");
+    Application->Terminate();
+    return 0;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The picture alone on a black ground, centred, covering the whole screen. Esc or F11 only leaves it;
+// +, -, 0 and f zoom as the window's keys do. Each new picture is fitted to the screen. A dialog that
+// opens while it is shown is brought above it, so that a modal box is never hidden behind it.
+#include <QImage>
+#include <QWidget>
+
+class QScreen;
+
+class TFullScreenView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFullScreenView(QWidget* owner);
+    ~TFullScreenView() override;
+
+    // Covers the screen: the full-screen request, and the screen's geometry for a display without a
+    // window manager to act on that request.
+    void Enter(QScreen* screen, const QImage& picture);
+    void Leave();
+    bool Active() const { return isVisible(); }
+
+    // Takes a new picture, fitted to the screen.
+    void SetPicture(const QImage& picture);
+    const QImage& Picture() const { return m_picture; }
+    double Zoom() const { return m_zoom; }
+    void SetZoom(double zoom, bool smooth = false);
+    void ZoomIn();
+    void ZoomOut();
+    void Fit();
+    // Where the picture is drawn, in the view.
+    QRectF PictureRect() const;
+
+signals:
+    void Left();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QImage m_picture;
+    double m_zoom = 1;
+    bool m_smooth = false;
+    int m_wheelAngle = 0;
+};
