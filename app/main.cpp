@@ -1,11 +1,11 @@
 #include "app/CommandLine.h"
 #include "app/OpenArgument.h"
 #include "app/Unit1.h"
+#include "app/WindowIcon.h"
 #include "platform/Application.h"
 #include "platform/DiscImage.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QTimer>
 
 int main(int argc, char* argv[])
@@ -15,12 +15,9 @@ int main(int argc, char* argv[])
         return status;
     try {
         Application->Initialize(argc, argv);
-        QIcon icon;
-        icon.addFile(QStringLiteral(":/icons/qwplayer-48.png"));
-        icon.addFile(QStringLiteral(":/icons/qwplayer-256.png"));
-        QApplication::setWindowIcon(icon);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
+        SetWindowIconAfterFirstFrame(QWForm);
         // A file or folder named on the command line (after "--", or alone), opened once the window shows.
         if (argc > 1) {
             const QByteArray argument(argv[argc - 1]);

@@ -32,25 +32,30 @@ bool FoldedLess(QStringView a, QStringView b)
 
 // ---- TListItems
 
+TListItems::Entry::Entry(QString text, QString shown, quint64 prefix) : m_text(std::move(text)), m_key(prefix)
+{
+    if (shown.constData() != m_text.constData()) {
+        auto* part = new Shown{std::move(shown), prefix};
+        m_key = quint64(quintptr(part)) | 1;
+    }
+}
+
 TListItems::Entry TListItems::entryFor(const QString& text)
 {
-    Entry entry{text, nullptr, 0};
-    QString shown = DisplayTextOf(text);
-    if (shown.constData() != text.constData())
-        entry.shown = std::make_unique<QString>(std::move(shown));
+    const QString shown = DisplayTextOf(text);
     // Big-endian, so that numbers order as the texts do; a text that ends early is padded with
     // zeros, which no name holds.
-    const QStringView sorted = entry.sortText();
-    const qsizetype n = std::min<qsizetype>(sorted.size(), 8);
+    const qsizetype n = std::min<qsizetype>(shown.size(), 8);
+    quint64 prefix = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = sorted[i].unicode();
+        const char16_t c = shown[i].unicode();
         if (c >= 0x80 || c == 0) {
-            entry.prefix = NoPrefix;
-            return entry;
+            prefix = NoPrefix;
+            break;
         }
-        entry.prefix |= quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) << (56 - 8 * i);
+        prefix |= quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) << (57 - 7 * i);
     }
-    return entry;
+    return Entry(text, shown, prefix);
 }
 
 TListItems::TListItems(QObject* parent) : QAbstractListModel(parent) {}
@@ -59,7 +64,7 @@ const QString& TListItems::Strings(int index) const
 {
     if (index < 0 || index >= Count())
         throw EListError(index);
-    return m_texts[size_t(index)].text;
+    return m_texts[size_t(index)].text();
 }
 
 int TListItems::Add(const QString& text)
@@ -131,7 +136,7 @@ QVariant TListItems::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.row() >= Count())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return DisplayTextOf(m_texts[size_t(index.row())].text);
+        return DisplayTextOf(m_texts[size_t(index.row())].text());
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QSet>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/Controls.h"
@@ -39,20 +40,57 @@ public:
 private:
     // Each text, and what the list shows for it where that differs (a name whose bytes are not UTF-8).
     // The list is ordered by the case-folded shown text, folded as it is compared: no second copy.
-    // The first eight folded characters, when they are ASCII, are kept packed in one number that
-    // decides most comparisons; NoPrefix marks a text that starts otherwise.
-    struct Entry {
-        QString text;
-        std::unique_ptr<QString> shown;
-        quint64 prefix = 0;
-        QStringView sortText() const { return shown ? QStringView(*shown) : QStringView(text); }
+    // The first eight folded characters, when they are ASCII, are kept packed in one number (seven
+    // bits each, from the top) that decides most comparisons; NoPrefix marks a text that starts
+    // otherwise. The few entries whose shown text differs keep it, and their prefix, on the heap;
+    // the entry's one number then points there (its lowest bit set, which no packed prefix has),
+    // so that an entry is a text and one number.
+    static constexpr quint64 NoPrefix = 2;
+    class Entry
+    {
+    public:
+        Entry(QString text, QString shown, quint64 prefix);
+        Entry(Entry&& other) noexcept : m_text(std::move(other.m_text)), m_key(std::exchange(other.m_key, 0))
+        {
+        }
+        Entry& operator=(Entry&& other) noexcept
+        {
+            if (this != &other) {
+                delete shownPart();
+                m_text = std::move(other.m_text);
+                m_key = std::exchange(other.m_key, 0);
+            }
+            return *this;
+        }
+        Entry(const Entry&) = delete;
+        Entry& operator=(const Entry&) = delete;
+        ~Entry() { delete shownPart(); }
+
+        const QString& text() const { return m_text; }
+        quint64 prefix() const { return shownPart() ? shownPart()->prefix : m_key; }
+        QStringView sortText() const
+        {
+            return shownPart() ? QStringView(shownPart()->text) : QStringView(m_text);
+        }
+
+    private:
+        struct Shown {
+            QString text;
+            quint64 prefix;
+        };
+        Shown* shownPart() const
+        {
+            return m_key & 1 ? reinterpret_cast<Shown*>(quintptr(m_key & ~quint64(1))) : nullptr;
+        }
+        QString m_text;
+        quint64 m_key = 0;
     };
-    static constexpr quint64 NoPrefix = ~quint64(0);
     static Entry entryFor(const QString& text);
     static bool keyLess(const Entry& a, const Entry& b)
     {
-        if (a.prefix != b.prefix && a.prefix != NoPrefix && b.prefix != NoPrefix)
-            return a.prefix < b.prefix;
+        const quint64 pa = a.prefix(), pb = b.prefix();
+        if (pa != pb && pa != NoPrefix && pb != NoPrefix)
+            return pa < pb;
         return FoldedLess(a.sortText(), b.sortText());
     }
     std::vector<Entry> m_texts;

@@ -98,8 +98,12 @@ private slots:
 
     // The list, one by one and in a batch, is in the order of the case-folded texts, equal ones kept
     // in the order they came: texts alike in their first eight characters or not, ASCII or not.
+    // Texts shown otherwise than stored (bytes that are not UTF-8, paths on a disc image) among them.
     void listOrderIsTheFoldedTextsOrder()
     {
+        auto imageEntry = [](const char* image, const char* inside) {
+            return QChar(0) + QString::fromLatin1(image) + QChar(0) + QString::fromLatin1(inside);
+        };
         const QStringList texts{QStringLiteral("abcdefghij"),
                                 QStringLiteral("ABCDEFGHIA"),
                                 QStringLiteral("abcdefgh"),
@@ -120,7 +124,12 @@ private slots:
                                 QStringLiteral("dir/b.QWV"),
                                 QStringLiteral("/cd/D1/F10.QWV"),
                                 QStringLiteral("/cd/d1/f1.QWV"),
-                                QStringLiteral("/cd/D1/F2.QWV")};
+                                QStringLiteral("/cd/D1/F2.QWV"),
+                                QString::fromUtf16(u"/cd/D1/F\xDC89.QWV"),
+                                QString::fromUtf16(u"/cd/d1/f\xDC89.QWV"),
+                                imageEntry("/disc/x.iso", "/D1/F3.QWV"),
+                                imageEntry("/disc/X.iso", "/D1/F3.QWV"),
+                                QStringLiteral("x.isoa")};
         QStringList expected = texts;
         std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return DisplayTextOf(a).toCaseFolded() < DisplayTextOf(b).toCaseFolded();
