@@ -8,6 +8,7 @@
 // device once nothing has played for a while; the next sound opens it again.
 #include "platform/AudioBackend.h"
 #include "platform/Texts.h"
+#include "platform/audio/SoundFiles.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
@@ -75,27 +76,6 @@ using SettingsHandle = std::unique_ptr<fluid_settings_t, SettingsDelete>;
 
 // ---- the one synthesizer
 
-QString findSoundFont()
-{
-    const char* const preferred[] = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                     "/usr/share/sounds/sf3/default-GM.sf3"};
-    for (const char* p : preferred) {
-        const QFileInfo info(QString::fromUtf8(p));
-        if (info.isFile() && info.isReadable())
-            return info.absoluteFilePath();
-    }
-    const char* const folders[] = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts",
-                                   "/usr/local/share/soundfonts"};
-    for (const char* f : folders) {
-        const QDir dir(QString::fromUtf8(f));
-        const QFileInfoList found = dir.entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
-                                                      QDir::Files | QDir::Readable, QDir::Name);
-        if (!found.isEmpty())
-            return found.first().absoluteFilePath();
-    }
-    return {};
-}
-
 // One synthesizer for the program's life; the soundfont is loaded once.
 class Synth
 {
@@ -118,7 +98,7 @@ private:
     {
         for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
             fluid_set_log_function(level, nullptr, nullptr);
-        const QString font = findSoundFont();
+        const QString font = FindSoundFont();
         if (font.isEmpty()) {
             m_failure = Text::NoSoundFont();
             return;
@@ -318,61 +298,14 @@ private:
 
 // ---- wave data
 
-// The file's bytes, read whole at open so that playing never touches the disc.
-struct MemoryFile {
-    QByteArray data;
-    sf_count_t position = 0;
-};
-
-sf_count_t vioLength(void* user)
-{
-    return static_cast<MemoryFile*>(user)->data.size();
-}
-sf_count_t vioSeek(sf_count_t offset, int whence, void* user)
-{
-    auto* f = static_cast<MemoryFile*>(user);
-    const sf_count_t base = whence == SEEK_CUR   ? f->position
-                            : whence == SEEK_END ? sf_count_t(f->data.size())
-                                                 : 0;
-    // A header may claim sizes near 2^63: the sum is checked before it is formed.
-    constexpr sf_count_t largest = std::numeric_limits<sf_count_t>::max();
-    if (offset > 0 && base > largest - offset)
-        return -1;
-    const sf_count_t to = base + offset;
-    if (to < 0)
-        return -1;
-    f->position = to;
-    return to;
-}
-sf_count_t vioRead(void* ptr, sf_count_t count, void* user)
-{
-    auto* f = static_cast<MemoryFile*>(user);
-    // Both are at least 0, so the difference cannot overflow.
-    const sf_count_t left = sf_count_t(f->data.size()) - f->position;
-    const sf_count_t n = std::clamp<sf_count_t>(left, 0, std::max<sf_count_t>(count, 0));
-    if (n > 0)
-        std::memcpy(ptr, f->data.constData() + f->position, size_t(n));
-    f->position += n;
-    return n;
-}
-sf_count_t vioWrite(const void*, sf_count_t, void*)
-{
-    return 0;
-}
-sf_count_t vioTell(void* user)
-{
-    return static_cast<MemoryFile*>(user)->position;
-}
-
 class WaveSource final : public SoundSource
 {
 public:
     WaveSource(QByteArray bytes, const QString& fileName)
     {
-        m_file.data = std::move(bytes);
-        static SF_VIRTUAL_IO io{vioLength, vioSeek, vioRead, vioWrite, vioTell};
+        m_file = MemoryIo(std::move(bytes));
         SF_INFO info{};
-        m_sndfile.reset(sf_open_virtual(&io, SFM_READ, &info, &m_file));
+        m_sndfile.reset(sf_open_virtual(m_file.io(), SFM_READ, &info, &m_file));
         if (!m_sndfile) {
             switch (sf_error(nullptr)) {
             case SF_ERR_SYSTEM:
@@ -470,7 +403,8 @@ private:
     }
 
     // The bytes outlive the decoder that reads them.
-    MemoryFile m_file;
+    // The file's bytes, read whole at open so that playing never touches the disc.
+    MemoryIo m_file;
     SndfileHandle m_sndfile;
     AudioStreamHandle m_stream;
     int m_channels = 0;

@@ -2,6 +2,7 @@
 // synthesizers of their own (the player's one synthesizer is never used here).
 #include "platform/AudioConvert.h"
 #include "platform/Texts.h"
+#include "platform/audio/SoundFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,76 +20,10 @@ constexpr int RenderRate = 44100;
 constexpr int RenderBlock = 4096;
 constexpr int ReleaseSeconds = 10;
 
-// A file in memory that libsndfile reads from or writes to.
-class MemoryIo
-{
-public:
-    explicit MemoryIo(QByteArray data = {}) : m_data(std::move(data)) {}
-    SF_VIRTUAL_IO* io() { return &s_io; }
-    QByteArray take() { return std::move(m_data); }
-
-private:
-    static MemoryIo* self(void* user) { return static_cast<MemoryIo*>(user); }
-    static sf_count_t length(void* user) { return self(user)->m_data.size(); }
-    static sf_count_t seek(sf_count_t offset, int whence, void* user)
-    {
-        MemoryIo* m = self(user);
-        const sf_count_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->m_pos : m->m_data.size();
-        if (base + offset < 0)
-            return -1;
-        m->m_pos = base + offset;
-        return m->m_pos;
-    }
-    static sf_count_t read(void* ptr, sf_count_t count, void* user)
-    {
-        MemoryIo* m = self(user);
-        const sf_count_t n =
-            std::max<sf_count_t>(0, std::min<sf_count_t>(count, m->m_data.size() - m->m_pos));
-        if (n > 0)
-            std::memcpy(ptr, m->m_data.constData() + m->m_pos, size_t(n));
-        m->m_pos += n;
-        return n;
-    }
-    static sf_count_t write(const void* ptr, sf_count_t count, void* user)
-    {
-        MemoryIo* m = self(user);
-        if (m->m_pos + count > m->m_data.size())
-            m->m_data.resize(qsizetype(m->m_pos + count));
-        std::memcpy(m->m_data.data() + m->m_pos, ptr, size_t(count));
-        m->m_pos += count;
-        return count;
-    }
-    static sf_count_t tell(void* user) { return self(user)->m_pos; }
-
-    static inline SF_VIRTUAL_IO s_io{&length, &seek, &read, &write, &tell};
-    QByteArray m_data;
-    sf_count_t m_pos = 0;
-};
-
 struct SndFileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
-
-QString findSoundFont()
-{
-    const char* const preferred[] = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                     "/usr/share/sounds/sf3/default-GM.sf3"};
-    for (const char* p : preferred) {
-        const QFileInfo info(QString::fromUtf8(p));
-        if (info.isFile() && info.isReadable())
-            return info.absoluteFilePath();
-    }
-    for (const char* f : {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts",
-                          "/usr/local/share/soundfonts"}) {
-        const QFileInfoList found = QDir(QString::fromUtf8(f))
-                                        .entryInfoList({QStringLiteral("*.sf2"), QStringLiteral("*.sf3")},
-                                                       QDir::Files | QDir::Readable, QDir::Name);
-        if (!found.isEmpty())
-            return found.first().absoluteFilePath();
-    }
-    return {};
-}
 
 // A synthesizer for rendering: its soundfont is loaded once, and it is reused piece after piece.
 struct RenderSynth {
@@ -196,7 +131,7 @@ std::unique_ptr<RenderSynth> Converter::acquire(QString& why)
     for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
     auto synth = std::make_unique<RenderSynth>();
-    const QString font = findSoundFont();
+    const QString font = FindSoundFont();
     if (!font.isEmpty()) {
         synth->settings = new_fluid_settings();
         fluid_settings_setnum(synth->settings, "synth.sample-rate", RenderRate);

@@ -218,6 +218,44 @@ private slots:
         QCOMPARE(Batch::Convert(item, wave, Batch::Options(), kept), wave);
     }
 
+    // An RF64 header claiming sizes near 2^63: the seeks it asks for must not wrap. It converts to the
+    // samples it really holds, or is refused; never more.
+    void aWaveClaimingHugeSizesConvertsWhatItHolds()
+    {
+        const auto le = [](quint64 v, int n) {
+            QByteArray b;
+            for (int i = 0; i < n; ++i)
+                b += char((v >> (8 * i)) & 0xFF);
+            return b;
+        };
+        const QByteArray fmt = le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2);
+        const quint64 huge = 0x7FFFFFFFFFFFFFF0ull;
+        const QByteArray wave = "RF64" + le(0xFFFFFFFF, 4) + "WAVE" + "ds64" + le(28, 4) + le(huge, 8) +
+                                le(huge, 8) + le(huge / 2, 8) + le(0, 4) + "fmt " + le(16, 4) + fmt + "data" +
+                                le(0xFFFFFFFF, 4) + QByteArray(400, '\x10');
+        Batch::Options o;
+        o.waves = Batch::Waves::Flac;
+        Batch::Item item;
+        item.job = Batch::Job::Wave;
+        QString kept;
+        QByteArray out;
+        try {
+            out = Batch::Convert(item, wave, o, kept);
+        } catch (const EError&) {
+            return; // refused: nothing to check beyond having come back
+        }
+        if (!out.startsWith("fLaC")) {
+            QCOMPARE(out, wave); // kept as it is
+            return;
+        }
+        QTemporaryDir dir;
+        const QString back = dir.filePath(QStringLiteral("out.flac"));
+        writeFile(back, out);
+        SF_INFO info;
+        const std::vector<int> decoded = samplesOf(back, info);
+        QVERIFY(info.frames <= 200);
+    }
+
     void musicIsCopiedAndRendered_data()
     {
         QTest::addColumn<bool>("flac");
