@@ -219,10 +219,10 @@ void BM_RenderFloor(benchmark::State& state)
 }
 
 // Peak memory of saving the first count pictures of the batch, in a process of its own.
-int batchMemoryChild(const QString& spec, int argc, char** argv)
+int batchMemoryChild(const QString& request, int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList parts = spec.split(u',');
+    const QStringList parts = request.split(u',');
     const QString src = parts.value(0);
     const int count = parts.value(1).toInt();
     QStringList names = QDir(src).entryList(QDir::Files, QDir::Name).mid(0, count);

@@ -27,10 +27,10 @@ for r in qt6-translations-l10n qt6-wayland; do
   grep -q "$r" <<<"$recommends" || { echo "Recommends lacks $r"; fail=1; }
 done
 # Stripped: no symbol table and no debug sections in what is shipped.
-mkdir "$out/root"
-dpkg-deb -x "$deb" "$out/root"
-for binary in "$out/root/usr/bin/qwplayer" "$out"/root/usr/lib/*/qwplayer/libqwaudio.so; do
-  if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/root"}"; fail=1; fi
+mkdir "$out/unpacked"
+dpkg-deb -x "$deb" "$out/unpacked"
+for binary in "$out/unpacked/usr/bin/qwplayer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so; do
+  if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/unpacked"}"; fail=1; fi
 done
 if command -v lintian >/dev/null; then
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
