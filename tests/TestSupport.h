@@ -9,11 +9,14 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -235,3 +238,47 @@ inline QByteArray midiBurst(int notes)
         smf.append(char((quint32(track.size()) >> (8 * i)) & 0xFF));
     return smf + track;
 }
+
+// Every file below a folder, relative, sorted.
+inline QStringList tree(const QString& root, Qt::CaseSensitivity order = Qt::CaseSensitive)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort(order);
+    return found;
+}
+
+// A 24-bit packed picture whose bytes run through a pattern.
+inline QByteArray picture24(int width, int height)
+{
+    QByteArray body(width * height * 3, '\0');
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char((i * 37) % 253);
+    return packedPicture(width, height, 0, body);
+}
+
+// Mounts a disc image with fuseiso for the life of the object.
+class ImageMount
+{
+public:
+    ImageMount(const QString& image, const QString& mountPoint) : m_point(mountPoint)
+    {
+        QDir().mkpath(mountPoint);
+        m_mounted = !QStandardPaths::findExecutable(QStringLiteral("fuseiso")).isEmpty() &&
+                    QProcess::execute(QStringLiteral("fuseiso"), {image, mountPoint}) == 0;
+    }
+    ~ImageMount()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_point});
+    }
+    ImageMount(const ImageMount&) = delete;
+    ImageMount& operator=(const ImageMount&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_point;
+    bool m_mounted = false;
+};

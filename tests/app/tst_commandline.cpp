@@ -35,23 +35,6 @@ Run run(const QStringList& args, const QString& folder = QString())
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-QStringList tree(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
-
-QByteArray picture24(int width, int height)
-{
-    QByteArray body(width * height * 3, '\0');
-    for (int i = 0; i < body.size(); ++i)
-        body[i] = char((i * 37) % 253);
-    return packedPicture(width, height, 0, body);
-}
 } // namespace
 
 class TestCommandLine : public QObject

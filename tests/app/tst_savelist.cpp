@@ -17,23 +17,6 @@
 
 namespace
 {
-QStringList tree(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort(Qt::CaseInsensitive);
-    return found;
-}
-
-QByteArray picture24(int width, int height)
-{
-    QByteArray body(width * height * 3, '\0');
-    for (int i = 0; i < body.size(); ++i)
-        body[i] = char((i * 37) % 253);
-    return packedPicture(width, height, 0, body);
-}
 
 // Answers the batch's own dialogs as a user does: picks the menu item, sets the choices and saves.
 class BatchAnswerer : public QObject
@@ -76,27 +59,6 @@ private:
     }
     QMap<QString, int> m_choices;
     QTimer m_timer;
-};
-
-class ImageMount
-{
-public:
-    ImageMount(const QString& image, const QString& mountPoint) : m_point(mountPoint)
-    {
-        QDir().mkpath(mountPoint);
-        m_mounted = !QStandardPaths::findExecutable(QStringLiteral("fuseiso")).isEmpty() &&
-                    QProcess::execute(QStringLiteral("fuseiso"), {image, mountPoint}) == 0;
-    }
-    ~ImageMount()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_point});
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_point;
-    bool m_mounted = false;
 };
 
 void rightClick(TQWForm* f, int row)
@@ -218,7 +180,7 @@ private slots:
         QCOMPARE(batch.choiceDialogs, 1);
         QVERIFY2(summary.startsWith(QStringLiteral("保存 5、スキップ 0、番号付き 1、失敗 0")),
                  qPrintable(summary));
-        QCOMPARE(tree(dest), files);
+        QCOMPARE(tree(dest, Qt::CaseInsensitive), files);
         QCOMPARE(readFile(dest + QStringLiteral("/a.wav")), QByteArray("RIFF wave a"));
         QCOMPARE(f->FileListBox->ItemIndex(), selected);
         QCOMPARE(QDir::currentPath(), m_src.path()); // bare names still resolve as before
@@ -270,7 +232,7 @@ private slots:
         QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton, {}, QPoint(5, 5));
         const QString summary = waitForSummary(answers, ui);
         QVERIFY2(summary.contains(QStringLiteral("中止しました。")), qPrintable(summary));
-        const QStringList left = tree(out.path());
+        const QStringList left = tree(out.path(), Qt::CaseInsensitive);
         QDir::setCurrent(m_src.path());
         QVERIFY(left.size() < 600);
         for (const QString& n : left)
@@ -314,8 +276,9 @@ private slots:
         rightClick(f, 0);
         const QString summary = waitForSummary(answers, uiOf(f));
         QVERIFY2(summary.startsWith(QStringLiteral("保存 3、")), qPrintable(summary));
-        QCOMPARE(tree(dest), QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
-                                          QStringLiteral("SE/SUB/D.wav")}));
+        QCOMPARE(tree(dest, Qt::CaseInsensitive),
+                 QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
+                              QStringLiteral("SE/SUB/D.wav")}));
         QCOMPARE(readFile(dest + QStringLiteral("/SE/SUB/D.wav")), QByteArray("data of SE/SUB/D.QWV"));
         SetMountTablePath(SystemMountTable);
     }

@@ -17,27 +17,6 @@ void touch(const QString& path)
     QDir().mkpath(QFileInfo(path).path());
     writeFile(path, "x");
 }
-// Mounts a disc image with fuseiso for the life of the object.
-class ImageMount
-{
-public:
-    ImageMount(const QString& image, const QString& mountPoint) : m_point(mountPoint)
-    {
-        QDir().mkpath(mountPoint);
-        m_mounted = !QStandardPaths::findExecutable(QStringLiteral("fuseiso")).isEmpty() &&
-                    QProcess::execute(QStringLiteral("fuseiso"), {image, mountPoint}) == 0;
-    }
-    ~ImageMount()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), m_point});
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_point;
-    bool m_mounted = false;
-};
 QStringList latin1List(std::initializer_list<const char*> texts)
 {
     QStringList list;

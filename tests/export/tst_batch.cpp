@@ -96,17 +96,6 @@ QByteArray midiPiece(int beats)
     return smf + track;
 }
 
-// Every file below a folder, relative, sorted.
-QStringList tree(const QString& root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
-
 Batch::Plan planOf(const QTemporaryDir& src, const QStringList& names, const QString& dest,
                    const Batch::Options& o)
 {
