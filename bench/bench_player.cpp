@@ -535,6 +535,21 @@ int searchMemoryChild(const QString& table, int argc, char** argv)
     std::_Exit(0);
 }
 
+// Peak memory that attaching an image adds to a fresh window, in MiB: the image is entered and its
+// root listed, as a pick in the drive box does.
+int imageMemoryChild(const QString& image, int argc, char** argv)
+{
+    Application->Initialize(argc, argv);
+    window();
+    QCoreApplication::processEvents();
+    const long idle = statusKiB("VmRSS:");
+    QWForm->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+    const long peak = statusKiB("VmHWM:");
+    std::printf("%.1f\n", double(peak - idle) / 1024);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
 // ---- sound
 
 constexpr double HalfDevicePeriodMs = 1024.0 / 44100 * 1000 / 2;
@@ -642,6 +657,31 @@ void imageRows()
     addRow("show 1920x1080 from the image (in process)", fromImage, fromFolder, "the same from a folder",
            1.3);
     f->FileListBox->Items()->Clear();
+
+    // A 650 MB image, most of it one file: attaching it reads its directory records, never its data.
+    const QString bigTree = dataRoot + QStringLiteral("/bigtree");
+    QDir().mkpath(bigTree);
+    writeBytes(bigTree + QStringLiteral("/P1080.QWC"), packed(1920, 1080, false));
+    {
+        QFile movie(bigTree + QStringLiteral("/MOVIE.DAT"));
+        if (movie.open(QIODevice::WriteOnly))
+            movie.resize(qint64(640) << 20);
+    }
+    const QString big = dataRoot + QStringLiteral("/big.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), big, bigTree});
+    QFile::remove(bigTree + QStringLiteral("/MOVIE.DAT"));
+    std::vector<double> added;
+    for (int i = 0; i < 3; ++i)
+        added.push_back(
+            runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--image-memory-child=") + big})
+                .toDouble());
+    const Stats limit{30, 30, 30};
+    addRow(QStringLiteral("peak MiB added by attaching a %L1 MB image")
+               .arg(QFileInfo(big).size() >> 20)
+               .toStdString(),
+           stats(added), limit, "30 MiB", 1.0);
+    QFile::remove(big);
 }
 
 // ---- the slide show and the poll tick
@@ -830,6 +870,8 @@ int main(int argc, char** argv)
             return midiChild(arg.mid(13), argc, argv);
         if (arg.startsWith(u"--search-memory-child="))
             return searchMemoryChild(arg.mid(22), argc, argv);
+        if (arg.startsWith(u"--image-memory-child="))
+            return imageMemoryChild(arg.mid(21), argc, argv);
     }
     const bool onX = !qEnvironmentVariableIsEmpty("DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
