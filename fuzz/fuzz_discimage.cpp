@@ -1,6 +1,7 @@
 // libFuzzer target: a whole disc image through the reader, as attaching it and browsing it use it.
 // The first byte picks the container: a plain .iso, a raw .bin with its .cue sheet (MODE1/2352 or
-// MODE2/2352), or an .nrg (which must be refused before any library reads it); the rest is the image.
+// MODE2/2352), or a Nero .nrg (its footer and track table read by the reader itself); the rest is the
+// image.
 #include "platform/DiscImage.h"
 #include "platform/Errors.h"
 

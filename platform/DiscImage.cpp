@@ -137,6 +137,155 @@ int frameOf(const QByteArray& mode)
     return 0;
 }
 
+// Bytes per sector of a Nero track mode; 0 for audio or a mode unknown.
+int frameOfNeroMode(quint32 mode)
+{
+    switch (mode) {
+    case 0x00: // MODE1/2048
+        return 2048;
+    case 0x02: // MODE2/2336
+    case 0x03:
+        return 2336;
+    case 0x05: // MODE1/2352
+    case 0x06: // MODE2/2352
+        return 2352;
+    default:
+        return 0;
+    }
+}
+
+// The sector size of a Nero disc-at-once entry, when its mode is a data mode and agrees with it.
+int frameOfNero(int sectorSize, int mode)
+{
+    const int frame = frameOfNeroMode(quint32(mode));
+    return frame == sectorSize ? frame : 0;
+}
+
+quint32 be32(const unsigned char* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint64 be64(const unsigned char* p)
+{
+    return quint64(be32(p)) << 32 | be32(p + 4);
+}
+
+// Reads exactly size bytes at offset; false on any short read.
+bool readAt(int fd, qint64 offset, void* out, qint64 size)
+{
+    auto* to = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, to, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+// The first data track of a Nero image: where its sectors start in the file, how many there are and
+// how many bytes each takes.
+struct NeroTrack {
+    qint64 start = 0;
+    qint64 sectors = 0;
+    int frame = 0;
+};
+
+// Reads a Nero image's footer and chunk list. Every offset and length is checked against the file
+// before it is used; the chunk list only ever moves forward, so it cannot loop.
+bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
+{
+    constexpr qint64 MaxChunkBytes = 1 << 20;
+    if (size < 12)
+        return false;
+    unsigned char tail[12];
+    if (!readAt(fd, size - 12, tail, 12))
+        return false;
+    qint64 list = -1, listEnd = 0;
+    if (std::memcmp(tail, "NER5", 4) == 0) {
+        const quint64 at = be64(tail + 4);
+        if (at < quint64(size - 12)) {
+            list = qint64(at);
+            listEnd = size - 12;
+        }
+    } else if (std::memcmp(tail + 4, "NERO", 4) == 0) {
+        const quint32 at = be32(tail + 8);
+        if (qint64(at) < size - 8) {
+            list = at;
+            listEnd = size - 8;
+        }
+    }
+    if (list < 0)
+        return false;
+    auto takeTrack = [&](qint64 start, qint64 end, int frame) {
+        if (frame == 0 || start < 0 || end <= start || end > list)
+            return false;
+        track = NeroTrack{start, (end - start) / frame, frame};
+        return track.sectors > 0;
+    };
+    std::vector<unsigned char> data;
+    bool found = false;
+    for (qint64 at = list; at + 8 <= listEnd;) {
+        unsigned char head[8];
+        if (!readAt(fd, at, head, 8))
+            return false;
+        const qint64 length = be32(head + 4);
+        if (std::memcmp(head, "END!", 4) == 0)
+            return found;
+        if (length > MaxChunkBytes || at + 8 + length > listEnd)
+            return false;
+        data.resize(size_t(length));
+        if (length > 0 && !readAt(fd, at + 8, data.data(), length))
+            return false;
+        const unsigned char* d = data.data();
+        const bool daox = std::memcmp(head, "DAOX", 4) == 0;
+        const bool etn2 = std::memcmp(head, "ETN2", 4) == 0;
+        if (found) {
+            // The first data track is known; the rest of the list is only walked to its end.
+        } else if (daox || std::memcmp(head, "DAOI", 4) == 0) {
+            // A 22-byte header (size, catalogue number, disc type, first and last track), then one
+            // entry per track: ISRC, sector size, mode, and the offsets of index 0, index 1 and the end.
+            const qint64 entry = daox ? 42 : 30;
+            for (qint64 e = 22; e + entry <= length; e += entry) {
+                const unsigned char* t = d + e;
+                const int frame = frameOfNero(int(t[12]) << 8 | t[13], t[14]);
+                if (frame == 0)
+                    continue;
+                const qint64 index1 = daox ? qint64(be64(t + 26)) : be32(t + 22);
+                const qint64 end = daox ? qint64(be64(t + 34)) : be32(t + 26);
+                if (!takeTrack(index1, end, frame))
+                    return false;
+                found = true;
+                break;
+            }
+        } else if (etn2 || std::memcmp(head, "ETNF", 4) == 0) {
+            // One entry per track: offset, length, mode, start address, and four bytes unused.
+            const qint64 entry = etn2 ? 32 : 20;
+            for (qint64 e = 0; e + entry <= length; e += entry) {
+                const unsigned char* t = d + e;
+                const qint64 start = etn2 ? qint64(be64(t)) : be32(t);
+                const qint64 bytes = etn2 ? qint64(be64(t + 8)) : be32(t + 4);
+                const int frame = frameOfNeroMode(be32(t + (etn2 ? 16 : 8)));
+                if (frame == 0)
+                    continue;
+                if (bytes < 0 || start > size)
+                    return false;
+                if (!takeTrack(start, start + bytes, frame))
+                    return false;
+                found = true;
+                break;
+            }
+        }
+        at += 8 + length;
+    }
+    return false; // no end mark
+}
+
 void quietLibrary()
 {
     static const bool done = [] {
@@ -245,6 +394,40 @@ private:
     bool m_raw;
 };
 
+// The sectors of one track of a file that begins at an offset in it (a Nero image's data track):
+// 2048-byte sectors, or raw ones whose user data sits after the sync and header (and the subheader of
+// MODE2).
+class TrackSectors : public DiscImage::Sectors
+{
+public:
+    TrackSectors(int fd, const NeroTrack& track, int user)
+        : m_fd(fd), m_start(track.start), m_count(quint32(std::min<qint64>(track.sectors, 0xFFFFFFFF))),
+          m_frame(track.frame), m_user(user)
+    {
+    }
+    ~TrackSectors() override { ::close(m_fd); }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        if (m_frame == SectorBytes)
+            return readAt(m_fd, m_start + qint64(lsn) * SectorBytes, out, qint64(count) * SectorBytes);
+        for (quint32 i = 0; i < count; ++i)
+            if (!readAt(m_fd, m_start + qint64(lsn + i) * m_frame + m_user, out + qint64(i) * SectorBytes,
+                        SectorBytes))
+                return false;
+        return true;
+    }
+
+private:
+    int m_fd;
+    qint64 m_start;
+    quint32 m_count;
+    int m_frame;
+    int m_user;
+};
+
 } // namespace
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
@@ -318,9 +501,29 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
         if (!image->m_sectors)
             openSectors(imageFile, frameOfFile(imageFile));
     } else if (ext == ".nrg") {
-        // libcdio's Nero reader stops the whole program (a failed assertion) on a track table whose
-        // lengths are not whole sectors; until it is guarded, such images are refused here.
-        throw EDiscImageError(name, DiscImageText::ReasonNero());
+        // The footer and track table are read here, not by libcdio's Nero reader, which stops the
+        // whole program on a damaged table; the data track is then read as sectors at its offset.
+        const int fd = ::open(imageFile.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+        NeroTrack track;
+        int user = 0;
+        const bool found = readNeroTrack(fd, fileSize(imageFile), track);
+        if (found && track.frame != SectorBytes) {
+            // A raw sector says its own mode in its header; 2336-byte sectors start with the subheader.
+            unsigned char header[16];
+            if (track.frame == 2336)
+                user = 8;
+            else if (readAt(fd, track.start, header, 16))
+                user = header[15] == 2 ? 24 : 16;
+            else
+                track.sectors = 0;
+        }
+        if (!found || track.sectors <= ISO_PVD_SECTOR) {
+            ::close(fd);
+            throw EDiscImageError(name, DiscImageText::ReasonNero());
+        }
+        image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {

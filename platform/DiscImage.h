@@ -1,8 +1,9 @@
 #pragma once
 // A disc image read in place and read-only: .iso, .cue with its .bin (MODE1/2048, MODE1/2352,
-// MODE2/2352), a .bin or .img alone. libiso9660 delivers the 2048-byte user data of each sector; the
-// ISO 9660 directory tree (with Rock Ridge or Joliet names where the disc has them) is read once, when
-// the image is opened, and every file is then read by its extent. Nothing is ever written.
+// MODE2/2352), a .bin or .img alone, a Nero .nrg (its first data track). libiso9660 delivers the 2048-byte
+// user data of each sector; the ISO 9660 directory tree (with Rock Ridge or Joliet names where the disc has
+// them) is read once, when the image is opened, and every file is then read by its extent. Nothing is ever
+// written.
 #include "platform/Errors.h"
 
 #include <QByteArray>

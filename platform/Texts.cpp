@@ -160,7 +160,8 @@ QString ReasonCueData(const QString& data)
 }
 QString ReasonNero()
 {
-    return QStringLiteral("Nero 形式 (.nrg) のディスクイメージには対応していません。");
+    return QStringLiteral(
+        "Nero 形式 (.nrg) のトラック表が読めません（壊れているか、データトラックがありません）。");
 }
 QString ReasonKind()
 {

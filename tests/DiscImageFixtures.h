@@ -1,6 +1,7 @@
 #pragma once
 // Disc images made in a test from a folder: genisoimage for the ISO 9660 file system, and raw CD
-// sectors (sync, header, EDC and ECC as a CD-ROM drive's encoder writes them) for .bin/.cue images.
+// sectors (sync, header, EDC and ECC as a CD-ROM drive's encoder writes them) for .bin/.cue images,
+// and the Nero container (.nrg) around either.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -147,6 +148,64 @@ inline QByteArray CueSheet(const QString& dataFile, const char* trackMode)
 {
     return QByteArray("FILE \"") + dataFile.toUtf8() + "\" BINARY\n  TRACK 01 " + trackMode +
            "\n    INDEX 01 00:00:00\n";
+}
+
+// Big-endian bytes of a value, as Nero images store their numbers.
+inline QByteArray Be(uint64_t v, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[bytes - 1 - i] = char(v >> (8 * i));
+    return out;
+}
+
+// A chunk of a Nero image's chunk list: id, 32-bit length, data.
+inline QByteArray NeroChunk(const char* id, const QByteArray& data)
+{
+    return QByteArray(id, 4) + Be(uint64_t(data.size()), 4) + data;
+}
+
+// A disc-at-once chunk of one track (DAOX with 64-bit offsets, else DAOI): the track's data runs from
+// index1 to end in the file, in sectors of frame bytes of a Nero mode (0 MODE1/2048, 5 MODE1/2352,
+// 6 MODE2/2352, 7 audio).
+inline QByteArray NeroDao(bool wide, uint64_t index1, uint64_t end, int frame, int mode)
+{
+    const int n = wide ? 8 : 4;
+    QByteArray entry = QByteArray(12, '\0') + Be(uint64_t(frame), 2) + char(mode) + QByteArray(3, '\0') +
+                       Be(index1 >= 150u * uint64_t(frame) ? index1 - 150u * uint64_t(frame) : 0, n) +
+                       Be(index1, n) + Be(end, n);
+    QByteArray head =
+        Be(uint64_t(22 + entry.size()), 4) + QByteArray(14, '\0') + Be(0, 2) + char(1) + char(1);
+    return NeroChunk(wide ? "DAOX" : "DAOI", head + entry);
+}
+
+// A track-at-once chunk of one track (ETN2 with 64-bit offsets, else ETNF).
+inline QByteArray NeroEtn(bool wide, uint64_t start, uint64_t length, int mode)
+{
+    const int n = wide ? 8 : 4;
+    return NeroChunk(wide ? "ETN2" : "ETNF", Be(start, n) + Be(length, n) + Be(uint64_t(mode), 4) + Be(0, 4) +
+                                                 QByteArray(4, '\0') +
+                                                 (wide ? QByteArray(4, '\0') : QByteArray()));
+}
+
+// The footer that points at the chunk list: "NER5" and a 64-bit offset, or "NERO" and a 32-bit one.
+inline QByteArray NeroFooter(uint64_t list, bool newForm)
+{
+    return newForm ? QByteArray("NER5") + Be(list, 8) : QByteArray("NERO") + Be(list, 4);
+}
+
+// Where a Nero image made by NrgImage keeps its track: after a lead that is no whole sector.
+constexpr int NeroLead = 1000;
+
+// A whole .nrg of one data track: a lead, the track, its chunk list (the track's chunk, END!) and the
+// footer. The new form uses DAOX and NER5, the old one DAOI and NERO.
+inline QByteArray NrgImage(const QByteArray& track, int frame, int mode, bool newForm)
+{
+    QByteArray out = QByteArray(NeroLead, '\x55') + track;
+    const uint64_t list = uint64_t(out.size());
+    out += NeroDao(newForm, NeroLead, uint64_t(NeroLead + track.size()), frame, mode) +
+           NeroChunk("END!", QByteArray());
+    return out + NeroFooter(list, newForm);
 }
 
 inline bool Write(const QString& path, const QByteArray& data)

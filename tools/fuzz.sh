@@ -20,6 +20,16 @@ for opts in "" "-J" "-R" "-R -J"; do
     name=$(echo "iso$opts" | tr -d ' -')
     { printf '\000'; genisoimage -quiet $opts "$tree"; } >"$seedImages/$name"
 done
+# A Nero image of the same tree: old footer (NERO, DAOI) and new one (NER5, DAOX), each round one
+# MODE1/2048 track at the start of the file.
+for form in 0 1; do
+    genisoimage -quiet -J "$tree" | perl -e 'local $/; my $iso = <STDIN>; my $n = length $iso;
+        my ($new) = @ARGV; my $e = "\0" x 12 . pack("n", 2048) . "\0" x 4 .
+            ($new ? pack("Q>Q>Q>", 0, 0, $n) : pack("NNN", 0, 0, $n));
+        my $d = pack("N", 22 + length $e) . "\0" x 14 . "\0\0\1\1" . $e;
+        print "\003", $iso, ($new ? "DAOX" : "DAOI"), pack("N", length $d), $d, "END!", pack("N", 0),
+            ($new ? "NER5" . pack("Q>", $n) : "NERO" . pack("N", $n));' $form >"$seedImages/nrg$form"
+done
 for target in packedpicture strtoint namescans bitmap discimage midilength; do
     corpus="$work/$target"
     mkdir -p "$corpus"

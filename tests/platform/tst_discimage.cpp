@@ -111,6 +111,22 @@ class TestDiscImage : public QObject
             QFile::remove(path(stem + QStringLiteral(".cue")));
             return path(stem + QStringLiteral(".bin"));
         }
+        if (container.startsWith(u"nrg")) {
+            // "nrg-new-2048", "nrg-old-2352", "nrg-etnf-2048" …: the footer form and the track's sectors.
+            const bool newForm = !container.contains(u"old");
+            const bool raw = container.endsWith(u"2352");
+            const QByteArray track = raw ? RawImage(iso, container.contains(u"mode2") ? 2 : 1) : iso;
+            const int mode = raw ? (container.contains(u"mode2") ? 6 : 5) : 0;
+            QByteArray nrg = NrgImage(track, raw ? 2352 : 2048, mode, newForm);
+            if (container.contains(u"etnf")) {
+                nrg = QByteArray(NeroLead, '\x55') + track;
+                const qsizetype list = nrg.size();
+                nrg += NeroEtn(newForm, NeroLead, quint64(track.size()), mode) +
+                       NeroChunk("END!", QByteArray()) + NeroFooter(quint64(list), newForm);
+            }
+            Write(path(stem + QStringLiteral(".nrg")), nrg);
+            return path(stem + QStringLiteral(".nrg"));
+        }
         const int mode = container == u"raw2" ? 2 : 1;
         Write(path(stem + QStringLiteral(".bin")), RawImage(iso, mode));
         Write(path(stem + QStringLiteral(".cue")),
@@ -162,6 +178,20 @@ private slots:
             << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
         QTest::newRow("raw .bin without a cue")
             << names({"-J"}) << QStringLiteral("lonebin") << longRoot << longData;
+        QTest::newRow(".nrg, NER5 footer, MODE1/2048")
+            << names({"-J"}) << QStringLiteral("nrg-new-2048") << longRoot << longData;
+        QTest::newRow(".nrg, NERO footer, MODE1/2048")
+            << names({"-R"}) << QStringLiteral("nrg-old-2048") << longRoot << longData;
+        QTest::newRow(".nrg, NER5 footer, raw MODE1/2352")
+            << names({"-J"}) << QStringLiteral("nrg-new-2352") << longRoot << longData;
+        QTest::newRow(".nrg, NERO footer, raw MODE1/2352")
+            << QStringList() << QStringLiteral("nrg-old-2352") << isoRoot << isoData;
+        QTest::newRow(".nrg, raw MODE2/2352")
+            << names({"-R"}) << QStringLiteral("nrg-new-mode2-2352") << longRoot << longData;
+        QTest::newRow(".nrg, ETN2 track")
+            << names({"-J"}) << QStringLiteral("nrg-etnf-2048") << longRoot << longData;
+        QTest::newRow(".nrg, ETNF track, raw")
+            << names({"-J"}) << QStringLiteral("nrg-old-etnf-2352") << longRoot << longData;
     }
 
     void readsEveryForm()
@@ -230,7 +260,7 @@ private slots:
         QTest::addColumn<QString>("reason"); // a part of the message
         const QString noVolume = QStringLiteral("ボリューム記述子が読めません");
         const QString cueSyntax = QStringLiteral("キューシートを解釈できません");
-        const QString nero = QStringLiteral("(.nrg) のディスクイメージには対応していません");
+        const QString nero = QStringLiteral("(.nrg) のトラック表が読めません");
         QTest::newRow("noise") << QStringLiteral("noise.iso") << noise(300, 4) << QStringLiteral("")
                                << noVolume;
         QTest::newRow("empty") << QStringLiteral("empty.iso") << QByteArray() << QStringLiteral("")
@@ -251,6 +281,52 @@ private slots:
         nrg += QByteArray("NERO") + char(table >> 24) + char(table >> 16) + char(table >> 8) + char(table);
         QTest::newRow("nrg that would stop libcdio")
             << QStringLiteral("abort.nrg") << nrg << QStringLiteral("") << nero;
+        // Damaged Nero images around a good track: each is refused, none is read past its end.
+        using namespace DiscFixture;
+        const QByteArray track = m_plain.left(40 * 2048);
+        const quint64 end = NeroLead + quint64(track.size());
+        const QByteArray lead = QByteArray(NeroLead, '\x55') + track;
+        const QByteArray endMark = NeroChunk("END!", QByteArray());
+        const QByteArray dao = NeroDao(true, NeroLead, end, 2048, 0);
+        auto nero5 = [&](const QByteArray& chunks) {
+            return lead + chunks + NeroFooter(quint64(lead.size()), true);
+        };
+        QByteArray farFooter = nero5(dao + endMark);
+        farFooter.replace(farFooter.size() - 8, 8, Be(quint64(farFooter.size()) + 100, 8));
+        QTest::newRow("nrg footer past the end")
+            << QStringLiteral("far.nrg") << farFooter << QStringLiteral("") << nero;
+        QByteArray oldFar =
+            lead + NeroDao(false, NeroLead, end, 2048, 0) + endMark + NeroFooter(0xFFFFFFF0u, false);
+        QTest::newRow("nrg old footer past the end")
+            << QStringLiteral("oldfar.nrg") << oldFar << QStringLiteral("") << nero;
+        QByteArray longChunk = dao;
+        longChunk.replace(4, 4, Be(0x7FFFFFF0u, 4));
+        QTest::newRow("nrg chunk length past the end")
+            << QStringLiteral("long.nrg") << nero5(longChunk + endMark) << QStringLiteral("") << nero;
+        QTest::newRow("nrg without END!")
+            << QStringLiteral("noend.nrg") << nero5(dao) << QStringLiteral("") << nero;
+        QByteArray back = NeroChunk("SINF", Be(1, 4));
+        back.replace(4, 4, Be(0xFFFFFFF8u, 4)); // read as signed: back onto itself
+        QTest::newRow("nrg chunk list that loops")
+            << QStringLiteral("loop.nrg") << nero5(back + dao + endMark) << QStringLiteral("") << nero;
+        QTest::newRow("nrg footer pointing at itself")
+            << QStringLiteral("self.nrg") << lead + NeroFooter(quint64(lead.size()), true)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg track past the end")
+            << QStringLiteral("past.nrg")
+            << nero5(NeroDao(true, NeroLead, end + 100 * 2048, 2048, 0) + endMark) << QStringLiteral("")
+            << nero;
+        QTest::newRow("nrg zero-length track")
+            << QStringLiteral("zero.nrg") << nero5(NeroDao(true, NeroLead, NeroLead, 2048, 0) + endMark)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg audio track only")
+            << QStringLiteral("audio.nrg") << nero5(NeroDao(true, NeroLead, end, 2352, 7) + endMark)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg track of noise")
+            << QStringLiteral("noisetrack.nrg")
+            << QByteArray(NeroLead, '\x55') + noise(40 * 2048, 10) + NeroDao(false, NeroLead, end, 2048, 0) +
+                   endMark + NeroFooter(end, false)
+            << QStringLiteral("") << noVolume;
         QTest::newRow("noise .img") << QStringLiteral("noise.img") << noise(200, 6) << QStringLiteral("")
                                     << noVolume;
         QTest::newRow("cue naming a missing .bin")
