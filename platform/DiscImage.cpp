@@ -273,7 +273,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
                 const int frame = frameOfNeroMode(be32(t + (etn2 ? 16 : 8)));
                 if (frame == 0)
                     continue;
-                if (bytes < 0 || start > size)
+                if (bytes < 0 || bytes > size || start > size)
                     return false;
                 if (!takeTrack(start, start + bytes, frame))
                     return false;
