@@ -503,7 +503,16 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     } else if (ext == ".nrg") {
         // The footer and track table are read here, not by libcdio's Nero reader, which stops the
         // whole program on a damaged table; the data track is then read as sectors at its offset.
-        const int fd = ::open(imageFile.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // Closed on every path until the track's sectors own it.
+        struct Owned {
+            int fd;
+            ~Owned()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } file{::open(imageFile.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        const int fd = file.fd;
         if (fd < 0)
             throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
         NeroTrack track;
@@ -519,11 +528,10 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
             else
                 track.sectors = 0;
         }
-        if (!found || track.sectors <= ISO_PVD_SECTOR) {
-            ::close(fd);
+        if (!found || track.sectors <= ISO_PVD_SECTOR)
             throw EDiscImageError(name, DiscImageText::ReasonNero());
-        }
         image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
+        file.fd = -1;
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {
