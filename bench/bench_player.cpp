@@ -5,6 +5,7 @@
 // The rows that a user watches on the screen (start-up, showing a picture) run on the X server named
 // by DISPLAY through xprobe, which reads the screen's pixels to see the result, for the player and
 // for each peer alike. The other rows run in this process, offscreen.
+#include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -220,17 +221,9 @@ QByteArray wave(double seconds)
 
 QByteArray midi()
 {
-    QByteArray track;
-    for (int i = 0; i < 16; ++i) {
-        track.append(char(0)).append(char(0x90)).append(char(60 + i)).append(char(100));
-        track.append(char(0x83)).append(char(0x60)).append(char(0x80)).append(char(60 + i)).append(char(0));
-    }
-    track.append(char(0)).append("\xff\x2f\x00", 3);
-    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
-    smf.append("MTrk");
-    const quint32 n = quint32(track.size());
-    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    return smf + track;
+    Fixture::MidiPiece wanted;
+    wanted.notes = 16; // half a second each at the default tempo
+    return Fixture::midi(wanted);
 }
 
 // The kinds a game folder and a user's folder hold, in a realistic mix: most are game files, some are

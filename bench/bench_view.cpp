@@ -1,5 +1,6 @@
 // The picture view's zoom and the now-playing line against their floors, in the same run. Prints the
 // table rows in the form of the player's benchmark.
+#include "Fixtures.h"
 #include "FormProbe.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -41,21 +42,9 @@ QByteArray packed640()
 // Ten seconds of MIDI: twenty half-second notes at 120 beats a minute.
 QByteArray piece()
 {
-    QByteArray track;
-    for (int i = 0; i < 20; ++i) {
-        track.append(char(0)).append(char(0x90)).append(char(60 + i % 12)).append(char(100));
-        track.append(char(0x83))
-            .append(char(0x60))
-            .append(char(0x80))
-            .append(char(60 + i % 12))
-            .append(char(0));
-    }
-    track.append(char(0)).append("\xff\x2f\x00", 3);
-    QByteArray smf("MThd\0\0\0\x06\0\0\0\x01\x01\xe0", 14);
-    smf.append("MTrk");
-    const quint32 n = quint32(track.size());
-    smf.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-    return smf + track;
+    Fixture::MidiPiece wanted;
+    wanted.notes = 20; // half a second each at the default tempo
+    return Fixture::midi(wanted);
 }
 
 TQWForm* window()

@@ -277,6 +277,18 @@ public:
     ImageMount(const ImageMount&) = delete;
     ImageMount& operator=(const ImageMount&) = delete;
     bool mounted() const { return m_mounted; }
+    // The system's own mount-table line for this mount, alone, so that a table of it lets no other
+    // disc on the machine win; empty when it is not mounted.
+    QByteArray tableLine() const
+    {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        if (!m_mounted || !mounts.open(QIODevice::ReadOnly))
+            return {};
+        for (const QByteArray& l : mounts.readAll().split('\n'))
+            if (l.split(' ').value(1) == QFile::encodeName(m_point))
+                return l + '\n';
+        return {};
+    }
 
 private:
     QString m_point;

@@ -258,10 +258,7 @@ private slots:
         ImageMount mount(image, point);
         if (!mount.mounted())
             QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
-        QByteArray line;
-        for (const QByteArray& l : readFile(QStringLiteral("/proc/self/mounts")).split('\n'))
-            if (l.split(' ').value(1) == QFile::encodeName(point))
-                line = l + '\n';
+        const QByteArray line = mount.tableLine();
         QVERIFY(!line.isEmpty());
         const QString table = work.filePath(QStringLiteral("mounts"));
         writeFile(table, line);
