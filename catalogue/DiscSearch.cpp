@@ -3,6 +3,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Directory.h"
 #include "platform/Drives.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
 
@@ -12,7 +13,9 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     if (CharCB->ItemIndex() < 0)
         return;
     // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
-    // the listing of a disc mounted a moment ago knows it for one; attached disc images come last.
+    // the listing of a disc mounted a moment ago knows it for one, and once for the whole search;
+    // attached disc images come last.
+    const TMountSnapshot drives;
     for (const QByteArray& drive : DiscSearchDrives()) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;

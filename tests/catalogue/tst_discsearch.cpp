@@ -50,16 +50,15 @@ private slots:
         QFile::link(disc, disc + QStringLiteral("/sub/loop"));
         touch(d + QStringLiteral("/d4/Vex.ico")); // a second disc, later in the table
         touch(d + QStringLiteral("/d4/other.QWV"));
-        m_table = d + QStringLiteral("/mounts");
-        writeFile(m_table, QFile::encodeName(QStringLiteral("/dev/sda1 %1/fixed ext4 rw 0 0\n"
-                                                            "/dev/sr0 %1/d1 iso9660 ro 0 0\n"
-                                                            "/dev/sr1 %1/d2 udf ro 0 0\n"
-                                                            "fuseiso %1/d3 fuse.fuseiso rw 0 0\n"
-                                                            "/dev/sr2 %1/d4 iso9660 ro 0 0\n")
-                                                 .arg(d)));
+        m_table = QFile::encodeName(QStringLiteral("/dev/sda1 %1/fixed ext4 rw 0 0\n"
+                                                   "/dev/sr0 %1/d1 iso9660 ro 0 0\n"
+                                                   "/dev/sr1 %1/d2 udf ro 0 0\n"
+                                                   "fuseiso %1/d3 fuse.fuseiso rw 0 0\n"
+                                                   "/dev/sr2 %1/d4 iso9660 ro 0 0\n")
+                                        .arg(d));
         m_disc = disc;
     }
-    void cleanup() { SetMountTablePath(SystemMountTable); }
+    void cleanup() { testPlatform().useSystemMountTable(); }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void eachItemListsItsKind_data()
@@ -77,7 +76,7 @@ private slots:
     {
         QFETCH(int, item);
         QFETCH(QStringList, expected);
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         const QString cwd = QDir::currentPath();
         f->FileListBox->Items()->Add(QStringLiteral("browsed.QWV"));
@@ -105,11 +104,8 @@ private slots:
 
     void noDiscWarnsAndKeepsTheList()
     {
-        QTemporaryDir empty;
-        const QString table = empty.filePath(QStringLiteral("mounts"));
-        writeFile(table,
-                  QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(
+            QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("a.QWV"));
         f->FileListBox->Items()->Add(QStringLiteral("b.QWV"));
@@ -125,14 +121,14 @@ private slots:
         QCOMPARE(f->FileListBox->ItemIndex(), 1);
 
         // No optical drive at all.
-        writeFile(table, "proc /proc proc rw 0 0\n");
+        testPlatform().setMountTable("proc /proc proc rw 0 0\n");
         emit f->CharCB->activated(0);
         QCOMPARE(answers.boxes.size(), 2);
     }
 
     void typedTextStartsNoSearch()
     {
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("kept.QWV"));
         DialogAnswerer answers;
@@ -145,7 +141,7 @@ private slots:
 
     void discEntriesOpenByTheirUpperCaseKind()
     {
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         emit f->CharCB->activated(0);
         f->FileListBox->SetItemIndex(1); // i.qwv
@@ -238,9 +234,7 @@ private slots:
             QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
         const QByteArray line = mount.tableLine();
         QVERIFY(!line.isEmpty());
-        const QString table = work.filePath(QStringLiteral("mounts"));
-        writeFile(table, line);
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(line);
         TQWForm* f = freshWindow();
         emit f->CharCB->activated(5);
         const QStringList got = entries(f);
@@ -256,9 +250,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_table;
+    QByteArray m_table;
     QString m_disc;
 };
 
-QTEST_MAIN(TestDiscSearch)
+QW_TEST_MAIN(TestDiscSearch)
 #include "tst_discsearch.moc"
