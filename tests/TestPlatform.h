@@ -84,6 +84,8 @@ public:
         return m_fakeAudio;
     }
     int beeps() const { return m_beeps; }
+    // How often the drives' mount table has been read.
+    int mountTableReads() const { return m_reads; }
 
 private:
     struct Mounts : TMountTableSource {
@@ -91,6 +93,7 @@ private:
         std::vector<MountEntry> Read() const override
         {
             const std::lock_guard lock(owner.m_lock);
+            ++owner.m_reads;
             return owner.m_given ? ParseMountTable(owner.m_table) : ReadMountTable(SystemMountTable);
         }
         TestPlatform& owner;
@@ -113,6 +116,7 @@ private:
     std::atomic<bool> m_fake{false};
     FakeAudioBackend m_fakeAudio;
     std::atomic<int> m_beeps{0};
+    std::atomic<int> m_reads{0};
     TPlatform m_context;
     static inline TestPlatform* s_instance = nullptr;
 };

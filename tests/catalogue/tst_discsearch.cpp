@@ -80,7 +80,10 @@ private slots:
         TQWForm* f = freshWindow();
         const QString cwd = QDir::currentPath();
         f->FileListBox->Items()->Add(QStringLiteral("browsed.QWV"));
+        const int reads = testPlatform().mountTableReads();
         emit f->CharCB->activated(item);
+        // The drives and every folder of the walk are told from one reading of the mount table.
+        QCOMPARE(testPlatform().mountTableReads() - reads, 1);
         QStringList want;
         for (const QString& e : expected)
             want << m_disc + u'/' + e;
