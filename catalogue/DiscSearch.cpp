@@ -7,6 +7,8 @@
 #include "platform/Text.h"
 #include "platform/Texts.h"
 
+#include <optional>
+
 void TQWForm::CharCBChange(TObject* /*Sender*/)
 {
     // Typed text picks no kind; only the six items start a search.
@@ -15,7 +17,7 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
     // the listing of a disc mounted a moment ago knows it for one, and once for the whole search;
     // attached disc images come last.
-    const TMountSnapshot drives;
+    std::optional<TMountSnapshot> drives(std::in_place);
     for (const QByteArray& drive : DiscSearchDrives()) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;
@@ -24,6 +26,8 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
         FileListBox->SetItemIndex(0);
         return;
     }
+    // The box leaves the window usable: what runs while it is open reads the table for itself.
+    drives.reset();
     ShowWarningBox(WindowText::InsertDisc(), WindowText::InsertDiscTitle());
 }
 

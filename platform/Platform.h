@@ -93,6 +93,7 @@ TPlatform& Platform();
 // One reading of the mount table for the work of one handler or one listing: while it lives, every
 // question about the drives on this thread is answered from the one reading, taken when the first
 // question comes. A walk over many folders or entries so reads the table once, not once per folder.
+// It ends before any event loop of a box or dialog, so that what runs inside reads the table afresh.
 class TMountSnapshot
 {
 public:

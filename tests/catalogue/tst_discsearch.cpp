@@ -114,7 +114,15 @@ private slots:
         f->FileListBox->Items()->Add(QStringLiteral("b.QWV"));
         f->FileListBox->SetItemIndex(1);
         DialogAnswerer answers;
+        // The box leaves the window usable; what runs meanwhile sees a disc inserted meanwhile.
+        std::vector<QByteArray> seenWhileOpen;
+        answers.whileOpen = [&] {
+            testPlatform().setMountTable("/dev/sr0 /media/inserted iso9660 ro 0 0\n");
+            seenWhileOpen = MountedOpticalDrives();
+        };
         emit f->CharCB->activated(2);
+        answers.whileOpen = {};
+        QCOMPARE(seenWhileOpen, std::vector<QByteArray>{QByteArray("/media/inserted")});
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"));
         QCOMPARE(answers.boxes[0].title, QStringLiteral("QW* player"));
