@@ -8,6 +8,7 @@
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
+#include "platform/Platform.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
@@ -264,6 +265,8 @@ int runExport(const QStringList& words)
     QByteArray root = sourceBytes;
     while (root.size() > 1 && root.endsWith('/') && !IsImagePath(root))
         root.chop(1);
+    // The walk and the plan ask the drive of each entry: of one reading of the mount table.
+    const TMountSnapshot drivesNow;
     QStringList entries;
     walk(root, args.kinds, IsOnOpticalDrive(root), entries);
     const QString rootText = EntryTextFromBytes(root);

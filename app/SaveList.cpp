@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Directory.h"
 #include "platform/Drives.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
 
@@ -123,11 +124,13 @@ void TSaveListUi::SaveAll()
         return;
 
     // Bare names are in the folder the folder list shows; full paths come from a disc search, whose
-    // folders are kept below the disc's root.
+    // folders are kept below the disc's root. The plan asks the drive of each entry: of one reading
+    // of the mount table.
+    const TMountSnapshot drivesNow;
     const QString folder = EntryTextFromBytes(CurrentFolder());
     QString root;
     if (entries.first().startsWith(u'/')) {
-        const std::vector<QByteArray> drives = CurrentOpticalDrives();
+        const std::vector<QByteArray> drives = MountedOpticalDrives();
         const int drive = DriveOfFolder(drives, BytesFromEntryText(entries.first()));
         root = drive >= 0 ? EntryTextFromBytes(drives[size_t(drive)]) : QString();
     }

@@ -4,15 +4,19 @@
 #include "app/WindowIcon.h"
 #include "platform/Application.h"
 #include "platform/DiscImage.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char* argv[])
 {
+    // What the whole program shares: the drives, the disc images and the current folder, the sound.
+    TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(), TPlatform::SystemBeeper());
     // A command runs without the window, and without a display.
     if (const int status = RunCommandLine(argc, argv); status >= 0)
         return status;
+    TApplication application;
     try {
         Application->Initialize(argc, argv);
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));

@@ -2,6 +2,7 @@
 // Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
 #include "Fixtures.h"
 #include "FormProbe.h"
+#include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "export/Batch.h"
 #include "platform/Application.h"
@@ -281,6 +282,8 @@ void row(const char* job, const std::string& ours, const std::string& floor, con
 
 int main(int argc, char** argv)
 {
+    TestPlatform platform;
+    TApplication application;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(u"--batch-memory-child="))

@@ -5,8 +5,10 @@
 // The rows that a user watches on the screen (start-up, showing a picture) run on the X server named
 // by DISPLAY through xprobe, which reads the screen's pixels to see the result, for the player and
 // for each peer alike. The other rows run in this process, offscreen.
+#include "DeviceOutput.h"
 #include "Fixtures.h"
 #include "FormProbe.h"
+#include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Drives.h"
@@ -33,6 +35,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -470,12 +473,19 @@ void spaceRow(int longList)
 
 // ---- the disc search
 
+// The drives are those of a mount table written to a file.
+void useMountTable(const QString& table)
+{
+    QFile file(table);
+    testPlatform().setMountTable(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
 double searchOnce(const QString& table)
 {
-    SetMountTablePath(QFile::encodeName(table));
+    useMountTable(table);
     TQWForm* f = window();
     const double took = timed([f] { emit f->CharCB->activated(4); });
-    SetMountTablePath(SystemMountTable);
+    testPlatform().useSystemMountTable();
     return took;
 }
 
@@ -519,7 +529,7 @@ int searchMemoryChild(const QString& table, int argc, char** argv)
     window();
     QCoreApplication::processEvents();
     const long idle = statusKiB("VmRSS:");
-    SetMountTablePath(QFile::encodeName(table));
+    useMountTable(table);
     emit QWForm->CharCB->activated(4);
     const long peak = statusKiB("VmHWM:");
     const int accepted = QWForm->FileListBox->Items()->Count();
@@ -547,6 +557,10 @@ int imageMemoryChild(const QString& image, int argc, char** argv)
 
 constexpr double HalfDevicePeriodMs = 1024.0 / 44100 * 1000 / 2;
 
+// What the real device is handed, read from SDL's disk driver through a FIFO; made in main before the
+// first sound when the sound rows run.
+Fixture::DeviceOutput* deviceOutput = nullptr;
+
 double soundStart(TQWForm* f, const QString& entry)
 {
     f->MediaPlayer1->Close();
@@ -554,10 +568,10 @@ double soundStart(TQWForm* f, const QString& entry)
     f->FileListBox->Items()->Clear();
     f->FileListBox->Items()->Add(entry);
     f->FileListBox->SetItemIndex(0);
-    const quint64 before = Audio::AudibleFramesDelivered();
+    const quint64 before = deviceOutput->audibleBytes();
     const auto start = Clock::now();
     TQWFormProbe::PlaySelectedFile(f);
-    while (Audio::AudibleFramesDelivered() == before &&
+    while (deviceOutput->audibleBytes() == before &&
            std::chrono::duration<double>(Clock::now() - start).count() < 2)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     const double took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -857,6 +871,15 @@ void showRows(const QString& player, int w, int h)
 
 int main(int argc, char** argv)
 {
+    // The sound rows time the first sound the device is handed: SDL's disk driver, one buffer each
+    // device period, into a FIFO this process reads.
+    std::unique_ptr<Fixture::DeviceOutput> device;
+    if (wanted("sound")) {
+        device = std::make_unique<Fixture::DeviceOutput>();
+        deviceOutput = device.get();
+    }
+    TestPlatform platform;
+    TApplication application;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
         if (arg.startsWith(u"--midi-child="))

@@ -2,6 +2,7 @@
 // table rows in the form of the player's benchmark.
 #include "Fixtures.h"
 #include "FormProbe.h"
+#include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
 
@@ -142,6 +143,8 @@ double cpuOverPiece(const QString& entry, bool line)
 
 int main(int argc, char** argv)
 {
+    TestPlatform platform;
+    TApplication application;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");

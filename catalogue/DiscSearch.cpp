@@ -3,8 +3,11 @@
 #include "platform/Dialogs.h"
 #include "platform/Directory.h"
 #include "platform/Drives.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
+
+#include <optional>
 
 void TQWForm::CharCBChange(TObject* /*Sender*/)
 {
@@ -12,7 +15,9 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     if (CharCB->ItemIndex() < 0)
         return;
     // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
-    // the listing of a disc mounted a moment ago knows it for one; attached disc images come last.
+    // the listing of a disc mounted a moment ago knows it for one, and once for the whole search;
+    // attached disc images come last.
+    std::optional<TMountSnapshot> drives(std::in_place);
     for (const QByteArray& drive : DiscSearchDrives()) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;
@@ -21,6 +26,8 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
         FileListBox->SetItemIndex(0);
         return;
     }
+    // The box leaves the window usable: what runs while it is open reads the table for itself.
+    drives.reset();
     ShowWarningBox(WindowText::InsertDisc(), WindowText::InsertDiscTitle());
 }
 

@@ -16,9 +16,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+TApplication* Application = nullptr;
+
 namespace
 {
-TApplication theApplication;
 
 // TERM and INT end the program as closing the window does. The handler only writes a byte into a
 // pipe that the event loop watches; the loop then ends between two events, so that nothing in progress
@@ -60,19 +61,16 @@ void endOnTerminationSignals()
 }
 } // namespace
 
-TApplication* Application = &theApplication;
+TApplication::TApplication()
+{
+    Application = this;
+}
 
-TApplication::TApplication() = default;
 TApplication::~TApplication()
 {
-    // A window cannot be destroyed once Qt's application object has gone (at the end of a program
-    // that never called Terminate()); the process is ending anyway. A translator can.
-    if (!QCoreApplication::instance())
-        (void)m_mainForm.release();
-    m_mainForm.reset();
-    m_translator.reset();
-    // Destroying Qt's application object after Qt's own statics have gone crashes.
-    (void)m_ownedApp.release();
+    Terminate();
+    if (Application == this)
+        Application = nullptr;
 }
 
 void TApplication::Terminate()

@@ -1,6 +1,7 @@
 #pragma once
 // The application object: start-up, the event loop, the application title and the one guard through
 // which every event handler and timer tick runs.
+#include <QObject>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -13,18 +14,29 @@ class QTranslator;
 class TApplication
 {
 public:
+    // The one application object, made in main; Application names it while it lives.
     TApplication();
+    // Destroys the main form, then Qt's application object if Initialize created it.
     ~TApplication();
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
 
     // Creates the Qt application (unless one exists), loads Qt's Japanese texts and the window font.
     void Initialize(int& argc, char** argv);
 
-    // Creates the main form; its OnCreate runs through the guard before the form is shown.
+    // Creates the main form (destroying one made before); its OnCreate runs through the guard before
+    // the form is shown. The reference names the form while it lives and is cleared when it goes.
     template <class T> void CreateForm(T*& reference)
     {
-        reference = new T();
-        m_mainForm.reset(reference);
-        Guard([reference] { reference->DoCreate(); });
+        m_mainForm.reset();
+        T* form = new T();
+        m_mainForm.reset(form);
+        reference = form;
+        QObject::connect(form, &QObject::destroyed, [&reference, form] {
+            if (reference == form)
+                reference = nullptr;
+        });
+        Guard([form] { form->DoCreate(); });
     }
 
     // Shows the main form and runs the event loop until it is closed, or until TERM or INT arrives;

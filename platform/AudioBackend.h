@@ -49,7 +49,6 @@ public:
     virtual bool play(const std::shared_ptr<SoundSource>& source) = 0;
     // Halts whatever plays and returns at once; the audio thread lets go of it soon after.
     virtual void stop() = 0;
-    virtual quint64 audibleFrames() const = 0;
 };
 
 // The module's one entry point.

@@ -1,6 +1,7 @@
 #include "platform/Dialogs.h"
 
 #include "platform/Application.h"
+#include "platform/Platform.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -10,8 +11,6 @@
 
 namespace
 {
-int beeps = 0;
-
 void centreOnScreen(QWidget& box)
 {
     box.adjustSize();
@@ -44,11 +43,5 @@ void ShowWarningBox(const QString& text, const QString& caption)
 
 void MessageBeep()
 {
-    ++beeps;
-    QApplication::beep();
-}
-
-int BeepCount()
-{
-    return beeps;
+    Platform().Beep();
 }

@@ -9,7 +9,5 @@ void ShowMessage(const QString& text);
 // A warning box without owner window: the main window stays usable while it is open.
 void ShowWarningBox(const QString& text, const QString& caption);
 
-// The system's simple beep; returns at once.
+// The system's simple beep (the platform context's beeper); returns at once.
 void MessageBeep();
-// How many beeps the program has sounded.
-int BeepCount();

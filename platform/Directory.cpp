@@ -1,28 +1,16 @@
 #include "platform/Directory.h"
 
 #include "platform/ImageDrives.h"
+#include "platform/Platform.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-namespace
-{
-// The folder on a disc image that is the current folder; empty when the process's own one is.
-QByteArray& imageCurrentFolder()
-{
-    static QByteArray folder;
-    return folder;
-}
-} // namespace
 
 DirEnum::DirEnum(const QByteArray& folder)
 {
     // A relative folder lies on a disc image when the current folder does.
-    const QByteArray& onImage = imageCurrentFolder();
+    const QByteArray& onImage = Platform().ImageFolder();
     const bool relative = !folder.startsWith('/') && !IsImagePath(folder);
     const QByteArray path =
         relative && !onImage.isEmpty() ? (folder.isEmpty() ? onImage : JoinPath(onImage, folder)) : folder;
@@ -87,34 +75,12 @@ bool DirEnum::LeadsToDirectory(const DirEntry& entry) const
 
 QByteArray CurrentFolder()
 {
-    if (!imageCurrentFolder().isEmpty())
-        return imageCurrentFolder();
-    QByteArray buffer(PATH_MAX, '\0');
-    while (::getcwd(buffer.data(), size_t(buffer.size())) == nullptr) {
-        if (errno != ERANGE)
-            return QByteArray("/");
-        buffer.resize(buffer.size() * 2);
-    }
-    return QByteArray(buffer.constData());
+    return Platform().CurrentFolder();
 }
 
 bool EnterFolder(const QByteArray& folder)
 {
-    if (IsImagePath(folder)) {
-        ImageLocation where;
-        if (!LocateOnImage(folder, where) || where.folder < 0)
-            return false;
-        // Kept as entered, without a trailing separator, so that joined names read alike.
-        QByteArray kept = folder;
-        while (kept.endsWith('/'))
-            kept.chop(1);
-        imageCurrentFolder() = kept;
-        return true;
-    }
-    if (::chdir(folder.constData()) != 0)
-        return false;
-    imageCurrentFolder().clear();
-    return true;
+    return Platform().EnterFolder(folder);
 }
 
 QByteArray AbsolutePath(const QByteArray& path)

@@ -2,9 +2,9 @@
 
 #include "platform/Directory.h"
 #include "platform/ImageDrives.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -58,12 +58,16 @@ bool contains(const QByteArray& drive, const QByteArray& folder)
 
 std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath)
 {
-    std::vector<MountEntry> entries;
     QFile file(QString::fromLocal8Bit(tablePath));
     if (!file.open(QIODevice::ReadOnly))
-        return entries;
-    const QByteArray all = file.readAll();
-    for (const QByteArray& line : all.split('\n')) {
+        return {};
+    return ParseMountTable(file.readAll());
+}
+
+std::vector<MountEntry> ParseMountTable(const QByteArray& table)
+{
+    std::vector<MountEntry> entries;
+    for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
             continue;
@@ -103,10 +107,10 @@ std::vector<QByteArray> BrowsableDrives(const std::vector<MountEntry>& mounts)
     return drives;
 }
 
-std::vector<QByteArray> OpticalDrives(const QByteArray& tablePath)
+std::vector<QByteArray> OpticalDrives(const std::vector<MountEntry>& mounts)
 {
     std::vector<QByteArray> drives;
-    for (const MountEntry& m : ReadMountTable(tablePath))
+    for (const MountEntry& m : mounts)
         if (IsOpticalFileSystem(m.type))
             drives.push_back(m.mountPoint);
     return drives;
@@ -121,28 +125,16 @@ int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folde
     return best;
 }
 
-namespace
+std::vector<QByteArray> MountedOpticalDrives()
 {
-QByteArray mountTablePath = SystemMountTable;
-
-} // namespace
-
-QByteArray MountTablePath()
-{
-    return mountTablePath;
+    return OpticalDrives(Platform().MountTable());
 }
 
-void SetMountTablePath(const QByteArray& tablePath)
-{
-    mountTablePath = tablePath;
-}
-
-bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath)
+bool IsOnOpticalDrive(const QByteArray& path)
 {
     if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
         return true;
-    const std::vector<QByteArray> optical =
-        tablePath == mountTablePath ? CurrentOpticalDrives() : OpticalDrives(tablePath);
+    const std::vector<QByteArray> optical = MountedOpticalDrives();
     return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
 }
 
@@ -161,19 +153,6 @@ QString EntryKindExtension(const QString& entry)
     if (ext.isEmpty())
         return ext;
     return KindExtensionOn(IsOnOpticalDrive(BytesFromEntryText(entry)), ext);
-}
-
-std::vector<QByteArray> CurrentOpticalDrives(bool reread)
-{
-    static std::vector<QByteArray> drives;
-    static QByteArray readFrom;
-    static QElapsedTimer age;
-    if (reread || !age.isValid() || age.elapsed() > 500 || readFrom != mountTablePath) {
-        drives = OpticalDrives(mountTablePath);
-        readFrom = mountTablePath;
-        age.start();
-    }
-    return drives;
 }
 
 bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)
@@ -197,7 +176,7 @@ bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)
 
 std::vector<QByteArray> DiscSearchDrives()
 {
-    std::vector<QByteArray> drives = CurrentOpticalDrives(true);
+    std::vector<QByteArray> drives = MountedOpticalDrives();
     const std::vector<QByteArray>& images = ImageDriveRoots();
     drives.insert(drives.end(), images.begin(), images.end());
     return drives;

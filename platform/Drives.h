@@ -13,6 +13,7 @@ struct MountEntry {
 inline constexpr const char* SystemMountTable = "/proc/self/mounts";
 
 // The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded.
+std::vector<MountEntry> ParseMountTable(const QByteArray& table);
 std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath = SystemMountTable);
 
 bool IsOpticalFileSystem(const QByteArray& type);
@@ -24,17 +25,16 @@ bool IsNetworkFileSystem(const QByteArray& type);
 std::vector<QByteArray> BrowsableDrives(const std::vector<MountEntry>& mounts);
 
 // Mount points of the optical file systems (ISO 9660, UDF, disc images under fuseiso), in table order.
-std::vector<QByteArray> OpticalDrives(const QByteArray& tablePath = SystemMountTable);
+std::vector<QByteArray> OpticalDrives(const std::vector<MountEntry>& mounts);
 
 // The drive a folder lies on: the longest drive path that contains it; -1 when none does.
 int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folder);
 
-// The mount table the program reads; tests hand in their own.
-QByteArray MountTablePath();
-void SetMountTablePath(const QByteArray& tablePath);
+// The optical drives of the platform context's mount table: of the snapshot in force, else read now.
+std::vector<QByteArray> MountedOpticalDrives();
 
 // Whether a path (a bare name resolves against the current folder) lies on an optical drive.
-bool IsOnOpticalDrive(const QByteArray& path, const QByteArray& tablePath = MountTablePath());
+bool IsOnOpticalDrive(const QByteArray& path);
 
 // A disc without long names shows its names in lower case, so on an optical drive an extension is
 // compared in its upper-case form (ASCII letters only); elsewhere as it stands. Every comparison of an
@@ -48,12 +48,8 @@ QString KindExtensionOn(bool optical, QString extension);
 // The extension by which an entry's kind is told: KindExtensionOn for the drive the entry lies on.
 QString EntryKindExtension(const QString& entry);
 
-// The optical drives of the program's mount table, read again when asked to, or when the last reading
-// is more than half a second old (a disc search asks once per folder).
-std::vector<QByteArray> CurrentOpticalDrives(bool reread = false);
-
-// The drives the disc search tries, in its order: the optical drives of the mount table, read afresh,
-// then the attached disc images in the order attached.
+// The drives the disc search tries, in its order: the optical drives of the mount table, then the
+// attached disc images in the order attached.
 std::vector<QByteArray> DiscSearchDrives();
 
 // Whether a drive's root holds a file (not a folder) of this name, matched without regard to case.

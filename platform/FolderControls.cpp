@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
 #include "platform/ListLines.h"
+#include "platform/Platform.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
 
@@ -200,8 +201,7 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 
 // ---- TDriveComboBox
 
-TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
-    : QComboBox(parent), m_mountTable(mountTable)
+TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     ReadDrives();
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
@@ -209,8 +209,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent, const QByteArray& mountTable)
 
 void TDriveComboBox::ReadDrives()
 {
-    const std::vector<MountEntry> mounts =
-        ReadMountTable(m_mountTable.isEmpty() ? MountTablePath() : m_mountTable);
+    const std::vector<MountEntry> mounts = Platform().MountTable();
     std::vector<QByteArray> drives = BrowsableDrives(mounts);
     // The attached disc images come after the mounted drives, in the order attached.
     for (const QByteArray& image : ImageDriveRoots())

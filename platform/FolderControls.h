@@ -86,7 +86,7 @@ class TDriveComboBox : public QComboBox
 {
     Q_OBJECT
 public:
-    TDriveComboBox(QWidget* parent, const QByteArray& mountTable = QByteArray());
+    explicit TDriveComboBox(QWidget* parent);
     void SetDirList(TDirectoryListBox* list);
     // The index of the last item, which opens the disc image dialog.
     int OpenImageIndex() const { return int(m_drives.size()); }
@@ -109,7 +109,6 @@ private:
     void enter(int index);
     void openImageDialog();
     TDirectoryListBox* m_dirList = nullptr;
-    QByteArray m_mountTable;
     std::vector<QByteArray> m_drives;
     int m_shown = -1;
     // Set while the closed box steps through its items (arrow keys, wheel, typing).

@@ -3,15 +3,12 @@
 #include "platform/AudioBackend.h"
 #include "platform/Errors.h"
 #include "platform/MidiLength.h"
+#include "platform/Platform.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QtEndian>
-#include <dlfcn.h>
 
 namespace
 {
@@ -23,39 +20,10 @@ QString displayName(const QString& fileName)
 
 namespace Text = PlayerText;
 
-// The audio back end is a module of its own, loaded on the first sound: beside the program in the
-// build, and in the installed module folder.
+// The context's audio back end; the first sound loads the module.
 AudioBackend* backend()
 {
-    static QString failure;
-    static AudioBackend* loaded = []() -> AudioBackend* {
-        const QString here = QCoreApplication::applicationDirPath();
-        QStringList places{here, here + QStringLiteral("/.."),
-                           here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
-        for (QString& place : places)
-            place = QDir::cleanPath(place);
-        QString reason;
-        for (const QString& place : places) {
-            const QString file = QDir(place).filePath(QStringLiteral("libqwaudio.so"));
-            if (!QFileInfo::exists(file))
-                continue;
-            void* module = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                reason = QString::fromLocal8Bit(::dlerror());
-                continue;
-            }
-            using Factory = AudioBackend* (*)();
-            if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_audio_backend")))
-                return factory();
-            reason = QString::fromLocal8Bit(::dlerror());
-        }
-        failure = reason.isEmpty() ? Text::ModuleMissing(places.join(QStringLiteral(", ")))
-                                   : Text::ModuleUnloadable(reason);
-        return nullptr;
-    }();
-    if (!loaded)
-        throw EMCIDeviceError(failure);
-    return loaded;
+    return &Platform().Audio();
 }
 
 // ---- MIDI
@@ -189,15 +157,3 @@ void TMediaPlayer::Close()
     m_source.reset();
     emit Closed();
 }
-
-namespace Audio
-{
-quint64 AudibleFramesDelivered()
-{
-    try {
-        return backend()->audibleFrames();
-    } catch (const EError&) {
-        return 0;
-    }
-}
-} // namespace Audio

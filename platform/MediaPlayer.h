@@ -75,9 +75,3 @@ private:
     int m_error = 0;
     double m_length = -1;
 };
-
-namespace Audio
-{
-// Frames the audio device has been handed that were not silence, since the program started.
-quint64 AudibleFramesDelivered();
-} // namespace Audio

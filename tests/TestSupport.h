@@ -3,8 +3,10 @@
 // making fixture files, and reaching the window's private steps.
 #include "Fixtures.h"
 #include "FormProbe.h"
+#include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/Directory.h"
 #include "platform/Text.h"
 
 #include <QApplication>
@@ -135,21 +137,22 @@ inline QString testData(const QString& relative)
     return QStringLiteral(QW_TEST_DATA) + u'/' + relative;
 }
 
-// Makes a folder the current one while it lives, then restores the one that was current before.
+// Makes a folder the current one while it lives, then restores the one that was current before (a
+// folder on a disc image too).
 class ScopedCurrentFolder
 {
 public:
-    explicit ScopedCurrentFolder(const QString& folder) : m_before(QDir::currentPath())
+    explicit ScopedCurrentFolder(const QString& folder) : m_before(CurrentFolder())
     {
-        m_entered = QDir::setCurrent(folder);
+        m_entered = EnterFolder(QFile::encodeName(folder));
     }
-    ~ScopedCurrentFolder() { QDir::setCurrent(m_before); }
+    ~ScopedCurrentFolder() { EnterFolder(m_before); }
     ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
     ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
     bool entered() const { return m_entered; }
 
 private:
-    QString m_before;
+    QByteArray m_before;
     bool m_entered = false;
 };
 
@@ -294,3 +297,17 @@ private:
     QString m_point;
     bool m_mounted = false;
 };
+
+// A test program's main: the platform context, Qt's application and the program's application object,
+// in that order, then the test object.
+#define QW_TEST_MAIN(TestObject)                                                                             \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        TestPlatform platform;                                                                               \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TApplication application;                                                                            \
+        TestObject tc;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
+    }

@@ -45,8 +45,6 @@ constexpr auto IdleTime = std::chrono::seconds(3);
 // While a source plays, the keeper looks this often whether it has ended.
 constexpr auto PlayingPoll = std::chrono::milliseconds(500);
 
-std::atomic<quint64> audibleFrameCount{0};
-
 // ---- owners of the C handles
 
 struct SndfileClose {
@@ -274,11 +272,6 @@ private:
         auto* out = reinterpret_cast<float*>(stream);
         const int frames = len / int(sizeof(float) * DeviceChannels);
         self->m_active->render(out, frames);
-        for (int i = 0; i < frames * DeviceChannels; ++i)
-            if (out[i] != 0.0f) {
-                audibleFrameCount.fetch_add(quint64(frames), std::memory_order_relaxed);
-                break;
-            }
     }
 
     // The device, the keeper's state and the time since when nothing has played.
@@ -535,7 +528,6 @@ public:
         return true;
     }
     void stop() override { AudioDevice::instance().setSource(nullptr); }
-    quint64 audibleFrames() const override { return audibleFrameCount.load(); }
 
 private:
     template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())

@@ -523,5 +523,5 @@ private:
     ScopedCurrentFolder m_here{m_in.path()};
 };
 
-QTEST_MAIN(TestHostile)
+QW_TEST_MAIN(TestHostile)
 #include "tst_hostile.moc"

@@ -91,7 +91,7 @@ private slots:
     }
     void cleanup()
     {
-        SetMountTablePath(SystemMountTable);
+        testPlatform().useSystemMountTable();
         EnterFolder(QFile::encodeName(m_start));
     }
     void cleanupTestCase() { Application->DestroyMainForm(); }
@@ -251,9 +251,7 @@ private slots:
         emit f->DriveComboBox1->activated(0);
         QVERIFY(!IsImagePath(CurrentFolder()));
         // No real optical drive at all: the image is the game disc.
-        const QString table = path(QStringLiteral("mounts"));
-        writeFile(table, QByteArray());
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(QByteArray());
         emit f->CharCB->activated(5);
         QCOMPARE(shown(f), (QStringList{QStringLiteral("GAME.cue/DATA/DEEP/END.QWC"),
                                         QStringLiteral("GAME.cue/DATA/PIC.QWD"),
@@ -288,13 +286,14 @@ private slots:
         QDir().mkpath(real);
         writeFile(real + QStringLiteral("/Vex.ico"), "m");
         writeFile(real + QStringLiteral("/R.QWC"), picture());
-        writeFile(table, QFile::encodeName(QStringLiteral("/dev/sr0 %1 iso9660 ro 0 0\n").arg(real)));
+        testPlatform().setMountTable(
+            QFile::encodeName(QStringLiteral("/dev/sr0 %1 iso9660 ro 0 0\n").arg(real)));
         emit f->CharCB->activated(5);
         QCOMPARE(entries(f), QStringList{real + QStringLiteral("/R.QWC")});
         QCOMPARE(DiscSearchDrives().back(), ImageDriveRoots().back());
 
         // A piece of music from the image plays.
-        SetMountTablePath(QFile::encodeName(table + QStringLiteral("-none")));
+        testPlatform().setMountTable(QByteArray());
         emit f->CharCB->activated(1);
         QCOMPARE(shown(f), QStringList{QStringLiteral("GAME.cue/DATA/TUNE.QWM")});
         TQWFormProbe::PlaySelectedFile(f);
@@ -303,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestImageDrives)
+QW_TEST_MAIN(TestImageDrives)
 #include "tst_imagedrives.moc"

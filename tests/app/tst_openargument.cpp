@@ -152,5 +152,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestOpenArgument)
+QW_TEST_MAIN(TestOpenArgument)
 #include "tst_openargument.moc"

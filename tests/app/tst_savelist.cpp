@@ -103,7 +103,7 @@ private slots:
     {
         Application->DestroyMainForm();
         QDir::setCurrent(m_start);
-        SetMountTablePath(SystemMountTable);
+        testPlatform().useSystemMountTable();
     }
 
     TQWForm* window()
@@ -260,9 +260,7 @@ private slots:
             QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
         const QByteArray line = mount.tableLine();
         QVERIFY(!line.isEmpty());
-        const QString table = work.filePath(QStringLiteral("mounts"));
-        writeFile(table, line);
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(line);
         TQWForm* f = window();
         emit f->CharCB->activated(4); // QWV&QWM
         QCOMPARE(f->FileListBox->Items()->Count(), 3);
@@ -277,7 +275,7 @@ private slots:
                  QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
                               QStringLiteral("SE/SUB/D.wav")}));
         QCOMPARE(readFile(dest + QStringLiteral("/SE/SUB/D.wav")), QByteArray("data of SE/SUB/D.QWV"));
-        SetMountTablePath(SystemMountTable);
+        testPlatform().useSystemMountTable();
     }
 
 private:
@@ -285,5 +283,5 @@ private:
     QString m_start;
 };
 
-QTEST_MAIN(TestSaveList)
+QW_TEST_MAIN(TestSaveList)
 #include "tst_savelist.moc"

@@ -593,5 +593,5 @@ private:
     TQWForm* f = nullptr;
 };
 
-QTEST_MAIN(TestViewKeys)
+QW_TEST_MAIN(TestViewKeys)
 #include "tst_viewkeys.moc"

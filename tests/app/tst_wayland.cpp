@@ -92,5 +92,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWayland)
+QW_TEST_MAIN(TestWayland)
 #include "tst_wayland.moc"

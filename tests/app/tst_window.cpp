@@ -1,6 +1,7 @@
 // The window as it starts: every control at its place with its settings and defaults.
 #include "TestSupport.h"
 
+#include <QPointer>
 #include <QTemporaryDir>
 
 class TestWindow : public QObject
@@ -9,6 +10,22 @@ class TestWindow : public QObject
 private slots:
     void initTestCase() { initApplication(); }
     void cleanupTestCase() { Application->DestroyMainForm(); }
+
+    // The window's global names the window while it lives and nothing after: a second window made in
+    // its place is the one named, and destroying it clears the name.
+    void theWindowsNameGoesWithTheWindow()
+    {
+        TQWForm* first = freshWindow();
+        QCOMPARE(QWForm, first);
+        QPointer<TQWForm> watch(first);
+        TQWForm* second = freshWindow();
+        QVERIFY(watch.isNull());
+        QCOMPARE(QWForm, second);
+        QCOMPARE(Application->MainForm(), static_cast<QWidget*>(second));
+        Application->DestroyMainForm();
+        QCOMPARE(QWForm, nullptr);
+        QCOMPARE(Application->MainForm(), nullptr);
+    }
 
     void layout_data()
     {
@@ -142,5 +159,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWindow)
+QW_TEST_MAIN(TestWindow)
 #include "tst_window.moc"

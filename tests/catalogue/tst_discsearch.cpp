@@ -50,16 +50,15 @@ private slots:
         QFile::link(disc, disc + QStringLiteral("/sub/loop"));
         touch(d + QStringLiteral("/d4/Vex.ico")); // a second disc, later in the table
         touch(d + QStringLiteral("/d4/other.QWV"));
-        m_table = d + QStringLiteral("/mounts");
-        writeFile(m_table, QFile::encodeName(QStringLiteral("/dev/sda1 %1/fixed ext4 rw 0 0\n"
-                                                            "/dev/sr0 %1/d1 iso9660 ro 0 0\n"
-                                                            "/dev/sr1 %1/d2 udf ro 0 0\n"
-                                                            "fuseiso %1/d3 fuse.fuseiso rw 0 0\n"
-                                                            "/dev/sr2 %1/d4 iso9660 ro 0 0\n")
-                                                 .arg(d)));
+        m_table = QFile::encodeName(QStringLiteral("/dev/sda1 %1/fixed ext4 rw 0 0\n"
+                                                   "/dev/sr0 %1/d1 iso9660 ro 0 0\n"
+                                                   "/dev/sr1 %1/d2 udf ro 0 0\n"
+                                                   "fuseiso %1/d3 fuse.fuseiso rw 0 0\n"
+                                                   "/dev/sr2 %1/d4 iso9660 ro 0 0\n")
+                                        .arg(d));
         m_disc = disc;
     }
-    void cleanup() { SetMountTablePath(SystemMountTable); }
+    void cleanup() { testPlatform().useSystemMountTable(); }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
     void eachItemListsItsKind_data()
@@ -77,11 +76,14 @@ private slots:
     {
         QFETCH(int, item);
         QFETCH(QStringList, expected);
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         const QString cwd = QDir::currentPath();
         f->FileListBox->Items()->Add(QStringLiteral("browsed.QWV"));
+        const int reads = testPlatform().mountTableReads();
         emit f->CharCB->activated(item);
+        // The drives and every folder of the walk are told from one reading of the mount table.
+        QCOMPARE(testPlatform().mountTableReads() - reads, 1);
         QStringList want;
         for (const QString& e : expected)
             want << m_disc + u'/' + e;
@@ -105,17 +107,22 @@ private slots:
 
     void noDiscWarnsAndKeepsTheList()
     {
-        QTemporaryDir empty;
-        const QString table = empty.filePath(QStringLiteral("mounts"));
-        writeFile(table,
-                  QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(
+            QFile::encodeName(QStringLiteral("/dev/sr0 %1/d1 iso9660 ro 0 0\n").arg(m_dir.path())));
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("a.QWV"));
         f->FileListBox->Items()->Add(QStringLiteral("b.QWV"));
         f->FileListBox->SetItemIndex(1);
         DialogAnswerer answers;
+        // The box leaves the window usable; what runs meanwhile sees a disc inserted meanwhile.
+        std::vector<QByteArray> seenWhileOpen;
+        answers.whileOpen = [&] {
+            testPlatform().setMountTable("/dev/sr0 /media/inserted iso9660 ro 0 0\n");
+            seenWhileOpen = MountedOpticalDrives();
+        };
         emit f->CharCB->activated(2);
+        answers.whileOpen = {};
+        QCOMPARE(seenWhileOpen, std::vector<QByteArray>{QByteArray("/media/inserted")});
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。"));
         QCOMPARE(answers.boxes[0].title, QStringLiteral("QW* player"));
@@ -125,14 +132,14 @@ private slots:
         QCOMPARE(f->FileListBox->ItemIndex(), 1);
 
         // No optical drive at all.
-        writeFile(table, "proc /proc proc rw 0 0\n");
+        testPlatform().setMountTable("proc /proc proc rw 0 0\n");
         emit f->CharCB->activated(0);
         QCOMPARE(answers.boxes.size(), 2);
     }
 
     void typedTextStartsNoSearch()
     {
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("kept.QWV"));
         DialogAnswerer answers;
@@ -145,7 +152,7 @@ private slots:
 
     void discEntriesOpenByTheirUpperCaseKind()
     {
-        SetMountTablePath(QFile::encodeName(m_table));
+        testPlatform().setMountTable(m_table);
         TQWForm* f = freshWindow();
         emit f->CharCB->activated(0);
         f->FileListBox->SetItemIndex(1); // i.qwv
@@ -238,9 +245,7 @@ private slots:
             QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
         const QByteArray line = mount.tableLine();
         QVERIFY(!line.isEmpty());
-        const QString table = work.filePath(QStringLiteral("mounts"));
-        writeFile(table, line);
-        SetMountTablePath(QFile::encodeName(table));
+        testPlatform().setMountTable(line);
         TQWForm* f = freshWindow();
         emit f->CharCB->activated(5);
         const QStringList got = entries(f);
@@ -256,9 +261,9 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
-    QString m_table;
+    QByteArray m_table;
     QString m_disc;
 };
 
-QTEST_MAIN(TestDiscSearch)
+QW_TEST_MAIN(TestDiscSearch)
 #include "tst_discsearch.moc"

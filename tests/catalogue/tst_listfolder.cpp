@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestListFolder)
+QW_TEST_MAIN(TestListFolder)
 #include "tst_listfolder.moc"

@@ -527,5 +527,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBatch)
+QW_TEST_MAIN(TestBatch)
 #include "tst_batch.moc"

@@ -381,5 +381,5 @@ private:
     QString m_midi;
 };
 
-QTEST_MAIN(TestExport)
+QW_TEST_MAIN(TestExport)
 #include "tst_export.moc"

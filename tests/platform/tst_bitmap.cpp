@@ -187,5 +187,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBitmap)
+QW_TEST_MAIN(TestBitmap)
 #include "tst_bitmap.moc"

@@ -52,6 +52,8 @@ private slots:
         initApplication();
         Application->Title = QStringLiteral("QW? Player ver0.21");
     }
+    // A row that gave the drives a table of its own leaves the system's to the next.
+    void cleanup() { testPlatform().useSystemMountTable(); }
 
     // ---- the entry list
 
@@ -443,15 +445,14 @@ private slots:
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("disc")));
         const QByteArray disc = QFile::encodeName(dir.filePath(QStringLiteral("disc")));
         const QByteArray gone = QFile::encodeName(dir.filePath(QStringLiteral("gone")));
-        const QString table = dir.filePath(QStringLiteral("mounts"));
-        writeFile(table, "sysfs /sys sysfs rw 0 0\n/dev/sr0 " + disc +
-                             " iso9660 ro 0 0\n"
-                             "nas:/x " +
-                             gone + " nfs4 rw 0 0\n");
+        testPlatform().setMountTable("sysfs /sys sysfs rw 0 0\n/dev/sr0 " + disc +
+                                     " iso9660 ro 0 0\n"
+                                     "nas:/x " +
+                                     gone + " nfs4 rw 0 0\n");
         const QByteArray start = cwd();
         QVERIFY(::chdir("/") == 0);
         TDirectoryListBox list(nullptr);
-        TDriveComboBox drives(nullptr, QFile::encodeName(table));
+        TDriveComboBox drives(nullptr);
         drives.SetDirList(&list);
         QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
         QCOMPARE(drives.currentText(), QStringLiteral("/"));
@@ -493,12 +494,12 @@ private slots:
         const QByteArray first = QFile::encodeName(dir.filePath(QStringLiteral("first")));
         const QByteArray later = QFile::encodeName(dir.filePath(QStringLiteral("later")));
         const QByteArray nas = QFile::encodeName(dir.filePath(QStringLiteral("nas")));
-        const QString table = dir.filePath(QStringLiteral("mounts"));
-        writeFile(table, "/dev/sr0 " + first + " iso9660 ro 0 0\nnas:/x " + nas + " nfs4 rw 0 0\n");
+        testPlatform().setMountTable("/dev/sr0 " + first + " iso9660 ro 0 0\nnas:/x " + nas +
+                                     " nfs4 rw 0 0\n");
         const CurrentFolderRestorer restore;
         QVERIFY(::chdir(first.constData()) == 0);
         TDirectoryListBox list(nullptr);
-        TDriveComboBox drives(nullptr, QFile::encodeName(table));
+        TDriveComboBox drives(nullptr);
         drives.SetDirList(&list);
         drives.show();
         QCOMPARE(drives.currentText(), EntryTextFromBytes(first));
@@ -506,7 +507,7 @@ private slots:
         QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
 
         // The first disc and the network folder go, another disc comes.
-        writeFile(table, "/dev/sr1 " + later + " udf ro 0 0\n");
+        testPlatform().setMountTable("/dev/sr1 " + later + " udf ro 0 0\n");
         drives.setFocus();
         if (how == u"popup") {
             drives.showPopup();
@@ -894,5 +895,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestControls)
+QW_TEST_MAIN(TestControls)
 #include "tst_controls.moc"

@@ -452,5 +452,5 @@ private:
     QTemporaryDir m_dir;
 };
 
-QTEST_MAIN(TestMediaPlayer)
+QW_TEST_MAIN(TestMediaPlayer)
 #include "tst_mediaplayer.moc"

@@ -1,9 +1,11 @@
 // Helper for the termination and module tests: starts the window as the program does, plays the
 // sound file given, says "playing" once the device has been handed sound, and runs until the window
 // closes or a signal ends the program. When the sound cannot be opened it prints why and ends with 3.
+#include "DeviceOutput.h"
 #include "FormProbe.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
+#include "platform/Platform.h"
 
 #include <QTimer>
 #include <cstdio>
@@ -12,6 +14,10 @@ int main(int argc, char** argv)
 {
     if (argc != 2)
         return 2;
+    // Before the first sound: what the device is handed goes through a FIFO this program reads.
+    Fixture::DeviceOutput device;
+    TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(), TPlatform::SystemBeeper());
+    TApplication application;
     Application->Initialize(argc, argv);
     Application->CreateForm(QWForm);
     QWForm->FileListBox->Items()->Add(QString::fromLocal8Bit(argv[1]));
@@ -24,8 +30,8 @@ int main(int argc, char** argv)
         return 3;
     }
     QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&poll] {
-        if (Audio::AudibleFramesDelivered() == 0)
+    QObject::connect(&poll, &QTimer::timeout, [&poll, &device] {
+        if (device.audibleBytes() == 0)
             return;
         poll.stop();
         std::puts("playing");

@@ -173,5 +173,5 @@ private:
     ScopedCurrentFolder m_here{m_dir.path()};
 };
 
-QTEST_MAIN(TestAudioOutput)
+QW_TEST_MAIN(TestAudioOutput)
 #include "tst_audiooutput.moc"

@@ -266,5 +266,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestPackedPicture)
+QW_TEST_MAIN(TestPackedPicture)
 #include "tst_packedpicture.moc"

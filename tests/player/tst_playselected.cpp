@@ -1,5 +1,6 @@
 // Opening the selected entry through the real window: each kind, the window fitting, and every
 // failure row with the state it leaves.
+#include "DeviceOutput.h"
 #include "TestSupport.h"
 
 #include <QScrollBar>
@@ -335,20 +336,24 @@ private slots:
     {
         TQWForm* f = freshWindow();
         openEntry(f, QStringLiteral("m.QWM"));
-        QTest::qWait(300);
-        QVERIFY(Audio::AudibleFramesDelivered() > 0);
+        QVERIFY(m_device.isReady());
+        QTRY_VERIFY_WITH_TIMEOUT(m_device.audibleBytes() > 0, 3000);
         f->close();
         Application->DestroyMainForm();
+        QVERIFY(!QWForm);
         QTest::qWait(100);
-        const quint64 after = Audio::AudibleFramesDelivered();
+        const quint64 after = m_device.audibleBytes();
         QTest::qWait(300);
-        QCOMPARE(Audio::AudibleFramesDelivered(), after);
+        QCOMPARE(m_device.audibleBytes(), after);
+        QVERIFY(m_device.bytes() > 0);
     }
 
 private:
+    // Made before the first sound: what the real device is handed, through SDL's disk driver.
+    Fixture::DeviceOutput m_device;
     QTemporaryDir m_dir;
     ScopedCurrentFolder m_here{m_dir.path()};
 };
 
-QTEST_MAIN(TestPlaySelected)
+QW_TEST_MAIN(TestPlaySelected)
 #include "tst_playselected.moc"

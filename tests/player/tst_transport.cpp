@@ -36,6 +36,9 @@ private slots:
     void initTestCase()
     {
         initApplication();
+        // What follows the end of a sound is tested without waiting for one: a sound started ends at
+        // once, or plays on while a row sets it so.
+        m_audio = &testPlatform().useFakeAudio();
         QVERIFY(m_dir.isValid() && m_here.entered());
         // p1 < p2 < p3 < s1 < s2 in the list's order; the sounds are five frames long.
         Fixture::WaveFile blip;
@@ -49,6 +52,7 @@ private slots:
         longer.frames = 44100 * 30;
         writeFile(QStringLiteral("long.QWV"), Fixture::wave(longer));
     }
+    void init() { m_audio->playedMode = mpStopped; }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
     TQWForm* windowWith(const QStringList& entries, int mode)
@@ -168,6 +172,7 @@ private slots:
                 player == u"playing" ? QStringLiteral("long.QWV") : QStringLiteral("s1.QWV");
             f->MediaPlayer1->DeviceType = dtWaveAudio;
             f->MediaPlayer1->Open();
+            m_audio->playedMode = mpPlaying;
             if (player == u"playing")
                 f->MediaPlayer1->Play();
             QCOMPARE(f->MediaPlayer1->Mode(), player == u"playing" ? mpPlaying : mpStopped);
@@ -176,7 +181,7 @@ private slots:
         f->IdleTimer->SetEnabled(step == u"slide-timer");
         f->PlaySB->SetDown(true);
         f->SetCaption(QStringLiteral("x"));
-        const int before = BeepCount();
+        const int before = testPlatform().beeps();
 
         bool result = false;
         if (step == u"advance")
@@ -190,7 +195,7 @@ private slots:
         QCOMPARE(f->FileListBox->ItemIndex(), after);
         if (step == u"advance")
             QCOMPARE(result, advanced);
-        QCOMPARE(BeepCount() - before, beeps);
+        QCOMPARE(testPlatform().beeps() - before, beeps);
         QCOMPARE(f->Timer1->Enabled(), polling);
         QCOMPARE(f->IdleTimer->Enabled(), sliding);
         QCOMPARE(f->PlaySB->Down(), latched);
@@ -269,15 +274,15 @@ private slots:
         f->PlaySB->SetDown(true);
         TQWFormProbe::PlaySelectedFile(f);
         waitStopped(f);
-        const int beeps = BeepCount();
+        const int beeps = testPlatform().beeps();
         f->Timer1Timer(f->Timer1);
         if (repeat) {
-            QCOMPARE(BeepCount(), beeps);
+            QCOMPARE(testPlatform().beeps(), beeps);
             QCOMPARE(selected(f), QStringLiteral("s1.QWV"));
             QCOMPARE(f->MediaPlayer1->FileName, QStringLiteral("s1.QWV"));
             QVERIFY(f->Timer1->Enabled() && f->PlaySB->Down());
         } else {
-            QCOMPARE(BeepCount(), beeps + 1);
+            QCOMPARE(testPlatform().beeps(), beeps + 1);
             QCOMPARE(selected(f), QStringLiteral("s2.QWV"));
             QVERIFY(!f->Timer1->Enabled() && !f->PlaySB->Down());
             QVERIFY(f->MediaPlayer1->IsOpen());
@@ -288,9 +293,9 @@ private slots:
         g->RepeatCheckBox->setChecked(repeat);
         openEntry(g, QStringLiteral("p2.QWC"));
         g->PlaySB->SetDown(true);
-        const int beeps2 = BeepCount();
+        const int beeps2 = testPlatform().beeps();
         g->IdleTimerTimer(g->IdleTimer);
-        QCOMPARE(BeepCount(), beeps2 + (repeat ? 0 : 1));
+        QCOMPARE(testPlatform().beeps(), beeps2 + (repeat ? 0 : 1));
         QCOMPARE(selected(g), repeat ? QStringLiteral("p1.QWC") : QStringLiteral("p2.QWC"));
         QCOMPARE(g->IdleTimer->Enabled(), repeat); // the first picture switched it on again
         QVERIFY(!g->PlaySB->Down());
@@ -354,7 +359,7 @@ private slots:
         TQWForm* f =
             windowWith({QStringLiteral("p1.QWC"), QStringLiteral("p2.QWC"), QStringLiteral("p3.QWD")}, 2);
         f->RepeatCheckBox->setChecked(true);
-        const int beeps = BeepCount();
+        const int beeps = testPlatform().beeps();
         // Next with nothing selected opens the first entry.
         f->FileListBox->SetItemIndex(-1);
         click(f->NextSB);
@@ -369,7 +374,7 @@ private slots:
         click(f->NextSB); // the last entry: no wrap, no beep, even with auto-repeat
         QCOMPARE(selected(f), QStringLiteral("p3.QWD"));
         QCOMPARE(f->Caption(), QStringLiteral("x"));
-        QCOMPARE(BeepCount(), beeps);
+        QCOMPARE(testPlatform().beeps(), beeps);
 
         click(f->BackSB, Qt::RightButton); // back acts on any button
         QCOMPARE(f->Caption(), QStringLiteral("p2.QWC"));
@@ -482,11 +487,11 @@ private slots:
         f->TimerEdit->SetText(QStringLiteral("50"));
         QCOMPARE(f->IdleTimer->Interval(), 50u);
         select(f, QStringLiteral("p1.QWC"));
-        const int beeps = BeepCount();
+        const int beeps = testPlatform().beeps();
         QElapsedTimer clock;
         clock.start();
         click(f->PlaySB);
-        QTRY_VERIFY_WITH_TIMEOUT(BeepCount() == beeps + 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(testPlatform().beeps() == beeps + 1, 5000);
         QCOMPARE(selected(f), QStringLiteral("s1.QWV"));
         QVERIFY(!f->PlaySB->Down() && !f->Timer1->Enabled() && !f->IdleTimer->Enabled());
         qInfo("played through in %lld ms", clock.elapsed());
@@ -496,7 +501,7 @@ private slots:
         click(f->PlaySB);
         // Round again: the sound ends, the first picture comes back.
         QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->FileName == u"s1.QWV" && selected(f) == u"p1.QWC", 5000);
-        QCOMPARE(BeepCount(), beeps + 1);
+        QCOMPARE(testPlatform().beeps(), beeps + 1);
         // The first click latched the button; a picture released it; a click re-opens and latches, the next
         // stops.
         if (!f->PlaySB->Down())
@@ -540,18 +545,20 @@ private slots:
         QFETCH(bool, fails);
         TQWForm* f = freshWindow();
         f->TimerEdit->SetText(QStringLiteral("77"));
-        const int beeps = BeepCount();
+        const int beeps = testPlatform().beeps();
         DialogAnswerer answers;
         struct Seen {
             int beeps;
             QString text;
             quint32 interval;
         } seen{};
-        answers.whileOpen = [&] { seen = {BeepCount(), f->TimerEdit->Text(), f->IdleTimer->Interval()}; };
+        answers.whileOpen = [&] {
+            seen = {testPlatform().beeps(), f->TimerEdit->Text(), f->IdleTimer->Interval()};
+        };
         f->TimerEdit->SetText(text);
         QTRY_COMPARE_WITH_TIMEOUT(answers.boxes.size(), fails ? 1 : 0, 500);
         QCOMPARE(f->IdleTimer->Interval(), interval);
-        QCOMPARE(BeepCount(), beeps + (fails ? 1 : 0));
+        QCOMPARE(testPlatform().beeps(), beeps + (fails ? 1 : 0));
         if (fails) {
             QCOMPARE(answers.boxes[0].text, QStringLiteral("半角の数字を入力して下さい｡"));
             QCOMPARE(answers.boxes[0].title, QStringLiteral("QW? Player ver0.21"));
@@ -568,10 +575,10 @@ private slots:
     {
         TQWForm* f = freshWindow();
         f->TimerEdit->SetText(QStringLiteral("300"));
-        const int beeps = BeepCount();
+        const int beeps = testPlatform().beeps();
         f->TimerEdit->SetText(QString());
         QCOMPARE(f->IdleTimer->Interval(), 300u);
-        QCOMPARE(BeepCount(), beeps);
+        QCOMPARE(testPlatform().beeps(), beeps);
     }
 
     void typingAppliesEveryKeystroke()
@@ -586,9 +593,10 @@ private slots:
     }
 
 private:
+    FakeAudioBackend* m_audio = nullptr;
     QTemporaryDir m_dir;
     ScopedCurrentFolder m_here{m_dir.path()};
 };
 
-QTEST_MAIN(TestTransport)
+QW_TEST_MAIN(TestTransport)
 #include "tst_transport.moc"

@@ -1,0 +1,109 @@
+#pragma once
+// The platform context: what the whole program shares, built once in main and reached through
+// Platform(). It holds the drives (the mount table, read when asked), the attached disc images and the
+// current folder, the audio back end and the beeper. The program's own parts read the system; a test
+// program builds the same context from parts of its own.
+#include "platform/Drives.h"
+#include "platform/ImageDrives.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AudioBackend;
+
+// The mount table, read afresh each time it is asked for.
+class TMountTableSource
+{
+public:
+    virtual ~TMountTableSource() = default;
+    virtual std::vector<MountEntry> Read() const = 0;
+};
+
+// Where the audio back end comes from. Throws the media error, with a text saying why, when there is
+// none to be had.
+class TAudioSource
+{
+public:
+    virtual ~TAudioSource() = default;
+    virtual AudioBackend& Backend() = 0;
+};
+
+// The system's simple beep.
+class TBeeper
+{
+public:
+    virtual ~TBeeper() = default;
+    virtual void Beep() = 0;
+};
+
+class TPlatform
+{
+public:
+    // Installs itself as the context Platform() gives for its lifetime; the one installed before comes
+    // back when it goes.
+    TPlatform(std::unique_ptr<TMountTableSource> mounts, std::unique_ptr<TAudioSource> audio,
+              std::unique_ptr<TBeeper> beeper);
+    ~TPlatform();
+    TPlatform(const TPlatform&) = delete;
+    TPlatform& operator=(const TPlatform&) = delete;
+
+    // The parts that read this system: /proc/self/mounts, the audio module (loaded on the first sound)
+    // and the desktop's beep.
+    static std::unique_ptr<TMountTableSource> SystemMountTable();
+    static std::unique_ptr<TAudioSource> AudioModule();
+    static std::unique_ptr<TBeeper> SystemBeeper();
+
+    // ---- drives
+    // The mount table: the reading of the snapshot in force on this thread, or a fresh one.
+    std::vector<MountEntry> MountTable() const;
+
+    // ---- attached disc images and the current folder
+    QByteArray AttachImage(const QByteArray& imageFile);
+    const std::vector<QByteArray>& ImageRoots() const { return m_roots; }
+    bool LocateOnImage(const QByteArray& path, ImageLocation& where) const;
+    // The folder on an image that is the current folder; empty while the process's own one is.
+    const QByteArray& ImageFolder() const { return m_imageFolder; }
+    QByteArray CurrentFolder() const;
+    bool EnterFolder(const QByteArray& folder);
+
+    // ---- sound
+    AudioBackend& Audio() { return m_audio->Backend(); }
+    void Beep() { m_beeper->Beep(); }
+
+private:
+    struct Attached {
+        QByteArray root;
+        std::unique_ptr<DiscImage> image;
+    };
+    std::unique_ptr<TMountTableSource> m_mounts;
+    std::unique_ptr<TAudioSource> m_audio;
+    std::unique_ptr<TBeeper> m_beeper;
+    std::vector<Attached> m_images;
+    std::vector<QByteArray> m_roots;
+    QByteArray m_imageFolder;
+    TPlatform* m_before = nullptr;
+};
+
+// The context main installed.
+TPlatform& Platform();
+
+// One reading of the mount table for the work of one handler or one listing: while it lives, every
+// question about the drives on this thread is answered from the one reading, taken when the first
+// question comes. A walk over many folders or entries so reads the table once, not once per folder.
+// It ends before any event loop of a box or dialog, so that what runs inside reads the table afresh.
+class TMountSnapshot
+{
+public:
+    TMountSnapshot();
+    ~TMountSnapshot();
+    TMountSnapshot(const TMountSnapshot&) = delete;
+    TMountSnapshot& operator=(const TMountSnapshot&) = delete;
+
+private:
+    friend class TPlatform;
+    mutable std::optional<std::vector<MountEntry>> m_entries;
+    TMountSnapshot* m_outer;
+};

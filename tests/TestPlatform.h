@@ -1,0 +1,127 @@
+#pragma once
+// The platform context of a test program (built once by QW_TEST_MAIN) and of the benchmarks: the drives
+// of a mount table the program gives as text (the system's until it does), the real audio back end
+// unless the program takes the fake one, and a beeper that counts.
+#include "platform/AudioBackend.h"
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <mutex>
+
+// A back end that plays nothing: every sound it opens is accepted, and once started is in the mode the
+// test sets (stopped: it ended at once; playing: it never ends), so that a test of what follows the end
+// of a sound does not wait for one to end.
+class FakeAudioBackend : public AudioBackend
+{
+public:
+    std::atomic<TMPModes> playedMode{mpStopped};
+    std::atomic<int> plays{0};
+
+    std::shared_ptr<SoundSource> openWave(QByteArray, const QString&, QString&) override
+    {
+        return std::make_shared<Sound>(*this);
+    }
+    std::shared_ptr<SoundSource> openMidi(QByteArray, QString&) override
+    {
+        return std::make_shared<Sound>(*this);
+    }
+    bool openDevice(QString&) override { return true; }
+    bool play(const std::shared_ptr<SoundSource>& source) override
+    {
+        source->start();
+        ++plays;
+        return true;
+    }
+    void stop() override {}
+
+private:
+    class Sound : public SoundSource
+    {
+    public:
+        explicit Sound(const FakeAudioBackend& backend) : m_backend(backend) {}
+        void render(float*, int) override {}
+        void start() override { m_started = true; }
+        TMPModes mode() const override
+        {
+            return m_started && !halted() ? m_backend.playedMode.load() : mpStopped;
+        }
+
+    private:
+        const FakeAudioBackend& m_backend;
+        bool m_started = false;
+    };
+};
+
+class TestPlatform
+{
+public:
+    TestPlatform()
+        : m_context(std::make_unique<Mounts>(*this), std::make_unique<Audio>(*this),
+                    std::make_unique<Beeper>(*this))
+    {
+        s_instance = this;
+    }
+    ~TestPlatform() { s_instance = nullptr; }
+    static TestPlatform& instance() { return *s_instance; }
+
+    // The drives are those of this mount table (its text, as the system writes it) from now on.
+    void setMountTable(const QByteArray& table)
+    {
+        const std::lock_guard lock(m_lock);
+        m_table = table;
+        m_given = true;
+    }
+    // ... or those of the system's own table again.
+    void useSystemMountTable()
+    {
+        const std::lock_guard lock(m_lock);
+        m_given = false;
+    }
+    // Every sound from now on goes to the fake back end.
+    FakeAudioBackend& useFakeAudio()
+    {
+        m_fake = true;
+        return m_fakeAudio;
+    }
+    int beeps() const { return m_beeps; }
+    // How often the drives' mount table has been read.
+    int mountTableReads() const { return m_reads; }
+
+private:
+    struct Mounts : TMountTableSource {
+        explicit Mounts(TestPlatform& test) : owner(test) {}
+        std::vector<MountEntry> Read() const override
+        {
+            const std::lock_guard lock(owner.m_lock);
+            ++owner.m_reads;
+            return owner.m_given ? ParseMountTable(owner.m_table) : ReadMountTable(SystemMountTable);
+        }
+        TestPlatform& owner;
+    };
+    struct Audio : TAudioSource {
+        explicit Audio(TestPlatform& test) : owner(test), real(TPlatform::AudioModule()) {}
+        AudioBackend& Backend() override { return owner.m_fake ? owner.m_fakeAudio : real->Backend(); }
+        TestPlatform& owner;
+        std::unique_ptr<TAudioSource> real;
+    };
+    struct Beeper : TBeeper {
+        explicit Beeper(TestPlatform& test) : owner(test) {}
+        void Beep() override { ++owner.m_beeps; }
+        TestPlatform& owner;
+    };
+
+    mutable std::mutex m_lock;
+    QByteArray m_table;
+    bool m_given = false;
+    std::atomic<bool> m_fake{false};
+    FakeAudioBackend m_fakeAudio;
+    std::atomic<int> m_beeps{0};
+    std::atomic<int> m_reads{0};
+    TPlatform m_context;
+    static inline TestPlatform* s_instance = nullptr;
+};
+
+inline TestPlatform& testPlatform()
+{
+    return TestPlatform::instance();
+}
