@@ -28,14 +28,6 @@ QByteArray cwd()
     return QByteArray(::getcwd(buffer, sizeof buffer));
 }
 // Goes back to the folder that was current when it was made, also when a check fails.
-struct CurrentFolderRestorer {
-    QByteArray folder = cwd();
-    ~CurrentFolderRestorer()
-    {
-        if (::chdir(folder.constData()) != 0)
-            qWarning("cannot go back to the start folder");
-    }
-};
 void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
 {
     QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
@@ -406,8 +398,8 @@ private slots:
         QFETCH(QByteArray, link);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
-        const CurrentFolderRestorer restore;
-        QVERIFY(::chdir(QFile::encodeName(dir.path()).constData()) == 0);
+        const ScopedCurrentFolder inside(dir.path());
+        QVERIFY(inside.entered());
         const QByteArray root = cwd();
         link.replace("FULL", root).replace("NAME", root.mid(root.lastIndexOf('/') + 1));
         if (!link.isEmpty())
@@ -496,8 +488,8 @@ private slots:
         const QByteArray nas = QFile::encodeName(dir.filePath(QStringLiteral("nas")));
         testPlatform().setMountTable("/dev/sr0 " + first + " iso9660 ro 0 0\nnas:/x " + nas +
                                      " nfs4 rw 0 0\n");
-        const CurrentFolderRestorer restore;
-        QVERIFY(::chdir(first.constData()) == 0);
+        const ScopedCurrentFolder inside(QFile::decodeName(first));
+        QVERIFY(inside.entered());
         TDirectoryListBox list(nullptr);
         TDriveComboBox drives(nullptr);
         drives.SetDirList(&list);
