@@ -25,11 +25,6 @@ namespace
 {
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
-
-bool nameLess(const QByteArray& a, const QByteArray& b)
-{
-    return QString::compare(EntryTextFromBytes(a), EntryTextFromBytes(b), Qt::CaseInsensitive) < 0;
-}
 } // namespace
 
 // ---- TDirectoryListBox
@@ -118,9 +113,11 @@ void TDirectoryListBox::buildList()
     QByteArray path = onImage ? m_directory.left(imageRootEnd) : QByteArray("/");
     int level = 0;
     auto addLine = [this](const QString& text, const QByteArray& linePath, int depth, const QIcon& icon) {
-        auto* item = new QListWidgetItem(icon, DisplayTextOf(text), this);
+        // Made whole before it joins the list, so that the list hears of it once.
+        auto* item = new QListWidgetItem(icon, DisplayTextOf(text));
         item->setData(LevelRole, depth);
         item->setToolTip(DisplayTextOf(EntryTextFromBytes(linePath)));
+        addItem(item);
         m_linePaths.push_back(linePath);
     };
     addLine(EntryTextFromBytes(path), path, level, open);
@@ -132,8 +129,8 @@ void TDirectoryListBox::buildList()
     }
     const int ownLine = int(m_linePaths.size()) - 1;
 
-    // The current folder's subfolders, hidden ones left out.
-    std::vector<QByteArray> subfolders;
+    // The current folder's subfolders, hidden ones left out, each with its text.
+    std::vector<std::pair<QString, QByteArray>> subfolders;
     m_recent = TFolderNames();
     {
         DirEnum dir(m_directory);
@@ -145,16 +142,18 @@ void TDirectoryListBox::buildList()
             if (entry.name.startsWith('.'))
                 continue;
             if (dir.LeadsToDirectory(entry))
-                subfolders.push_back(entry.name);
+                subfolders.emplace_back(EntryTextFromBytes(entry.name), entry.name);
         }
         if (m_keepNames && dir.IsOpen()) {
             m_recent.m_folder = m_directory;
             m_recent.m_names = std::move(names);
         }
     }
-    std::sort(subfolders.begin(), subfolders.end(), nameLess);
-    for (const QByteArray& name : subfolders)
-        addLine(EntryTextFromBytes(name), JoinPath(m_directory, name), level + 1, closed);
+    std::stable_sort(subfolders.begin(), subfolders.end(), [](const auto& a, const auto& b) {
+        return QString::compare(a.first, b.first, Qt::CaseInsensitive) < 0;
+    });
+    for (const auto& [text, name] : subfolders)
+        addLine(text, JoinPath(m_directory, name), level + 1, closed);
 
     setCurrentRow(ownLine);
 }

@@ -87,6 +87,13 @@ private slots:
         row("pair folds", QStringLiteral("a\U00010400b"), QStringLiteral("a\U00010428a"));
         row("pair against pair", QStringLiteral("a\U00010400"), QStringLiteral("a\U00010401"));
         row("lone escape", QString::fromUtf16(u"x\xDC89y"), QStringLiteral("xz"));
+        row("long equal start", QStringLiteral("/media/cdrom/D1/F12.QWV"),
+            QStringLiteral("/media/cdrom/D1/F1.QWV"));
+        row("long equal texts", QStringLiteral("/media/cdrom/D1/F12.QWV"),
+            QStringLiteral("/media/cdrom/D1/F12.QWV"));
+        row("pair across four units", QStringLiteral("abc\U00010400"), QStringLiteral("abc\U00010428"));
+        row("pair across eight units", QStringLiteral("abcdefg\U00010400z"),
+            QStringLiteral("ABCDEFG\U00010428a"));
     }
     void foldedOrderIsTheFoldedTextsOrder()
     {
@@ -99,37 +106,86 @@ private slots:
     // The list, one by one and in a batch, is in the order of the case-folded texts, equal ones kept
     // in the order they came: texts alike in their first eight characters or not, ASCII or not.
     // Texts shown otherwise than stored (bytes that are not UTF-8, paths on a disc image) among them.
-    void listOrderIsTheFoldedTextsOrder()
+    // A batch is sorted by keys of twelve characters behind the start all its texts share, so rows
+    // where that start is long, or ends inside a pair of surrogates, and texts that differ around the
+    // twelfth character behind it.
+    void listOrderIsTheFoldedTextsOrder_data()
     {
+        QTest::addColumn<QStringList>("texts");
         auto imageEntry = [](const char* image, const char* inside) {
             return QChar(0) + QString::fromLatin1(image) + QChar(0) + QString::fromLatin1(inside);
         };
-        const QStringList texts{QStringLiteral("abcdefghij"),
-                                QStringLiteral("ABCDEFGHIA"),
-                                QStringLiteral("abcdefgh"),
-                                QStringLiteral("Abcdefgh"),
-                                QStringLiteral("abcdefg"),
-                                QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
-                                QStringLiteral("ka"),
-                                QStringLiteral("kz"),
-                                QStringLiteral("K"),
-                                QStringLiteral("_x"),
-                                QStringLiteral("Zx"),
-                                QStringLiteral("\u00C4pfel"),
-                                QStringLiteral("\u00E4pfel"),
-                                QStringLiteral("apfel"),
-                                QStringLiteral("a\U00010400"),
-                                QStringLiteral("a\U00010428"),
-                                QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
-                                QStringLiteral("dir/b.QWV"),
-                                QStringLiteral("/cd/D1/F10.QWV"),
-                                QStringLiteral("/cd/d1/f1.QWV"),
-                                QStringLiteral("/cd/D1/F2.QWV"),
-                                QString::fromUtf16(u"/cd/D1/F\xDC89.QWV"),
-                                QString::fromUtf16(u"/cd/d1/f\xDC89.QWV"),
-                                imageEntry("/disc/x.iso", "/D1/F3.QWV"),
-                                imageEntry("/disc/X.iso", "/D1/F3.QWV"),
-                                QStringLiteral("x.isoa")};
+        QTest::newRow("mixed") << QStringList{QStringLiteral("abcdefghij"),
+                                              QStringLiteral("ABCDEFGHIA"),
+                                              QStringLiteral("abcdefgh"),
+                                              QStringLiteral("Abcdefgh"),
+                                              QStringLiteral("abcdefg"),
+                                              QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
+                                              QStringLiteral("ka"),
+                                              QStringLiteral("kz"),
+                                              QStringLiteral("K"),
+                                              QStringLiteral("_x"),
+                                              QStringLiteral("Zx"),
+                                              QStringLiteral("\u00C4pfel"),
+                                              QStringLiteral("\u00E4pfel"),
+                                              QStringLiteral("apfel"),
+                                              QStringLiteral("a\U00010400"),
+                                              QStringLiteral("a\U00010428"),
+                                              QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
+                                              QStringLiteral("dir/b.QWV"),
+                                              QStringLiteral("/cd/D1/F10.QWV"),
+                                              QStringLiteral("/cd/d1/f1.QWV"),
+                                              QStringLiteral("/cd/D1/F2.QWV"),
+                                              QString::fromUtf16(u"/cd/D1/F\xDC89.QWV"),
+                                              QString::fromUtf16(u"/cd/d1/f\xDC89.QWV"),
+                                              imageEntry("/disc/x.iso", "/D1/F3.QWV"),
+                                              imageEntry("/disc/X.iso", "/D1/F3.QWV"),
+                                              QStringLiteral("x.isoa")};
+        QStringList disc;
+        for (const char16_t* tail : {u"abcdefghijkl",
+                                     u"ABCDEFGHIJKL",
+                                     u"abcdefghijklm",
+                                     u"abcdefghijkla",
+                                     u"abcdefghijk",
+                                     u"abcdefghijk\u212A",
+                                     u"abcdefghijkk",
+                                     u"abcdefghijklK",
+                                     u"abcdefghijkl\u212A",
+                                     u"abcdefghijklk",
+                                     u"abcdefghijkl",
+                                     u"Abcdefghijkl/D1/F1.QWV",
+                                     u"abcdefghijkl/d1/F1.QWV",
+                                     u"abcdefghijkl/D1/F10.QWV",
+                                     u"\xDC89\xDCB9.QWV",
+                                     u"\xDC89\xDCB9.QWV",
+                                     u"\u00C4pfel",
+                                     u"\u00E4pfel",
+                                     u"apfel",
+                                     u"_x",
+                                     u"Zx",
+                                     u"\U00010400x",
+                                     u"\U00010428w",
+                                     u"D1/D5/D21/D85/F3.QWV",
+                                     u"D1/D5/D21/D85/f3.qwv",
+                                     u"D1/D5/D21/D86/F3.QWV",
+                                     u"D1/D5/D21/D8/F3.QWV",
+                                     u"D1/D5/D21/D85/F3.QW"})
+            disc << QStringLiteral("/media/cdrom/GAME/DATA/") + QString::fromUtf16(tail);
+        QTest::newRow("one disc's paths") << disc;
+        QTest::newRow("a long start ending inside a pair")
+            << QStringList{QStringLiteral("/cd/a\U00010400b"), QStringLiteral("/cd/a\U00010401c"),
+                           QStringLiteral("/cd/a\U00010428a"), QStringLiteral("/cd/a\U00010400a")};
+        QTest::newRow("names of one stem") << QStringList{QStringLiteral("Entry123456.QWV"),
+                                                          QStringLiteral("Entry12345.QWV"),
+                                                          QStringLiteral("entry123456.qwv"),
+                                                          QStringLiteral("Entry1234567.QWV"),
+                                                          QStringLiteral("Entry123456.QWC"),
+                                                          QStringLiteral("Entry123456.QWV"),
+                                                          QStringLiteral("Entry")};
+    }
+    void listOrderIsTheFoldedTextsOrder()
+    {
+        QFETCH(QStringList, texts);
         QStringList expected = texts;
         std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return DisplayTextOf(a).toCaseFolded() < DisplayTextOf(b).toCaseFolded();
