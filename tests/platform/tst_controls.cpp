@@ -8,10 +8,13 @@
 #include "platform/Timer.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <optional>
@@ -491,6 +494,86 @@ private slots:
                            list.visualItemRect(list.item(list.count() - 1)).center());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(cwd(), root + "/sub");
+    }
+
+    // The folder list and the drive box show the icon theme's pictures where the theme holds them,
+    // and the style's own otherwise, exactly as the style gives them: with only the fallback theme
+    // and none of the pictures in it, they are taken without the theme's index.
+    void folderAndDrivePicturesAreTheStyles_data()
+    {
+        QTest::addColumn<QString>("theme");   // the theme name set, empty for the fallback theme; +name:
+                                              // the fallback theme builds on the theme name, which holds
+                                              // the picture
+        QTest::addColumn<QString>("picture"); // where a picture is put, below the theme folder
+        QTest::addColumn<bool>("themed");     // whether the folder's picture is the theme's
+        QTest::newRow("fallback theme without the pictures")
+            << QString() << QStringLiteral("16x16/apps/other.png") << false;
+        QTest::newRow("fallback theme holding the open folder")
+            << QString() << QStringLiteral("16x16/places/folder-open.png") << true;
+        QTest::newRow("fallback theme holding it elsewhere")
+            << QString() << QStringLiteral("any/deeper/folder-open.png") << true;
+        QTest::newRow("fallback theme building on one holding it")
+            << QStringLiteral("+Base") << QStringLiteral("16x16/places/folder-open.png") << true;
+        QTest::newRow("a desktop theme holding it")
+            << QStringLiteral("Desk") << QStringLiteral("16x16/places/folder-open.png") << true;
+    }
+    void folderAndDrivePicturesAreTheStyles()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, picture);
+        QFETCH(bool, themed);
+        QTemporaryDir icons;
+        // As on a system without a desktop: the fallback theme is the theme.
+        const QString oldFallback = QIcon::fallbackThemeName();
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        const bool builds = theme.startsWith(u'+');
+        const QString name = theme.isEmpty() || builds ? QStringLiteral("hicolor") : theme;
+        const QString themeFolder = icons.filePath(builds ? theme.mid(1) : name);
+        if (builds) {
+            QVERIFY(QDir().mkpath(icons.filePath(name)));
+            writeFile(icons.filePath(name) + QStringLiteral("/index.theme"),
+                      "[Icon Theme]\nName=H\nInherits=" + theme.mid(1).toUtf8() +
+                          "\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\n");
+        }
+        QVERIFY(QDir().mkpath(themeFolder + u'/' + QFileInfo(picture).path()));
+        QVERIFY(QDir().mkpath(themeFolder + QStringLiteral("/16x16/places")));
+        writeFile(themeFolder + QStringLiteral("/index.theme"),
+                  "[Icon Theme]\nName=T\nDirectories=16x16/apps,16x16/places,any/deeper\n\n"
+                  "[16x16/apps]\nSize=16\n\n[16x16/places]\nSize=16\n\n[any/deeper]\nSize=16\n");
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(themeFolder + u'/' + picture, "PNG"));
+        const QStringList paths = QIcon::themeSearchPaths(), fallbacks = QIcon::fallbackSearchPaths();
+        const QString oldTheme = QIcon::themeName();
+        struct Restore {
+            QStringList paths, fallbacks;
+            QString theme, fallback;
+            ~Restore()
+            {
+                QIcon::setThemeSearchPaths(paths);
+                QIcon::setFallbackSearchPaths(fallbacks);
+                QIcon::setThemeName(theme);
+                QIcon::setFallbackThemeName(fallback);
+            }
+        } restore{paths, fallbacks, oldTheme, oldFallback};
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(name);
+
+        TDirectoryListBox list(nullptr);
+        TDriveComboBox drives(nullptr, QByteArray("/nonexistent/mounts"));
+        auto image = [](const QIcon& icon) {
+            return icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QStyle* style = list.style();
+        QCOMPARE(image(list.item(0)->icon()), image(style->standardIcon(QStyle::SP_DirOpenIcon)));
+        QCOMPARE(image(list.item(0)->icon()) == red, themed);
+        QCOMPARE(image(drives.itemIcon(0)), image(style->standardIcon(QStyle::SP_DriveHDIcon)));
+        QCOMPARE(image(drives.itemIcon(drives.OpenImageIndex())),
+                 image(style->standardIcon(QStyle::SP_DialogOpenButton)));
+        if (list.count() > 1)
+            QCOMPARE(image(list.item(list.count() - 1)->icon()),
+                     image(style->standardIcon(QStyle::SP_DirClosedIcon)));
     }
 
     void driveBoxMovesTheFolderList()
