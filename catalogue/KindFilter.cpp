@@ -3,16 +3,25 @@
 #include "platform/Drives.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace
 {
-bool oneOf(QByteArrayView extension, std::initializer_list<const char*> accepted)
+// Every accepted extension is four bytes long; each is compared as one number.
+constexpr quint32 four(const char (&e)[5])
 {
-    for (const char* a : accepted)
-        if (extension == QByteArrayView(a))
-            return true;
-    return false;
+    return quint32(uchar(e[0])) | quint32(uchar(e[1])) << 8 | quint32(uchar(e[2])) << 16 |
+           quint32(uchar(e[3])) << 24;
+}
+
+bool oneOf(QByteArrayView extension, std::initializer_list<quint32> accepted)
+{
+    if (extension.size() != 4)
+        return false;
+    const auto* e = reinterpret_cast<const uchar*>(extension.data());
+    const quint32 x = quint32(e[0]) | quint32(e[1]) << 8 | quint32(e[2]) << 16 | quint32(e[3]) << 24;
+    return std::find(accepted.begin(), accepted.end(), x) != accepted.end();
 }
 } // namespace
 
@@ -20,20 +29,20 @@ bool KindFilterAccepts(int kind, QByteArrayView extension)
 {
     switch (kind) {
     case KindBrowse:
-        return oneOf(extension,
-                     {".WAV", ".MID", ".wav", ".mid", ".QWV", ".QWM", ".bmp", ".BMP", ".QWC", ".QWD"});
+        return oneOf(extension, {four(".WAV"), four(".MID"), four(".wav"), four(".mid"), four(".QWV"),
+                                 four(".QWM"), four(".bmp"), four(".BMP"), four(".QWC"), four(".QWD")});
     case KindQWV:
-        return extension == ".QWV";
+        return oneOf(extension, {four(".QWV")});
     case KindQWM:
-        return extension == ".QWM";
+        return oneOf(extension, {four(".QWM")});
     case KindQWC:
-        return extension == ".QWC";
+        return oneOf(extension, {four(".QWC")});
     case KindQWD:
-        return extension == ".QWD";
+        return oneOf(extension, {four(".QWD")});
     case KindQWVQWM:
-        return oneOf(extension, {".QWV", ".QWM"});
+        return oneOf(extension, {four(".QWV"), four(".QWM")});
     case KindQWCQWD:
-        return oneOf(extension, {".QWC", ".QWD"});
+        return oneOf(extension, {four(".QWC"), four(".QWD")});
     default:
         return false;
     }
@@ -57,16 +66,21 @@ bool KindFilterAcceptsOn(bool optical, int kind, QByteArrayView extension)
 
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name)
 {
-    const QString text = EntryTextFromBytes(name);
     if (kind == KindBrowse)
-        return text;
+        return EntryTextFromBytes(name);
+    // An ASCII name goes straight into the entry; any other is decoded first.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; });
+    const QString decoded = ascii ? QString() : EntryTextFromBytes(name);
     // Built at its final size: the list keeps every entry of a whole disc.
     const bool separator = !folder.endsWith(u'/');
     QString entry;
-    entry.reserve(folder.size() + (separator ? 1 : 0) + text.size());
+    entry.reserve(folder.size() + (separator ? 1 : 0) + (ascii ? name.size() : decoded.size()));
     entry.append(folder);
     if (separator)
         entry.append(u'/');
-    entry.append(text);
+    if (ascii)
+        entry.append(QLatin1StringView(name));
+    else
+        entry.append(decoded);
     return entry;
 }

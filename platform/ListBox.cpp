@@ -7,12 +7,37 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
-bool FoldedLess(QStringView a, QStringView b)
+namespace
+{
+// The first index below n at which a and b differ (n when none does); four units at a time.
+qsizetype firstDifference(const char16_t* a, const char16_t* b, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 x, y;
+        std::memcpy(&x, a + i, sizeof x);
+        std::memcpy(&y, b + i, sizeof y);
+        if (x != y) {
+            const quint64 d = x ^ y;
+            const int bit =
+                std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+            return i + bit / 16;
+        }
+    }
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+} // namespace
+
+int FoldedCompare(QStringView a, QStringView b)
 {
     const qsizetype n = std::min(a.size(), b.size());
     // Equal units fold alike; a pair of surrogates folds as one, so start at a pair's first half.
-    qsizetype i = std::mismatch(a.begin(), a.begin() + n, b.begin()).first - a.begin();
+    qsizetype i = firstDifference(a.utf16(), b.utf16(), n);
     if (i > 0 && QChar::isHighSurrogate(a[i - 1].unicode()))
         --i;
     for (; i < n; ++i) {
@@ -20,14 +45,19 @@ bool FoldedLess(QStringView a, QStringView b)
         const char16_t y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80) {
             // Folding is by code point, so the equal start decides nothing: fold the rest.
-            return a.sliced(i).toString().toCaseFolded() < b.sliced(i).toString().toCaseFolded();
+            return a.sliced(i).toString().toCaseFolded().compare(b.sliced(i).toString().toCaseFolded());
         }
         const char16_t fx = x >= u'A' && x <= u'Z' ? char16_t(x + 32) : x;
         const char16_t fy = y >= u'A' && y <= u'Z' ? char16_t(y + 32) : y;
         if (fx != fy)
-            return fx < fy;
+            return fx < fy ? -1 : 1;
     }
-    return a.size() < b.size();
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+bool FoldedLess(QStringView a, QStringView b)
+{
+    return FoldedCompare(a, b) < 0;
 }
 
 // ---- TListItems
@@ -56,6 +86,93 @@ TListItems::Entry TListItems::entryFor(const QString& text)
         prefix |= quint64(c >= u'A' && c <= u'Z' ? c + 32 : c) << (57 - 7 * i);
     }
     return Entry(text, shown, prefix);
+}
+
+void TListItems::sortBatch(std::vector<Entry>& entries)
+{
+    const size_t n = entries.size();
+    if (n < 2)
+        return;
+    // The texts of one listing often start alike (a disc's path, a name's stem); that start decides
+    // nothing, so every key is taken behind it. It ends on a whole character.
+    const QStringView first = entries.front().sortText();
+    qsizetype common = first.size();
+    for (const Entry& e : entries) {
+        const QStringView t = e.sortText();
+        common = firstDifference(first.utf16(), t.utf16(), std::min(common, t.size()));
+        if (common == 0)
+            break;
+    }
+    if (common > 0 && QChar::isHighSurrogate(first[common - 1].unicode()))
+        --common;
+
+    // A key of sixteen bytes: the twelve folded characters behind the common start, when they are
+    // ASCII, packed seven bits each from the top (a text that ends early is padded with zeros, which
+    // order first), then one bit for a text that goes on behind them, one for a text whose
+    // characters there are not all ASCII (it is compared as text), and the entry's place in the
+    // batch, which keeps equal texts in the order they came.
+    constexpr int KeyChars = 12;
+    constexpr quint32 Longer = 2, Irregular = 1;
+    struct Key {
+        quint64 high;
+        quint32 low;
+        quint32 index;
+    };
+    std::vector<Key> keys(n);
+    for (size_t k = 0; k < n; ++k) {
+        const QStringView t = entries[k].sortText().sliced(common);
+        quint64 high = 0;
+        quint32 low = t.size() > KeyChars ? Longer : 0;
+        const qsizetype m = std::min<qsizetype>(t.size(), KeyChars);
+        for (qsizetype i = 0; i < m; ++i) {
+            char16_t c = t[i].unicode();
+            if (c >= 0x80 || c == 0) {
+                high = 0;
+                low = Irregular;
+                break;
+            }
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            if (i < 8)
+                high |= quint64(c) << (57 - 7 * i);
+            else
+                low |= quint32(c) << (25 - 7 * (i - 8));
+        }
+        keys[k] = {high, low, quint32(k)};
+    }
+    auto tailLess = [&entries](const Key& a, const Key& b, qsizetype from) {
+        const int c =
+            FoldedCompare(entries[a.index].sortText().sliced(from), entries[b.index].sortText().sliced(from));
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if ((a.low | b.low) & Irregular)
+            return tailLess(a, b, common);
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        // The same twelve ASCII characters: the rest decides, or the place for equal texts.
+        return a.low & Longer ? tailLess(a, b, common + KeyChars) : a.index < b.index;
+    });
+
+    // Each entry moves to its place along the cycles of the order, with no second list.
+    for (size_t i = 0; i < n; ++i) {
+        if (keys[i].index == i)
+            continue;
+        Entry held = std::move(entries[i]);
+        size_t to = i;
+        for (;;) {
+            const size_t from = keys[to].index;
+            keys[to].index = quint32(to);
+            if (from == i) {
+                entries[to] = std::move(held);
+                break;
+            }
+            entries[to] = std::move(entries[from]);
+            to = from;
+        }
+    }
 }
 
 TListItems::TListItems(QObject* parent) : QAbstractListModel(parent) {}
@@ -99,7 +216,7 @@ void TListItems::EndUpdate()
 {
     if (m_updating == 0 || --m_updating > 0 || m_pending.empty())
         return;
-    std::stable_sort(m_pending.begin(), m_pending.end(), keyLess);
+    sortBatch(m_pending);
     std::vector<Entry> pending = std::move(m_pending);
     m_pending.clear();
     if (m_texts.empty()) {

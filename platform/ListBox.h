@@ -15,6 +15,8 @@ class FixedLineDelegate;
 
 // Whether a comes before b when both are case-folded; folds as it goes, ASCII without a table.
 bool FoldedLess(QStringView a, QStringView b);
+// The same as a three-way comparison: negative, zero or positive.
+int FoldedCompare(QStringView a, QStringView b);
 
 class TListItems : public QAbstractListModel
 {
@@ -86,6 +88,8 @@ private:
         quint64 m_key = 0;
     };
     static Entry entryFor(const QString& text);
+    // Orders a batch as a stable sort by keyLess does.
+    static void sortBatch(std::vector<Entry>& entries);
     static bool keyLess(const Entry& a, const Entry& b)
     {
         const quint64 pa = a.prefix(), pb = b.prefix();

@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <QStringDecoder>
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace
@@ -47,27 +48,36 @@ int validSequenceLength(const unsigned char* p, qsizetype n, char32_t& cp)
 
 QString EntryTextFromBytes(const QByteArray& bytes)
 {
-    QString text;
-    text.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n;) {
+    // Most names are ASCII, which is Latin-1 too.
+    qsizetype i = 0;
+    while (i < n && p[i] < 0x80)
+        ++i;
+    if (i == n)
+        return QString::fromLatin1(bytes);
+    // No more UTF-16 units than bytes.
+    QVarLengthArray<char16_t, 256> units(n);
+    char16_t* out = units.data();
+    for (qsizetype k = 0; k < i; ++k)
+        *out++ = p[k];
+    while (i < n) {
         char32_t cp = 0;
         const int len = validSequenceLength(p + i, n - i, cp);
         if (len == 0) {
-            text.append(QChar(char16_t(EscapeBase + p[i])));
+            *out++ = char16_t(EscapeBase + p[i]);
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
-            text.append(QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10))));
-            text.append(QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))));
+            *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            text.append(QChar(char16_t(cp)));
+            *out++ = char16_t(cp);
         }
         i += len;
     }
-    return text;
+    return QString(reinterpret_cast<const QChar*>(units.constData()), out - units.data());
 }
 
 QByteArray BytesFromEntryText(const QString& text)

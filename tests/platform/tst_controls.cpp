@@ -8,10 +8,13 @@
 #include "platform/Timer.h"
 
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 #include <optional>
@@ -81,6 +84,13 @@ private slots:
         row("pair folds", QStringLiteral("a\U00010400b"), QStringLiteral("a\U00010428a"));
         row("pair against pair", QStringLiteral("a\U00010400"), QStringLiteral("a\U00010401"));
         row("lone escape", QString::fromUtf16(u"x\xDC89y"), QStringLiteral("xz"));
+        row("long equal start", QStringLiteral("/media/cdrom/D1/F12.QWV"),
+            QStringLiteral("/media/cdrom/D1/F1.QWV"));
+        row("long equal texts", QStringLiteral("/media/cdrom/D1/F12.QWV"),
+            QStringLiteral("/media/cdrom/D1/F12.QWV"));
+        row("pair across four units", QStringLiteral("abc\U00010400"), QStringLiteral("abc\U00010428"));
+        row("pair across eight units", QStringLiteral("abcdefg\U00010400z"),
+            QStringLiteral("ABCDEFG\U00010428a"));
     }
     void foldedOrderIsTheFoldedTextsOrder()
     {
@@ -93,37 +103,86 @@ private slots:
     // The list, one by one and in a batch, is in the order of the case-folded texts, equal ones kept
     // in the order they came: texts alike in their first eight characters or not, ASCII or not.
     // Texts shown otherwise than stored (bytes that are not UTF-8, paths on a disc image) among them.
-    void listOrderIsTheFoldedTextsOrder()
+    // A batch is sorted by keys of twelve characters behind the start all its texts share, so rows
+    // where that start is long, or ends inside a pair of surrogates, and texts that differ around the
+    // twelfth character behind it.
+    void listOrderIsTheFoldedTextsOrder_data()
     {
+        QTest::addColumn<QStringList>("texts");
         auto imageEntry = [](const char* image, const char* inside) {
             return QChar(0) + QString::fromLatin1(image) + QChar(0) + QString::fromLatin1(inside);
         };
-        const QStringList texts{QStringLiteral("abcdefghij"),
-                                QStringLiteral("ABCDEFGHIA"),
-                                QStringLiteral("abcdefgh"),
-                                QStringLiteral("Abcdefgh"),
-                                QStringLiteral("abcdefg"),
-                                QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
-                                QStringLiteral("ka"),
-                                QStringLiteral("kz"),
-                                QStringLiteral("K"),
-                                QStringLiteral("_x"),
-                                QStringLiteral("Zx"),
-                                QStringLiteral("\u00C4pfel"),
-                                QStringLiteral("\u00E4pfel"),
-                                QStringLiteral("apfel"),
-                                QStringLiteral("a\U00010400"),
-                                QStringLiteral("a\U00010428"),
-                                QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
-                                QStringLiteral("dir/b.QWV"),
-                                QStringLiteral("/cd/D1/F10.QWV"),
-                                QStringLiteral("/cd/d1/f1.QWV"),
-                                QStringLiteral("/cd/D1/F2.QWV"),
-                                QString::fromUtf16(u"/cd/D1/F\xDC89.QWV"),
-                                QString::fromUtf16(u"/cd/d1/f\xDC89.QWV"),
-                                imageEntry("/disc/x.iso", "/D1/F3.QWV"),
-                                imageEntry("/disc/X.iso", "/D1/F3.QWV"),
-                                QStringLiteral("x.isoa")};
+        QTest::newRow("mixed") << QStringList{QStringLiteral("abcdefghij"),
+                                              QStringLiteral("ABCDEFGHIA"),
+                                              QStringLiteral("abcdefgh"),
+                                              QStringLiteral("Abcdefgh"),
+                                              QStringLiteral("abcdefg"),
+                                              QStringLiteral("\u212Ax"), // the Kelvin sign folds to "k"
+                                              QStringLiteral("ka"),
+                                              QStringLiteral("kz"),
+                                              QStringLiteral("K"),
+                                              QStringLiteral("_x"),
+                                              QStringLiteral("Zx"),
+                                              QStringLiteral("\u00C4pfel"),
+                                              QStringLiteral("\u00E4pfel"),
+                                              QStringLiteral("apfel"),
+                                              QStringLiteral("a\U00010400"),
+                                              QStringLiteral("a\U00010428"),
+                                              QString::fromUtf16(u"dir/\xDC89\xDCB9.QWV"),
+                                              QStringLiteral("dir/b.QWV"),
+                                              QStringLiteral("/cd/D1/F10.QWV"),
+                                              QStringLiteral("/cd/d1/f1.QWV"),
+                                              QStringLiteral("/cd/D1/F2.QWV"),
+                                              QString::fromUtf16(u"/cd/D1/F\xDC89.QWV"),
+                                              QString::fromUtf16(u"/cd/d1/f\xDC89.QWV"),
+                                              imageEntry("/disc/x.iso", "/D1/F3.QWV"),
+                                              imageEntry("/disc/X.iso", "/D1/F3.QWV"),
+                                              QStringLiteral("x.isoa")};
+        QStringList disc;
+        for (const char16_t* tail : {u"abcdefghijkl",
+                                     u"ABCDEFGHIJKL",
+                                     u"abcdefghijklm",
+                                     u"abcdefghijkla",
+                                     u"abcdefghijk",
+                                     u"abcdefghijk\u212A",
+                                     u"abcdefghijkk",
+                                     u"abcdefghijklK",
+                                     u"abcdefghijkl\u212A",
+                                     u"abcdefghijklk",
+                                     u"abcdefghijkl",
+                                     u"Abcdefghijkl/D1/F1.QWV",
+                                     u"abcdefghijkl/d1/F1.QWV",
+                                     u"abcdefghijkl/D1/F10.QWV",
+                                     u"\xDC89\xDCB9.QWV",
+                                     u"\xDC89\xDCB9.QWV",
+                                     u"\u00C4pfel",
+                                     u"\u00E4pfel",
+                                     u"apfel",
+                                     u"_x",
+                                     u"Zx",
+                                     u"\U00010400x",
+                                     u"\U00010428w",
+                                     u"D1/D5/D21/D85/F3.QWV",
+                                     u"D1/D5/D21/D85/f3.qwv",
+                                     u"D1/D5/D21/D86/F3.QWV",
+                                     u"D1/D5/D21/D8/F3.QWV",
+                                     u"D1/D5/D21/D85/F3.QW"})
+            disc << QStringLiteral("/media/cdrom/GAME/DATA/") + QString::fromUtf16(tail);
+        QTest::newRow("one disc's paths") << disc;
+        QTest::newRow("a long start ending inside a pair")
+            << QStringList{QStringLiteral("/cd/a\U00010400b"), QStringLiteral("/cd/a\U00010401c"),
+                           QStringLiteral("/cd/a\U00010428a"), QStringLiteral("/cd/a\U00010400a")};
+        QTest::newRow("names of one stem") << QStringList{QStringLiteral("Entry123456.QWV"),
+                                                          QStringLiteral("Entry12345.QWV"),
+                                                          QStringLiteral("entry123456.qwv"),
+                                                          QStringLiteral("Entry1234567.QWV"),
+                                                          QStringLiteral("Entry123456.QWC"),
+                                                          QStringLiteral("Entry123456.QWV"),
+                                                          QStringLiteral("Entry")};
+    }
+    void listOrderIsTheFoldedTextsOrder()
+    {
+        QFETCH(QStringList, texts);
         QStringList expected = texts;
         std::stable_sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
             return DisplayTextOf(a).toCaseFolded() < DisplayTextOf(b).toCaseFolded();
@@ -429,6 +488,86 @@ private slots:
                            list.visualItemRect(list.item(list.count() - 1)).center());
         QCOMPARE(changes.count(), 1);
         QCOMPARE(cwd(), root + "/sub");
+    }
+
+    // The folder list and the drive box show the icon theme's pictures where the theme holds them,
+    // and the style's own otherwise, exactly as the style gives them: with only the fallback theme
+    // and none of the pictures in it, they are taken without the theme's index.
+    void folderAndDrivePicturesAreTheStyles_data()
+    {
+        QTest::addColumn<QString>("theme");   // the theme name set, empty for the fallback theme; +name:
+                                              // the fallback theme builds on the theme name, which holds
+                                              // the picture
+        QTest::addColumn<QString>("picture"); // where a picture is put, below the theme folder
+        QTest::addColumn<bool>("themed");     // whether the folder's picture is the theme's
+        QTest::newRow("fallback theme without the pictures")
+            << QString() << QStringLiteral("16x16/apps/other.png") << false;
+        QTest::newRow("fallback theme holding the open folder")
+            << QString() << QStringLiteral("16x16/places/folder-open.png") << true;
+        QTest::newRow("fallback theme holding it elsewhere")
+            << QString() << QStringLiteral("any/deeper/folder-open.png") << true;
+        QTest::newRow("fallback theme building on one holding it")
+            << QStringLiteral("+Base") << QStringLiteral("16x16/places/folder-open.png") << true;
+        QTest::newRow("a desktop theme holding it")
+            << QStringLiteral("Desk") << QStringLiteral("16x16/places/folder-open.png") << true;
+    }
+    void folderAndDrivePicturesAreTheStyles()
+    {
+        QFETCH(QString, theme);
+        QFETCH(QString, picture);
+        QFETCH(bool, themed);
+        QTemporaryDir icons;
+        // As on a system without a desktop: the fallback theme is the theme.
+        const QString oldFallback = QIcon::fallbackThemeName();
+        QIcon::setFallbackThemeName(QStringLiteral("hicolor"));
+        const bool builds = theme.startsWith(u'+');
+        const QString name = theme.isEmpty() || builds ? QStringLiteral("hicolor") : theme;
+        const QString themeFolder = icons.filePath(builds ? theme.mid(1) : name);
+        if (builds) {
+            QVERIFY(QDir().mkpath(icons.filePath(name)));
+            writeFile(icons.filePath(name) + QStringLiteral("/index.theme"),
+                      "[Icon Theme]\nName=H\nInherits=" + theme.mid(1).toUtf8() +
+                          "\nDirectories=16x16/apps\n\n[16x16/apps]\nSize=16\n");
+        }
+        QVERIFY(QDir().mkpath(themeFolder + u'/' + QFileInfo(picture).path()));
+        QVERIFY(QDir().mkpath(themeFolder + QStringLiteral("/16x16/places")));
+        writeFile(themeFolder + QStringLiteral("/index.theme"),
+                  "[Icon Theme]\nName=T\nDirectories=16x16/apps,16x16/places,any/deeper\n\n"
+                  "[16x16/apps]\nSize=16\n\n[16x16/places]\nSize=16\n\n[any/deeper]\nSize=16\n");
+        QImage red(16, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(themeFolder + u'/' + picture, "PNG"));
+        const QStringList paths = QIcon::themeSearchPaths(), fallbacks = QIcon::fallbackSearchPaths();
+        const QString oldTheme = QIcon::themeName();
+        struct Restore {
+            QStringList paths, fallbacks;
+            QString theme, fallback;
+            ~Restore()
+            {
+                QIcon::setThemeSearchPaths(paths);
+                QIcon::setFallbackSearchPaths(fallbacks);
+                QIcon::setThemeName(theme);
+                QIcon::setFallbackThemeName(fallback);
+            }
+        } restore{paths, fallbacks, oldTheme, oldFallback};
+        QIcon::setThemeSearchPaths({icons.path()});
+        QIcon::setFallbackSearchPaths({});
+        QIcon::setThemeName(name);
+
+        TDirectoryListBox list(nullptr);
+        TDriveComboBox drives(nullptr, QByteArray("/nonexistent/mounts"));
+        auto image = [](const QIcon& icon) {
+            return icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+        };
+        const QStyle* style = list.style();
+        QCOMPARE(image(list.item(0)->icon()), image(style->standardIcon(QStyle::SP_DirOpenIcon)));
+        QCOMPARE(image(list.item(0)->icon()) == red, themed);
+        QCOMPARE(image(drives.itemIcon(0)), image(style->standardIcon(QStyle::SP_DriveHDIcon)));
+        QCOMPARE(image(drives.itemIcon(drives.OpenImageIndex())),
+                 image(style->standardIcon(QStyle::SP_DialogOpenButton)));
+        if (list.count() > 1)
+            QCOMPARE(image(list.item(list.count() - 1)->icon()),
+                     image(style->standardIcon(QStyle::SP_DirClosedIcon)));
     }
 
     void driveBoxMovesTheFolderList()
