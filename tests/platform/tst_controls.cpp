@@ -555,7 +555,8 @@ private slots:
         QIcon::setThemeName(name);
 
         TDirectoryListBox list(nullptr);
-        TDriveComboBox drives(nullptr, QByteArray("/nonexistent/mounts"));
+        testPlatform().setMountTable(QByteArray());
+        TDriveComboBox drives(nullptr);
         auto image = [](const QIcon& icon) {
             return icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
         };
