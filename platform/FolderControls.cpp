@@ -12,8 +12,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -21,7 +19,6 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <algorithm>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,92 +26,6 @@ namespace
 {
 constexpr int LevelRole = Qt::UserRole + 1;
 constexpr int IndentStep = 8;
-
-// Whether a folder, or any folder below it, holds a picture file of one of the names.
-bool holdsPicture(const QByteArray& folder, const std::vector<QByteArray>& files, int depth = 0)
-{
-    DIR* dir = ::opendir(folder.constData());
-    if (!dir)
-        return false;
-    bool found = false;
-    while (const dirent* e = ::readdir(dir)) {
-        const QByteArray name(e->d_name);
-        if (name == "." || name == "..")
-            continue;
-        if (std::find(files.begin(), files.end(), name) != files.end()) {
-            found = true;
-            break;
-        }
-        if ((e->d_type == DT_DIR || e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && depth < 8 &&
-            holdsPicture(folder + '/' + name, files, depth + 1)) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
-}
-
-// Whether the icon theme may hold a picture for the folders and drives. Only the fallback theme (no
-// desktop theme is set) with none of the pictures' names in any of its folders, nor among the
-// unthemed pictures, cannot.
-bool themeMayHoldFolderPictures()
-{
-    const QString theme = QIcon::themeName();
-    if (theme.isEmpty())
-        return false;
-    if (theme != QIcon::fallbackThemeName())
-        return true;
-    // The names the style looks up for the pictures the folder list and the drive box show, and
-    // names it might look up instead.
-    std::vector<QByteArray> files;
-    for (const char* name : {"folder-open", "folder", "drive-harddisk", "user-home", "media-optical",
-                             "network-workgroup", "document-open", "drive-optical", "drive-removable-media",
-                             "network-server", "folder-remote", "inode-directory", "go-home", "computer"})
-        for (const char* ext : {".png", ".svg", ".svgz", ".xpm"})
-            files.push_back(QByteArray(name) + ext);
-    const QByteArray themeBytes = QFile::encodeName(theme);
-    for (const QString& path : QIcon::themeSearchPaths()) {
-        if (path.startsWith(u':')) {
-            if (QFile::exists(path + u'/' + theme + QStringLiteral("/index.theme")))
-                return true;
-            continue;
-        }
-        const QByteArray folder = QFile::encodeName(path) + '/' + themeBytes;
-        // A theme that builds on others may find the pictures there.
-        QFile index(QFile::decodeName(folder + "/index.theme"));
-        if (index.open(QIODevice::ReadOnly) && index.readAll().contains("Inherits"))
-            return true;
-        if (holdsPicture(folder, files))
-            return true;
-    }
-    for (const QString& path : QIcon::fallbackSearchPaths())
-        for (const QByteArray& file : files)
-            if (::access((QFile::encodeName(path) + '/' + file).constData(), F_OK) == 0)
-                return true;
-    return false;
-}
-
-// The style's picture for a folder or a drive. The first time it is asked, the style reads the
-// whole index of the icon theme to look the picture up there. Where the theme cannot hold it, the
-// style's answer is its own built-in picture, which it then gives without reading the index.
-QIcon stylePicture(const QStyle* style, QStyle::StandardPixmap kind)
-{
-    static QStringList checkedFor;
-    static bool themed = true;
-    const QStringList now =
-        QStringList{QIcon::themeName()} + QIcon::themeSearchPaths() + QIcon::fallbackSearchPaths();
-    if (now != checkedFor) {
-        themed = themeMayHoldFolderPictures();
-        checkedFor = now;
-    }
-    if (themed || !QGuiApplication::desktopSettingsAware())
-        return style->standardIcon(kind);
-    QGuiApplication::setDesktopSettingsAware(false);
-    QIcon icon = style->standardIcon(kind);
-    QGuiApplication::setDesktopSettingsAware(true);
-    return icon;
-}
 } // namespace
 
 // ---- TDirectoryListBox
@@ -194,8 +105,8 @@ void TDirectoryListBox::buildList()
     clear();
     m_linePaths.clear();
     const QStyle* s = style();
-    const QIcon open = stylePicture(s, QStyle::SP_DirOpenIcon);
-    const QIcon closed = stylePicture(s, QStyle::SP_DirClosedIcon);
+    const QIcon open = s->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = s->standardIcon(QStyle::SP_DirClosedIcon);
 
     // The root (of the file system, or of a disc image), then each folder down to the current one.
     const bool onImage = IsImagePath(m_directory);
@@ -329,9 +240,9 @@ void TDriveComboBox::ReadDrives()
                 kind = IsOpticalFileSystem(m.type)   ? QStyle::SP_DriveCDIcon
                        : IsNetworkFileSystem(m.type) ? QStyle::SP_DriveNetIcon
                                                      : QStyle::SP_DriveHDIcon;
-        addItem(stylePicture(s, kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
+        addItem(s->standardIcon(kind), DisplayTextOf(EntryTextFromBytes(m_drives[i])));
     }
-    addItem(stylePicture(s, QStyle::SP_DialogOpenButton), DiscImageText::OpenImageItem());
+    addItem(s->standardIcon(QStyle::SP_DialogOpenButton), DiscImageText::OpenImageItem());
     setCurrentIndex(m_shown);
 }
 
