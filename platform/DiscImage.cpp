@@ -702,22 +702,41 @@ QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    // Whole sectors go straight into the result; only a last partial sector passes through a buffer.
+    ReadAt(file, 0, data.data(), size);
+    return data;
+}
+
+qint64 DiscImage::ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+{
+    offset = std::max<qint64>(offset, 0);
+    count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));
+    // Whole sectors go straight into the result; only a first or last partial sector passes through a
+    // buffer.
     constexpr quint32 Run = 4096;
+    std::vector<char> partial;
     qint64 done = 0;
-    quint32 lsn = file.lsn;
-    while (size - done >= SectorBytes) {
-        const quint32 sectors = quint32(std::min<qint64>(Run, (size - done) / SectorBytes));
-        if (!m_sectors->Read(lsn, sectors, data.data() + done))
+    quint32 lsn = file.lsn + quint32(offset / SectorBytes);
+    const qint64 skip = offset % SectorBytes;
+    if (skip != 0 && count > 0) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
+            throw EReadError();
+        done = std::min<qint64>(count, SectorBytes - skip);
+        std::memcpy(out, partial.data() + skip, size_t(done));
+        ++lsn;
+    }
+    while (count - done >= SectorBytes) {
+        const quint32 sectors = quint32(std::min<qint64>(Run, (count - done) / SectorBytes));
+        if (!m_sectors->Read(lsn, sectors, out + done))
             throw EReadError();
         done += qint64(sectors) * SectorBytes;
         lsn += sectors;
     }
-    if (done < size) {
-        std::vector<char> last(SectorBytes);
-        if (!m_sectors->Read(lsn, 1, last.data()))
+    if (done < count) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
             throw EReadError();
-        std::memcpy(data.data() + done, last.data(), size_t(size - done));
+        std::memcpy(out + done, partial.data(), size_t(count - done));
     }
-    return data;
+    return count;
 }

@@ -54,6 +54,9 @@ public:
 
     // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
     QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
+    // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
+    // how many it delivered. Throws EReadError when a sector cannot be read.
+    qint64 ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
 
     class Sectors;
 

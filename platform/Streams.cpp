@@ -1,6 +1,7 @@
 #include "platform/Streams.h"
 
 #include "platform/Directory.h"
+#include "platform/DiscImage.h"
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
 #include "platform/Text.h"
@@ -11,6 +12,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -60,23 +62,21 @@ void TMemoryStream::Reserve(qint64 size)
     }
 }
 
-qint64 TMemoryStream::WriteZeros(qint64 count)
+char* TMemoryStream::WriteSpace(qint64 count)
 {
-    if (count <= 0)
-        return 0;
-    const qint64 end = m_position + count;
+    const qint64 end = m_position + std::max<qint64>(count, 0);
     try {
         if (end > Size())
             m_data.resize(end);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    std::memset(m_data.data() + m_position, 0, size_t(count));
+    char* at = m_data.data() + m_position;
     m_position = end;
-    return count;
+    return at;
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+TFileReader::TFileReader(const QString& fileName)
 {
     const QByteArray path = BytesFromEntryText(fileName);
     // A file on a disc image: a path on one, or a bare name while the current folder is on one. It is
@@ -85,14 +85,9 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
         ImageLocation where;
         if (path.isEmpty() || !LocateOnImage(AbsolutePath(path), where) || where.folder >= 0)
             throw EFOpenError(fileName);
-        if (qint64(where.entry->size) > maxBytes && beyond == TBeyondBound::Refuse)
-            throw EFileTooLarge(fileName);
-        try {
-            m_data = where.image->Read(*where.entry, std::max<qint64>(maxBytes, 0));
-        } catch (const std::bad_alloc&) {
-            throw EOutOfMemory();
-        }
-        m_position = 0;
+        m_image = where.image;
+        m_entry = where.entry;
+        m_size = qint64(where.entry->size);
         return;
     }
     // The name is looked at first, so that a device is never opened; the open itself does not wait (a
@@ -106,7 +101,42 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
     file.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(fileName);
-    const qint64 size = std::max<qint64>(st.st_size, 0);
+    m_size = std::max<qint64>(st.st_size, 0);
+    m_fd = std::exchange(file.fd, -1);
+}
+
+TFileReader::~TFileReader()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
+{
+    count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, std::max<qint64>(count, 0));
+    if (count == 0)
+        return 0;
+    if (m_image)
+        return m_image->ReadAt(*m_entry, offset, static_cast<char*>(buffer), count);
+    auto* to = static_cast<char*>(buffer);
+    qint64 used = 0;
+    while (used < count) {
+        const ssize_t got = ::pread(m_fd, to + used, size_t(count - used), off_t(offset + used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EReadError();
+        if (got == 0)
+            break;
+        used += got;
+    }
+    return used;
+}
+
+void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+{
+    const TFileReader file(fileName);
+    const qint64 size = file.Size();
     if (size > maxBytes && beyond == TBeyondBound::Refuse)
         throw EFileTooLarge(fileName);
     const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));
@@ -122,18 +152,7 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
         } else if (wanted > 0) {
             data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
         }
-        qsizetype used = 0;
-        while (used < data.size()) {
-            const ssize_t got = ::read(file.fd, data.data() + used, size_t(data.size() - used));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw EReadError();
-            if (got == 0)
-                break;
-            used += got;
-        }
-        data.resize(used);
+        data.resize(file.ReadAt(0, data.data(), data.size()));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
