@@ -66,20 +66,18 @@ int toBitmapImage(QByteArrayView header32, qint64 available, TMemoryStream& out,
     put16(bitmapHeader + 26, 1);
     put16(bitmapHeader + 28, indexed ? 8 : 24);
     put32(bitmapHeader + 34, quint32(indexed ? body - ColourTableSize : body));
-    if (out.Write(bitmapHeader, BitmapHeaderSize) != BitmapHeaderSize)
-        return 1;
-
-    if (body > LargestBody)
-        return 1;
+    // A short file's recorded length must not promise more than the body.
     const qint64 delivered = std::clamp<qint64>(available, 0, body);
-    if (delivered != body) {
-        const quint32 recordedBody = header.recordedLength - quint32(HeaderSize);
-        if (qint64(recordedBody) > body)
-            return 1;
-    }
-    // The body goes straight into the output behind the header, in one allocation; what a short body
-    // did not supply is zeros.
-    out.Reserve(out.Position() + body);
+    const bool converts =
+        body <= LargestBody &&
+        (delivered == body || qint64(quint32(header.recordedLength - quint32(HeaderSize))) <= body);
+    // One allocation for the whole image.
+    if (converts)
+        out.Reserve(out.Position() + BitmapHeaderSize + body);
+    if (out.Write(bitmapHeader, BitmapHeaderSize) != BitmapHeaderSize || !converts)
+        return 1;
+    // The body goes straight into the output behind the header; what a short body did not supply is
+    // zeros.
     char* to = out.WriteSpace(body);
     const qint64 put = delivered > 0 ? readBody(to, delivered) : 0;
     std::memset(to + put, 0, size_t(body - put));
