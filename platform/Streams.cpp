@@ -7,12 +7,15 @@
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -131,6 +134,47 @@ qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
         used += got;
     }
     return used;
+}
+
+qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
+                                     qint64 count) const
+{
+    count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
+    if (m_image) {
+        // Sectors are read in runs: the rows go in as they come, then the order is turned in place.
+        const qint64 got = ReadAt(offset, rows, count);
+        std::vector<char> row(size_t(std::max<qint64>(rowBytes, 0)));
+        for (qint64 top = 0, bottom = rowCount - 1; top < bottom; ++top, --bottom) {
+            char* a = rows + top * rowBytes;
+            char* b = rows + bottom * rowBytes;
+            std::memcpy(row.data(), a, size_t(rowBytes));
+            std::memcpy(a, b, size_t(rowBytes));
+            std::memcpy(b, row.data(), size_t(rowBytes));
+        }
+        return got;
+    }
+    // Each row goes straight to its place, as many rows a call as the system takes.
+    count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, count);
+    iovec parts[IOV_MAX];
+    qint64 done = 0;
+    while (done < count) {
+        int n = 0;
+        for (qint64 at = done; at < count && n < IOV_MAX; ++n) {
+            const qint64 row = at / rowBytes, within = at % rowBytes;
+            const qint64 length = std::min(rowBytes - within, count - at);
+            parts[n] = {rows + (rowCount - 1 - row) * rowBytes + within, size_t(length)};
+            at += length;
+        }
+        const ssize_t got = ::preadv(m_fd, parts, n, off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EReadError();
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)

@@ -25,6 +25,11 @@ public:
     // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
     // shrinks meanwhile); returns how many it delivered. Throws the read error.
     qint64 ReadAt(qint64 offset, void* buffer, qint64 count) const;
+    // Reads up to count bytes from offset on, as ReadAt does, into rows of rowBytes each laid out
+    // bottom-up from rows on: the first rowBytes go into the last of them, the next into the one
+    // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
+    // where the rest would go is left as it was, or (on a disc image) undefined.
+    qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
 
 private:
     int m_fd = -1;

@@ -63,11 +63,11 @@ qint64 directRowBytes(const PackedPicture::Header& header, qint64 body, qint64 d
 }
 
 // The direct path once the header is known to be good: the picture's memory is obtained, the colour
-// table and the pixel rows are read into it by read(offset in the body, to, count), which returns how
-// many bytes it put, and the rows are turned top-down. Returns 0 with the picture in out, 1 when it
-// failed after the old picture went, -1 when it failed before (the bitmap path may then be tried).
-// A large picture lets the old one go before its body is read, so that the two are never held at
-// once; a small one is read first, so that a read that fails leaves the old picture on show.
+// table and the pixel rows are read into it by read(offset in the body, to, row bytes, rows, count),
+// which puts up to count bytes into rows laid out bottom-up from to and returns how many it put. Returns 0
+// with the picture in out, 1 when it failed after the old picture went, -1 when it failed before (the bitmap
+// path may then be tried). A large picture lets the old one go before its body is read, so that the two are
+// never held at once; a small one is read first, so that a read that fails leaves the old picture on show.
 template <typename ReadBody>
 int decodeDirect(const PackedPicture::Header& header, qint64 rowBytes, qint64 delivered, QImage& out,
                  const std::function<void()>& beforeDecode, const QImage& current, ReadBody read)
@@ -113,28 +113,29 @@ int decodeDirect(const PackedPicture::Header& header, qint64 rowBytes, qint64 de
             return released ? 1 : -1;
     }
 
-    // What the file holds of the body, and zeros for what it does not.
-    auto readOut = [&read, delivered](qint64 from, qint64 count, uchar* to) {
-        const qint64 have = std::clamp<qint64>(delivered - from, 0, count);
-        const qint64 put = have > 0 ? read(from, to, have) : 0;
-        if (put < count)
-            std::memset(to + put, 0, size_t(count - put));
+    // What the file holds of the body, bottom-up in the file and top-down in the picture, and zeros
+    // for what it does not: the rest of the row it ends in, and every row above.
+    auto readOut = [&read, delivered](qint64 from, uchar* to, qint64 row, qint64 rows) {
+        const qint64 have = std::clamp<qint64>(delivered - from, 0, row * rows);
+        const qint64 put = have > 0 ? read(from, to, row, rows, have) : 0;
+        if (put == row * rows)
+            return;
+        const qint64 full = put / row, within = put % row;
+        uchar* partial = to + (rows - 1 - full) * row;
+        std::memset(partial + within, 0, size_t(row - within));
+        std::memset(to, 0, size_t(partial - to));
     };
     qint64 at = 0;
     if (indexed) {
         uchar table[ColourTableSize];
-        readOut(0, ColourTableSize, table);
+        readOut(0, table, ColourTableSize, 1);
         QList<QRgb> colours(256);
         for (int i = 0; i < 256; ++i)
             colours[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]);
         picture.setColorTable(colours);
         at = ColourTableSize;
     }
-    // The rows are read in one piece, bottom-up as the file has them, then put top-down in place.
-    uchar* bits = picture.bits();
-    readOut(at, qint64(bytes), bits);
-    for (qint64 top = 0, bottom = header.height - 1; top < bottom; ++top, --bottom)
-        std::swap_ranges(bits + top * rowBytes, bits + (top + 1) * rowBytes, bits + bottom * rowBytes);
+    readOut(at, picture.bits(), rowBytes, header.height);
     release();
     out = std::move(picture);
     return 0;
@@ -169,8 +170,10 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
         return viaBitmap();
     const char* source = file.data() + HeaderSize;
     const int result = decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
-                                    [source](qint64 from, uchar* to, qint64 count) {
-                                        std::memcpy(to, source + from, size_t(count));
+                                    [source](qint64 from, uchar* to, qint64 row, qint64 rows, qint64 count) {
+                                        for (qint64 done = 0, y = rows - 1; done < count; done += row, --y)
+                                            std::memcpy(to + y * row, source + from + done,
+                                                        size_t(std::min(row, count - done)));
                                         return count;
                                     });
     return result < 0 ? viaBitmap() : result;
@@ -190,10 +193,12 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
         if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
             return 1;
         if (const qint64 rowBytes = directRowBytes(header, body, delivered)) {
-            const int result = decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
-                                            [&file](qint64 from, uchar* to, qint64 count) {
-                                                return file.ReadAt(HeaderSize + from, to, count);
-                                            });
+            const int result =
+                decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
+                             [&file](qint64 from, uchar* to, qint64 row, qint64 rows, qint64 count) {
+                                 return file.ReadRowsBottomUp(HeaderSize + from, reinterpret_cast<char*>(to),
+                                                              row, rows, count);
+                             });
             if (result >= 0)
                 return result;
         }
