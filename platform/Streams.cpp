@@ -88,9 +88,11 @@ TFileReader::TFileReader(const QString& fileName)
         ImageLocation where;
         if (path.isEmpty() || !LocateOnImage(AbsolutePath(path), where) || where.folder >= 0)
             throw EFOpenError(fileName);
-        m_image = where.image;
         m_entry = where.entry;
         m_size = qint64(where.entry->size);
+        // Plain sectors are read as a file's bytes are; framed ones through the image.
+        if (!where.image->PlainExtent(*where.entry, m_fd, m_base))
+            m_image = where.image;
         return;
     }
     // The name is looked at first, so that a device is never opened; the open itself does not wait (a
@@ -106,11 +108,12 @@ TFileReader::TFileReader(const QString& fileName)
         throw EFOpenError(fileName);
     m_size = std::max<qint64>(st.st_size, 0);
     m_fd = std::exchange(file.fd, -1);
+    m_ownsFd = true;
 }
 
 TFileReader::~TFileReader()
 {
-    if (m_fd >= 0)
+    if (m_ownsFd)
         ::close(m_fd);
 }
 
@@ -124,7 +127,7 @@ qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
     auto* to = static_cast<char*>(buffer);
     qint64 used = 0;
     while (used < count) {
-        const ssize_t got = ::pread(m_fd, to + used, size_t(count - used), off_t(offset + used));
+        const ssize_t got = ::pread(m_fd, to + used, size_t(count - used), off_t(m_base + offset + used));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -133,6 +136,9 @@ qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
             break;
         used += got;
     }
+    // Data on an image is there or is damage, never a file that shrank.
+    if (m_entry && used < count)
+        throw EReadError();
     return used;
 }
 
@@ -141,17 +147,24 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
 {
     count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
     if (m_image) {
-        // Sectors are read in runs: the rows go in as they come, then the order is turned in place.
-        const qint64 got = ReadAt(offset, rows, count);
-        std::vector<char> row(size_t(std::max<qint64>(rowBytes, 0)));
-        for (qint64 top = 0, bottom = rowCount - 1; top < bottom; ++top, --bottom) {
-            char* a = rows + top * rowBytes;
-            char* b = rows + bottom * rowBytes;
-            std::memcpy(row.data(), a, size_t(rowBytes));
-            std::memcpy(a, b, size_t(rowBytes));
-            std::memcpy(b, row.data(), size_t(rowBytes));
+        // Sectors come in runs: a run at a time through a small buffer, each row's part to its place.
+        constexpr qint64 Run = qint64(256) << 10;
+        std::vector<char> run(size_t(std::min(Run, std::max<qint64>(count, 0))));
+        qint64 done = 0;
+        while (done < count) {
+            const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
+            if (got == 0)
+                break;
+            for (qint64 from = 0; from < got;) {
+                const qint64 at = done + from, row = at / rowBytes, within = at % rowBytes;
+                const qint64 length = std::min(rowBytes - within, got - from);
+                std::memcpy(rows + (rowCount - 1 - row) * rowBytes + within, run.data() + from,
+                            size_t(length));
+                from += length;
+            }
+            done += got;
         }
-        return got;
+        return done;
     }
     // Each row goes straight to its place, as many rows a call as the system takes.
     count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, count);
@@ -165,7 +178,7 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
             parts[n] = {rows + (rowCount - 1 - row) * rowBytes + within, size_t(length)};
             at += length;
         }
-        const ssize_t got = ::preadv(m_fd, parts, n, off_t(offset + done));
+        const ssize_t got = ::preadv(m_fd, parts, n, off_t(m_base + offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -174,6 +187,8 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
             break;
         done += got;
     }
+    if (m_entry && done < count)
+        throw EReadError();
     return done;
 }
 

@@ -28,12 +28,14 @@ public:
     // Reads up to count bytes from offset on, as ReadAt does, into rows of rowBytes each laid out
     // bottom-up from rows on: the first rowBytes go into the last of them, the next into the one
     // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
-    // where the rest would go is left as it was, or (on a disc image) undefined.
+    // where the rest would go is left as it was.
     qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
 
 private:
     int m_fd = -1;
-    const DiscImage* m_image = nullptr;
+    bool m_ownsFd = false;
+    qint64 m_base = 0; // where the file's bytes start in what m_fd reads (a disc image's file)
+    const DiscImage* m_image = nullptr; // set when its sectors are read through the image
     const DiscImageEntry* m_entry = nullptr;
     qint64 m_size = 0;
 };

@@ -372,6 +372,20 @@ private slots:
         QCOMPARE(PackedPictureFileToBitmapImage(onImage, bitmapFromImage), 0);
         QCOMPARE(PackedPictureFileToBitmapImage(inFolder, bitmapFromFolder), 0);
         QCOMPARE(bitmapFromImage.Memory(), bitmapFromFolder.Memory());
+
+        // The image cut short inside the picture's data: its reads fail, and nothing is shown. (Only
+        // for the large pictures: a raw image's library keeps what it last read of a small one.)
+        if (file.size() < (qsizetype(256) << 10))
+            return;
+        ImageLocation where;
+        QVERIFY(LocateOnImage(BytesFromEntryText(onImage), where) && where.entry);
+        const qint64 dataStart = qint64(where.entry->lsn) * (container == u"iso" ? 2048 : 2352);
+        QVERIFY(::truncate(QFile::encodeName(image).constData(), dataStart + 100000) == 0);
+        QImage none;
+        QVERIFY_THROWS_EXCEPTION(EReadError, LoadPackedPicture(onImage, none));
+        QVERIFY(none.isNull());
+        TMemoryStream cut;
+        QVERIFY_THROWS_EXCEPTION(EReadError, PackedPictureFileToBitmapImage(onImage, cut));
     }
 };
 
