@@ -276,10 +276,11 @@ bool Runner::State::takeShared(size_t& index)
         if (at >= medium->indexes.size())
             continue;
         index = medium->indexes[at];
+        QString current = DisplayTextOf(plan.items[index].source);
         std::lock_guard lock(mutex);
         if (stop)
             return false;
-        progress.current = DisplayTextOf(plan.items[index].source);
+        progress.current = std::move(current);
         return true;
     }
     return false;
