@@ -124,50 +124,38 @@ qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
         return 0;
     if (m_image)
         return m_image->ReadAt(*m_entry, offset, static_cast<char*>(buffer), count);
-    auto* to = static_cast<char*>(buffer);
-    qint64 used = 0;
-    while (used < count) {
-        const ssize_t got = ::pread(m_fd, to + used, size_t(count - used), off_t(m_base + offset + used));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw EReadError();
-        if (got == 0)
-            break;
-        used += got;
-    }
-    // Data on an image is there or is damage, never a file that shrank.
-    if (m_entry && used < count)
-        throw EReadError();
-    return used;
+    return readRows(offset, static_cast<char*>(buffer), count, 1, count);
 }
 
 qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
                                      qint64 count) const
 {
     count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
-    if (m_image) {
-        // Sectors come in runs: a run at a time through a small buffer, each row's part to its place.
-        constexpr qint64 Run = qint64(256) << 10;
-        std::vector<char> run(size_t(std::min(Run, std::max<qint64>(count, 0))));
-        qint64 done = 0;
-        while (done < count) {
-            const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
-            if (got == 0)
-                break;
-            for (qint64 from = 0; from < got;) {
-                const qint64 at = done + from, row = at / rowBytes, within = at % rowBytes;
-                const qint64 length = std::min(rowBytes - within, got - from);
-                std::memcpy(rows + (rowCount - 1 - row) * rowBytes + within, run.data() + from,
-                            size_t(length));
-                from += length;
-            }
-            done += got;
+    if (!m_image)
+        return readRows(offset, rows, rowBytes, rowCount,
+                        std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, count));
+    // Sectors come in runs: a run at a time through a small buffer, each row's part to its place.
+    constexpr qint64 Run = qint64(256) << 10;
+    std::vector<char> run(size_t(std::min(Run, count)));
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
+        if (got == 0)
+            break;
+        for (qint64 from = 0; from < got;) {
+            const qint64 at = done + from, row = at / rowBytes, within = at % rowBytes;
+            const qint64 length = std::min(rowBytes - within, got - from);
+            std::memcpy(rows + (rowCount - 1 - row) * rowBytes + within, run.data() + from, size_t(length));
+            from += length;
         }
-        return done;
+        done += got;
     }
+    return done;
+}
+
+qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
+{
     // Each row goes straight to its place, as many rows a call as the system takes.
-    count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, count);
     iovec parts[IOV_MAX];
     qint64 done = 0;
     while (done < count) {
@@ -187,6 +175,7 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
             break;
         done += got;
     }
+    // Data on an image is there or is damage, never a file that shrank.
     if (m_entry && done < count)
         throw EReadError();
     return done;

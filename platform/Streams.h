@@ -32,6 +32,9 @@ public:
     qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
 
 private:
+    // Up to count bytes from offset on in m_fd, into rows laid out as ReadRowsBottomUp lays them.
+    qint64 readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+
     int m_fd = -1;
     bool m_ownsFd = false;
     qint64 m_base = 0; // where the file's bytes start in what m_fd reads (a disc image's file)

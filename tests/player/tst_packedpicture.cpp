@@ -177,7 +177,8 @@ private slots:
         QCOMPARE(image.mid(54 + supplied), QByteArray(bodyLength - supplied, '\0'));
     }
 
-    // Showing decodes straight into the picture; it shows what the bitmap path shows, or fails alike.
+    // Showing decodes straight into the picture; it shows what the bitmap path shows, or fails alike,
+    // from the bytes and from the file.
     void decodeMatchesTheBitmapPath_data() { convert_data(); }
     void decodeMatchesTheBitmapPath()
     {
@@ -207,20 +208,9 @@ private slots:
             QCOMPARE(directResult, result);
         // The old picture goes only for a new one that is sure to come.
         QCOMPARE(released, directResult == 0 && !direct.startsWith(u"error"));
-    }
 
-    // The same file read from disk, straight into the picture's rows or behind the bitmap's headers,
-    // gives what the bytes give.
-    void fileReadsMatchTheBytes_data() { convert_data(); }
-    void fileReadsMatchTheBytes()
-    {
-        QFETCH(qint32, width);
-        QFETCH(qint32, height);
-        QFETCH(quint32, palette);
-        QFETCH(qint64, bodyGiven);
-        QFETCH(quint32, recorded);
-        QFETCH(int, result);
-        const QByteArray file = packedPicture(width, height, palette, pattern(bodyGiven), recorded);
+        // The same file read from disk, straight into the picture's rows or behind the bitmap's
+        // headers, gives what the bytes give.
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.QWC"));
         writeFile(path, file);
@@ -233,21 +223,16 @@ private slots:
         QCOMPARE(fromFile.Memory(), fromBytes.Memory());
         QCOMPARE(fromFile.Position(), fromBytes.Position());
 
-        int bytesResult = -1, fileResult = -1;
-        bool bytesReleased = false, fileReleased = false;
-        const QString viaBytes = outcome([&] {
-            QImage image;
-            bytesResult = DecodePackedPicture(file, image, [&bytesReleased] { bytesReleased = true; });
-            return image;
-        });
+        int fileResult = -1;
+        bool fileReleased = false;
         const QString viaFile = outcome([&] {
             QImage image;
             fileResult = LoadPackedPicture(path, image, [&fileReleased] { fileReleased = true; });
             return image;
         });
-        QCOMPARE(viaFile, viaBytes);
-        QCOMPARE(fileResult, bytesResult);
-        QCOMPARE(fileReleased, bytesReleased);
+        QCOMPARE(viaFile, direct);
+        QCOMPARE(fileResult, directResult);
+        QCOMPARE(fileReleased, released);
     }
 
     // A picture too large for the allocator to reuse by itself: read from the file straight into its
