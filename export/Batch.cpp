@@ -236,13 +236,9 @@ struct Runner::State {
         std::atomic<size_t> next{0};
     };
     std::vector<std::unique_ptr<Medium>> media;
-    // Media that many threads may read at once: the workers read their files themselves.
-    std::vector<Medium*> shared;
-    bool takeShared(size_t& index);
     bool load(const Item& item, Loaded& loaded);
     void read(Medium& medium);
     void work();
-    void finish(Loaded next);
     void save(const Item& item, const QByteArray& bytes, bool planned);
 };
 
@@ -267,23 +263,6 @@ bool Runner::State::load(const Item& item, Loaded& loaded)
         return false;
     }
     return true;
-}
-
-bool Runner::State::takeShared(size_t& index)
-{
-    for (Medium* medium : shared) {
-        const size_t at = medium->next++;
-        if (at >= medium->indexes.size())
-            continue;
-        index = medium->indexes[at];
-        QString current = DisplayTextOf(plan.items[index].source);
-        std::lock_guard lock(mutex);
-        if (stop)
-            return false;
-        progress.current = std::move(current);
-        return true;
-    }
-    return false;
 }
 
 void Runner::State::read(Medium& medium)
@@ -326,13 +305,6 @@ void Runner::State::read(Medium& medium)
 
 void Runner::State::work()
 {
-    // Files on media that take many readers first, each read, converted and saved by one thread
-    // with no hand-off; then what the readers of the other media queue.
-    for (size_t index = 0; takeShared(index);) {
-        Loaded loaded{index, {}};
-        if (load(plan.items[index], loaded))
-            finish(std::move(loaded));
-    }
     for (;;) {
         Loaded next;
         {
@@ -344,33 +316,28 @@ void Runner::State::work()
             queue.pop_front();
             notFull.notify_one();
         }
-        finish(std::move(next));
-    }
-}
-
-void Runner::State::finish(Loaded next)
-{
-    const Item& item = plan.items[next.index];
-    QString kept;
-    QByteArray out;
-    if (next.converted) {
-        out = std::move(next.bytes);
-    } else {
-        try {
-            out = Convert(item, next.bytes, options, kept);
-        } catch (const EError& e) {
-            fail(item, e.Message());
-            return;
+        const Item& item = plan.items[next.index];
+        QString kept;
+        QByteArray out;
+        if (next.converted) {
+            out = std::move(next.bytes);
+        } else {
+            try {
+                out = Convert(item, next.bytes, options, kept);
+            } catch (const EError& e) {
+                fail(item, e.Message());
+                continue;
+            }
+            next.bytes.clear();
         }
-        next.bytes.clear();
+        Item written = item;
+        if (!kept.isEmpty()) {
+            written.target = WaveTargetOf(item.target);
+            std::lock_guard lock(mutex);
+            result.keptAsWave.append(DisplayTextOf(item.source) + QStringLiteral(": ") + kept);
+        }
+        save(written, out, kept.isEmpty());
     }
-    Item written = item;
-    if (!kept.isEmpty()) {
-        written.target = WaveTargetOf(item.target);
-        std::lock_guard lock(mutex);
-        result.keptAsWave.append(DisplayTextOf(item.source) + QStringLiteral(": ") + kept);
-    }
-    save(written, out, kept.isEmpty());
 }
 
 void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned)
@@ -486,17 +453,13 @@ void Runner::Start()
         if (AudioConverter* converter = LoadAudioConverter(why))
             converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
     }
-    // A disc read by several threads at once thrashes: one reader each, handing its files to the
-    // workers. Other media the workers read themselves.
-    std::vector<State::Medium*> readers;
+    // A disc read by several threads at once thrashes: one reader each. Other media take a few.
+    std::vector<std::pair<State::Medium*, int>> readers;
     for (const auto& medium : s.media) {
         const QString first = s.plan.items[medium->indexes.front()].source;
-        if (IsOnOpticalDrive(BytesFromEntryText(first))) {
-            readers.push_back(medium.get());
-            ++s.readersLeft;
-        } else {
-            s.shared.push_back(medium.get());
-        }
+        const int count = IsOnOpticalDrive(BytesFromEntryText(first)) ? 1 : std::min(4, s.jobs);
+        readers.emplace_back(medium.get(), count);
+        s.readersLeft += count;
     }
     // Left to itself, the batch runs as many threads as there are cores, the readers included: more
     // only take turns on them, and the files they hold wait the longer to be written.
@@ -506,11 +469,12 @@ void Runner::Start()
         s.capacity = size_t(s.jobs) * 2;
     }
     s.running = s.readersLeft + s.jobs;
-    for (State::Medium* medium : readers)
-        s.threads.emplace_back([&s, medium] {
-            s.read(*medium);
-            --s.running;
-        });
+    for (const auto& [medium, count] : readers)
+        for (int r = 0; r < count; ++r)
+            s.threads.emplace_back([&s, m = medium] {
+                s.read(*m);
+                --s.running;
+            });
     for (int i = 0; i < s.jobs; ++i)
         s.threads.emplace_back([&s] {
             s.work();
