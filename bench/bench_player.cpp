@@ -347,15 +347,13 @@ void convertRows()
 
 void perPixelRow()
 {
-    // As the window shows a picture after one of the same size: the file read into the reused buffer
-    // and decoded into the picture, the one before let go once the new one is sure.
+    // As the window shows a picture after one of the same size: the file read straight into the
+    // picture's rows, the one before let go once the new one is sure.
     QImage shown;
     auto showOnce = [&shown](const QString& file) {
-        TMemoryStream& buffer = PackedFileBuffer();
-        LoadPackedFile(buffer, file);
         QImage next;
-        DecodePackedPicture(
-            QByteArrayView(buffer.Memory()), next, [&shown] { shown = QImage(); }, shown);
+        LoadPackedPicture(
+            file, next, [&shown] { shown = QImage(); }, shown);
         shown = std::move(next);
     };
     auto showTime = [&](const QString& file) {
@@ -370,7 +368,6 @@ void perPixelRow()
         runs, [&] { return showTime(large) / 64.0; }, [&] { return showTime(small); });
     addRow("read+decode per MP, 64 MP against 1 MP", big, little, "the same at 1 MP", 1.3);
     shown = QImage();
-    PackedFileBuffer().Clear();
     QFile::remove(small);
     QFile::remove(large);
 }

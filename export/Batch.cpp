@@ -203,6 +203,7 @@ struct Runner::State {
     struct Loaded {
         size_t index;
         QByteArray bytes;
+        bool converted = false; // bytes are the output already
     };
     std::deque<Loaded> queue;
     size_t capacity = 2;
@@ -235,10 +236,34 @@ struct Runner::State {
         std::atomic<size_t> next{0};
     };
     std::vector<std::unique_ptr<Medium>> media;
+    bool load(const Item& item, Loaded& loaded);
     void read(Medium& medium);
     void work();
     void save(const Item& item, const QByteArray& bytes, bool planned);
 };
+
+// Reads an item's source; a picture saved as a bitmap is converted in the same read, its body going
+// straight behind the bitmap's headers. false when it failed, which is reported.
+bool Runner::State::load(const Item& item, Loaded& loaded)
+{
+    try {
+        TMemoryStream stream;
+        if (item.job == Job::Picture && options.pictures == Pictures::Bmp) {
+            if (PackedPictureFileToBitmapImage(item.source, stream) != 0) {
+                fail(item, ConversionFailedText);
+                return false;
+            }
+            loaded.converted = true;
+        } else {
+            stream.LoadFromFile(item.source);
+        }
+        loaded.bytes = stream.TakeMemory();
+    } catch (const EError& e) {
+        fail(item, e.Message());
+        return false;
+    }
+    return true;
+}
 
 void Runner::State::read(Medium& medium)
 {
@@ -255,21 +280,22 @@ void Runner::State::read(Medium& medium)
                 break;
             progress.current = std::move(current);
         }
-        if (item.source != lastSource) {
-            lastSource = item.source;
+        Loaded loaded{index, {}};
+        // A music piece saved and rendered is read once for both.
+        if (item.job == Job::Music && item.source == lastSource) {
+            loaded.bytes = lastBytes;
+        } else {
+            lastSource.clear();
             lastBytes.clear();
-            try {
-                TMemoryStream stream;
-                stream.LoadFromFile(item.source);
-                lastBytes = stream.TakeMemory();
-            } catch (const EError& e) {
-                fail(item, e.Message());
-                lastSource.clear();
+            if (!load(item, loaded))
                 continue;
+            if (item.job == Job::Music) {
+                lastSource = item.source;
+                lastBytes = loaded.bytes;
             }
         }
         std::lock_guard lock(mutex);
-        queue.push_back({index, lastBytes});
+        queue.push_back(std::move(loaded));
         notEmpty.notify_one();
     }
     std::lock_guard lock(mutex);
@@ -293,13 +319,17 @@ void Runner::State::work()
         const Item& item = plan.items[next.index];
         QString kept;
         QByteArray out;
-        try {
-            out = Convert(item, next.bytes, options, kept);
-        } catch (const EError& e) {
-            fail(item, e.Message());
-            continue;
+        if (next.converted) {
+            out = std::move(next.bytes);
+        } else {
+            try {
+                out = Convert(item, next.bytes, options, kept);
+            } catch (const EError& e) {
+                fail(item, e.Message());
+                continue;
+            }
+            next.bytes.clear();
         }
-        next.bytes.clear();
         Item written = item;
         if (!kept.isEmpty()) {
             written.target = WaveTargetOf(item.target);

@@ -364,23 +364,23 @@ public:
     virtual quint32 Count() const = 0;
     // Reads count whole sectors from lsn on; false when any of them cannot be read.
     virtual bool Read(quint32 lsn, quint32 count, char* out) const = 0;
+    // Where sector 0 starts in a file that holds the sectors as plain 2048-byte runs; false otherwise.
+    virtual bool Plain(int& /*fd*/, qint64& /*start*/) const { return false; }
 };
 
 namespace
 {
-// A file of 2048-byte sectors, or of raw ones, read through libiso9660.
+// A file of raw sectors, read through libiso9660, which finds where their user data lies.
 class IsoSectors : public DiscImage::Sectors
 {
 public:
-    IsoSectors(iso9660_t* iso, quint32 count, bool raw) : m_iso(iso), m_count(count), m_raw(raw) {}
+    IsoSectors(iso9660_t* iso, quint32 count) : m_iso(iso), m_count(count) {}
     ~IsoSectors() override { iso9660_close(m_iso); }
     quint32 Count() const override { return m_count; }
     bool Read(quint32 lsn, quint32 count, char* out) const override
     {
         if (qint64(lsn) + count > m_count)
             return false;
-        if (!m_raw)
-            return iso9660_iso_seek_read(m_iso, out, lsn_t(lsn), long(count)) == long(count) * SectorBytes;
         // The library reads a run as if the sectors had no frame around them: one at a time.
         for (quint32 i = 0; i < count; ++i)
             if (iso9660_iso_seek_read(m_iso, out + qint64(i) * SectorBytes, lsn_t(lsn + i), 1) != SectorBytes)
@@ -391,10 +391,10 @@ public:
 private:
     iso9660_t* m_iso;
     quint32 m_count;
-    bool m_raw;
 };
 
-// The sectors of one track of a file that begins at an offset in it (a Nero image's data track):
+// The sectors of one track of a file that begins at an offset in it (a Nero image's data track, or a
+// file of plain sectors from its start):
 // 2048-byte sectors, or raw ones whose user data sits after the sync and header (and the subheader of
 // MODE2).
 class TrackSectors : public DiscImage::Sectors
@@ -407,6 +407,12 @@ public:
     }
     ~TrackSectors() override { ::close(m_fd); }
     quint32 Count() const override { return m_count; }
+    bool Plain(int& fd, qint64& start) const override
+    {
+        fd = m_fd;
+        start = m_start;
+        return m_frame == SectorBytes;
+    }
     bool Read(quint32 lsn, quint32 count, char* out) const override
     {
         if (qint64(lsn) + count > m_count)
@@ -459,8 +465,8 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     image->m_file = imageFile;
     const QByteArray ext = extensionOf(imageFile);
 
-    // A file of sectors of frame bytes, read through libiso9660; raw sectors (2336 or 2352 bytes)
-    // have their user data found by the library's own search for the volume descriptor.
+    // A file of sectors of frame bytes, opened by libiso9660; raw sectors (2336 or 2352 bytes) have
+    // their user data found by the library's own search for the volume descriptor.
     auto openSectors = [&](const QByteArray& file, int frame) {
         const qint64 sectors = std::min<qint64>(fileSize(file) / frame, 0xFFFFFFFF);
         if (sectors <= ISO_PVD_SECTOR)
@@ -469,7 +475,17 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
             frame == SectorBytes ? iso9660_open(file.constData()) : iso9660_open_fuzzy(file.constData(), 32);
         if (!iso)
             throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
-        image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors), frame != SectorBytes);
+        if (frame != SectorBytes) {
+            image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors));
+            return;
+        }
+        // Plain sectors, once the library has found their volume descriptors, are read straight from
+        // the file: one positioned read a run, with no stream buffer in between.
+        iso9660_close(iso);
+        const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+        image->m_sectors = std::make_unique<TrackSectors>(fd, NeroTrack{0, sectors, SectorBytes}, 0);
     };
     auto frameOfFile = [](const QByteArray& file) {
         const qint64 size = fileSize(file);
@@ -702,22 +718,51 @@ QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    // Whole sectors go straight into the result; only a last partial sector passes through a buffer.
+    ReadAt(file, 0, data.data(), size);
+    return data;
+}
+
+bool DiscImage::PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
+{
+    qint64 start = 0;
+    if (!m_sectors->Plain(fd, start) ||
+        qint64(file.lsn) + (qint64(file.size) + SectorBytes - 1) / SectorBytes > qint64(m_sectors->Count()))
+        return false;
+    offset = start + qint64(file.lsn) * SectorBytes;
+    return true;
+}
+
+qint64 DiscImage::ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+{
+    offset = std::max<qint64>(offset, 0);
+    count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));
+    // Whole sectors go straight into the result; only a first or last partial sector passes through a
+    // buffer.
     constexpr quint32 Run = 4096;
+    std::vector<char> partial;
     qint64 done = 0;
-    quint32 lsn = file.lsn;
-    while (size - done >= SectorBytes) {
-        const quint32 sectors = quint32(std::min<qint64>(Run, (size - done) / SectorBytes));
-        if (!m_sectors->Read(lsn, sectors, data.data() + done))
+    quint32 lsn = file.lsn + quint32(offset / SectorBytes);
+    const qint64 skip = offset % SectorBytes;
+    if (skip != 0 && count > 0) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
+            throw EReadError();
+        done = std::min<qint64>(count, SectorBytes - skip);
+        std::memcpy(out, partial.data() + skip, size_t(done));
+        ++lsn;
+    }
+    while (count - done >= SectorBytes) {
+        const quint32 sectors = quint32(std::min<qint64>(Run, (count - done) / SectorBytes));
+        if (!m_sectors->Read(lsn, sectors, out + done))
             throw EReadError();
         done += qint64(sectors) * SectorBytes;
         lsn += sectors;
     }
-    if (done < size) {
-        std::vector<char> last(SectorBytes);
-        if (!m_sectors->Read(lsn, 1, last.data()))
+    if (done < count) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
             throw EReadError();
-        std::memcpy(data.data() + done, last.data(), size_t(size - done));
+        std::memcpy(out + done, partial.data(), size_t(count - done));
     }
-    return data;
+    return count;
 }

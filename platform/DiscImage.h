@@ -1,9 +1,9 @@
 #pragma once
 // A disc image read in place and read-only: .iso, .cue with its .bin (MODE1/2048, MODE1/2352,
-// MODE2/2352), a .bin or .img alone, a Nero .nrg (its first data track). libiso9660 delivers the 2048-byte
-// user data of each sector; the ISO 9660 directory tree (with Rock Ridge or Joliet names where the disc has
-// them) is read once, when the image is opened, and every file is then read by its extent. Nothing is ever
-// written.
+// MODE2/2352), a .bin or .img alone, a Nero .nrg (its first data track). libiso9660 finds the volume
+// and the 2048-byte user data of raw sectors; the ISO 9660 directory tree (with Rock Ridge or Joliet names
+// where the disc has them) is read once, when the image is opened, and every file is then read by its extent.
+// Nothing is ever written.
 #include "platform/Errors.h"
 
 #include <QByteArray>
@@ -54,6 +54,13 @@ public:
 
     // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
     QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
+    // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
+    // how many it delivered. Throws EReadError when a sector cannot be read.
+    qint64 ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
+    // Where a file's data lies as one run of bytes in an image file of plain sectors, for positioned
+    // reads of its own: the image's descriptor (open as long as the image) and the data's offset in it.
+    // false when the image's sectors are framed.
+    bool PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const;
 
     class Sectors;
 

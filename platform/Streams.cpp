@@ -1,16 +1,21 @@
 #include "platform/Streams.h"
 
 #include "platform/Directory.h"
+#include "platform/DiscImage.h"
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
 #include "platform/Text.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -60,23 +65,21 @@ void TMemoryStream::Reserve(qint64 size)
     }
 }
 
-qint64 TMemoryStream::WriteZeros(qint64 count)
+char* TMemoryStream::WriteSpace(qint64 count)
 {
-    if (count <= 0)
-        return 0;
-    const qint64 end = m_position + count;
+    const qint64 end = m_position + std::max<qint64>(count, 0);
     try {
         if (end > Size())
             m_data.resize(end);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    std::memset(m_data.data() + m_position, 0, size_t(count));
+    char* at = m_data.data() + m_position;
     m_position = end;
-    return count;
+    return at;
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+TFileReader::TFileReader(const QString& fileName)
 {
     const QByteArray path = BytesFromEntryText(fileName);
     // A file on a disc image: a path on one, or a bare name while the current folder is on one. It is
@@ -85,14 +88,11 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
         ImageLocation where;
         if (path.isEmpty() || !LocateOnImage(AbsolutePath(path), where) || where.folder >= 0)
             throw EFOpenError(fileName);
-        if (qint64(where.entry->size) > maxBytes && beyond == TBeyondBound::Refuse)
-            throw EFileTooLarge(fileName);
-        try {
-            m_data = where.image->Read(*where.entry, std::max<qint64>(maxBytes, 0));
-        } catch (const std::bad_alloc&) {
-            throw EOutOfMemory();
-        }
-        m_position = 0;
+        m_entry = where.entry;
+        m_size = qint64(where.entry->size);
+        // Plain sectors are read as a file's bytes are; framed ones through the image.
+        if (!where.image->PlainExtent(*where.entry, m_fd, m_base))
+            m_image = where.image;
         return;
     }
     // The name is looked at first, so that a device is never opened; the open itself does not wait (a
@@ -106,7 +106,85 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
     file.fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(fileName);
-    const qint64 size = std::max<qint64>(st.st_size, 0);
+    m_size = std::max<qint64>(st.st_size, 0);
+    m_fd = std::exchange(file.fd, -1);
+    m_ownsFd = true;
+}
+
+TFileReader::~TFileReader()
+{
+    if (m_ownsFd)
+        ::close(m_fd);
+}
+
+qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
+{
+    count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, std::max<qint64>(count, 0));
+    if (count == 0)
+        return 0;
+    if (m_image)
+        return m_image->ReadAt(*m_entry, offset, static_cast<char*>(buffer), count);
+    return readRows(offset, static_cast<char*>(buffer), count, 1, count);
+}
+
+qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
+                                     qint64 count) const
+{
+    count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
+    if (!m_image)
+        return readRows(offset, rows, rowBytes, rowCount,
+                        std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, count));
+    // Sectors come in runs: a run at a time through a small buffer, each row's part to its place.
+    constexpr qint64 Run = qint64(256) << 10;
+    std::vector<char> run(size_t(std::min(Run, count)));
+    qint64 done = 0;
+    while (done < count) {
+        const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
+        if (got == 0)
+            break;
+        for (qint64 from = 0; from < got;) {
+            const qint64 at = done + from, row = at / rowBytes, within = at % rowBytes;
+            const qint64 length = std::min(rowBytes - within, got - from);
+            std::memcpy(rows + (rowCount - 1 - row) * rowBytes + within, run.data() + from, size_t(length));
+            from += length;
+        }
+        done += got;
+    }
+    return done;
+}
+
+qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
+{
+    // Each row goes straight to its place, as many rows a call as the system takes.
+    iovec parts[IOV_MAX];
+    qint64 done = 0;
+    while (done < count) {
+        int n = 0;
+        for (qint64 at = done; at < count && n < IOV_MAX; ++n) {
+            const qint64 row = at / rowBytes, within = at % rowBytes;
+            const qint64 length = std::min(rowBytes - within, count - at);
+            parts[n] = {rows + (rowCount - 1 - row) * rowBytes + within, size_t(length)};
+            at += length;
+        }
+        const ssize_t got = ::preadv(m_fd, parts, n, off_t(m_base + offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw EReadError();
+        if (got == 0)
+            break;
+        done += got;
+    }
+    // Data on an image is there or is damage, never a file that shrank.
+    if (m_entry && done < count)
+        throw EReadError();
+    return done;
+}
+
+void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+{
+    const TFileReader file(fileName);
+    const qint64 size = file.Size();
     if (size > maxBytes && beyond == TBeyondBound::Refuse)
         throw EFileTooLarge(fileName);
     const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));
@@ -122,18 +200,7 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
         } else if (wanted > 0) {
             data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
         }
-        qsizetype used = 0;
-        while (used < data.size()) {
-            const ssize_t got = ::read(file.fd, data.data() + used, size_t(data.size() - used));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw EReadError();
-            if (got == 0)
-                break;
-            used += got;
-        }
-        data.resize(used);
+        data.resize(file.ReadAt(0, data.data(), data.size()));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

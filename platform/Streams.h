@@ -5,6 +5,44 @@
 #include <algorithm>
 #include <limits>
 
+struct DiscImageEntry;
+class DiscImage;
+
+// A file opened for positioned reads, under the rules every reader of the program keeps: an entry
+// text (a bare name resolves against the current folder) naming a regular file in a folder or a file
+// on an attached disc image. Its size is fixed when it is opened; reads never go past it.
+class TFileReader
+{
+public:
+    // Only a regular file is opened: anything else (a folder, a FIFO, a device, a socket) throws the
+    // open error without waiting on it.
+    explicit TFileReader(const QString& fileName);
+    ~TFileReader();
+    TFileReader(const TFileReader&) = delete;
+    TFileReader& operator=(const TFileReader&) = delete;
+
+    qint64 Size() const { return m_size; }
+    // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
+    // shrinks meanwhile); returns how many it delivered. Throws the read error.
+    qint64 ReadAt(qint64 offset, void* buffer, qint64 count) const;
+    // Reads up to count bytes from offset on, as ReadAt does, into rows of rowBytes each laid out
+    // bottom-up from rows on: the first rowBytes go into the last of them, the next into the one
+    // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
+    // where the rest would go is left as it was.
+    qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+
+private:
+    // Up to count bytes from offset on in m_fd, into rows laid out as ReadRowsBottomUp lays them.
+    qint64 readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+
+    int m_fd = -1;
+    bool m_ownsFd = false;
+    qint64 m_base = 0; // where the file's bytes start in what m_fd reads (a disc image's file)
+    const DiscImage* m_image = nullptr; // set when its sectors are read through the image
+    const DiscImageEntry* m_entry = nullptr;
+    qint64 m_size = 0;
+};
+
 class TMemoryStream
 {
 public:
@@ -20,8 +58,9 @@ public:
     qint64 Write(const void* buffer, qint64 count);
     // Makes room for size bytes in all, so that writes up to there allocate nothing more.
     void Reserve(qint64 size);
-    // Writes count zero bytes, as Write does.
-    qint64 WriteZeros(qint64 count);
+    // Makes count bytes at the position part of the stream, as a write of them would, and returns
+    // where they start, for the caller to fill; their content is undefined until then.
+    char* WriteSpace(qint64 count);
     // What LoadFromFile does with a file longer than the bound it is given.
     enum class TBeyondBound { Truncate, Refuse };
     static constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();

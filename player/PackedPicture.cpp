@@ -39,12 +39,17 @@ void put32(char* at, quint32 v)
 }
 } // namespace
 
-int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
+namespace
+{
+// The conversion, whatever holds the body: header is the file's first bytes, available how many bytes
+// follow them, and readBody(to, count) puts up to count of those at to, returning how many it put.
+template <typename ReadBody>
+int toBitmapImage(QByteArrayView header32, qint64 available, TMemoryStream& out, ReadBody readBody)
 {
     using namespace PackedPicture;
-    if (file.size() < HeaderSize)
+    if (header32.size() < HeaderSize)
         return 1;
-    const Header header = ReadHeader(file);
+    const Header header = ReadHeader(header32);
     const qint64 body = BodyLength(header);
     if (body < 0)
         return 1;
@@ -61,37 +66,46 @@ int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
     put16(bitmapHeader + 26, 1);
     put16(bitmapHeader + 28, indexed ? 8 : 24);
     put32(bitmapHeader + 34, quint32(indexed ? body - ColourTableSize : body));
-    if (out.Write(bitmapHeader, BitmapHeaderSize) != BitmapHeaderSize)
-        return 1;
-
-    if (body > LargestBody)
-        return 1;
-    // The body goes straight from the file's copy into the output: one block copy.
-    const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
-    if (delivered != body) {
-        const quint32 recordedBody = header.recordedLength - quint32(HeaderSize);
-        if (qint64(recordedBody) > body)
-            return 1;
-    }
+    // A short file's recorded length must not promise more than the body.
+    const qint64 delivered = std::clamp<qint64>(available, 0, body);
+    const bool converts =
+        body <= LargestBody &&
+        (delivered == body || qint64(quint32(header.recordedLength - quint32(HeaderSize))) <= body);
     // One allocation for the whole image.
-    out.Reserve(out.Position() + body);
-    if (out.Write(file.data() + HeaderSize, delivered) != delivered)
+    if (converts)
+        out.Reserve(out.Position() + BitmapHeaderSize + body);
+    if (out.Write(bitmapHeader, BitmapHeaderSize) != BitmapHeaderSize || !converts)
         return 1;
-    // What a short body did not supply is zeros.
-    if (out.WriteZeros(body - delivered) != body - delivered)
-        return 1;
+    // The body goes straight into the output behind the header; what a short body did not supply is
+    // zeros.
+    char* to = out.WriteSpace(body);
+    const qint64 put = delivered > 0 ? readBody(to, delivered) : 0;
+    std::memset(to + put, 0, size_t(body - put));
     return 0;
+}
+} // namespace
+
+int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out)
+{
+    return toBitmapImage(file, file.size() - PackedPicture::HeaderSize, out, [file](char* to, qint64 count) {
+        std::memcpy(to, file.data() + PackedPicture::HeaderSize, size_t(count));
+        return count;
+    });
+}
+
+int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
+{
+    // The header first, then at most the body it gives, read straight into the output: the conversion
+    // uses no more of the file.
+    const TFileReader file(fileName);
+    char header[PackedPicture::HeaderSize];
+    const qint64 got = file.ReadAt(0, header, PackedPicture::HeaderSize);
+    return toBitmapImage(
+        QByteArrayView(header, got), file.Size() - PackedPicture::HeaderSize, out,
+        [&file](char* to, qint64 count) { return file.ReadAt(PackedPicture::HeaderSize, to, count); });
 }
 
 int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)
 {
-    // The header first, then at most the body it gives: the conversion uses no more of the file.
-    TMemoryStream copy;
-    copy.LoadFromFile(FileName, PackedPicture::HeaderSize);
-    if (copy.Size() == PackedPicture::HeaderSize) {
-        const qint64 body = PackedPicture::BodyLength(PackedPicture::ReadHeader(copy.Memory()));
-        if (body > 0 && body <= PackedPicture::LargestBody)
-            copy.LoadFromFile(FileName, PackedPicture::HeaderSize + body);
-    }
-    return PackedPictureToBitmapImage(QByteArrayView(copy.Memory()), *Stream);
+    return PackedPictureFileToBitmapImage(FileName, *Stream);
 }

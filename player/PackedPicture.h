@@ -3,6 +3,7 @@
 // a bitmap's colour table (if any) and pixel array. Conversion puts the 54 bytes of a bitmap's file and
 // information headers in front of the body; no pixel is touched.
 #include <QByteArrayView>
+#include <QString>
 #include <QtGlobal>
 
 class TMemoryStream;
@@ -32,3 +33,6 @@ qint64 BodyLength(const Header& header);
 // when the image was written, 1 when the conversion failed (out may then hold the 54 header bytes).
 // A growth failure of out raises its out-of-memory error.
 int PackedPictureToBitmapImage(QByteArrayView file, TMemoryStream& out);
+// The same for the file an entry text names: its header is read, then at most the body it gives,
+// straight into out behind the bitmap's headers. Throws what opening or reading the file throws.
+int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out);

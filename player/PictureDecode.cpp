@@ -1,9 +1,11 @@
 #include "player/PictureDecode.h"
 
+#include "platform/Errors.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
 #include "player/PackedPicture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -59,35 +61,18 @@ qint64 directRowBytes(const PackedPicture::Header& header, qint64 body, qint64 d
     const qint64 readerBytes = indexed ? rowBytes * header.height : qint64(header.width) * 4 * header.height;
     return readerBytes > DirectLimit ? 0 : rowBytes;
 }
-} // namespace
 
-int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode,
-                        const QImage& current)
+// The direct path once the header is known to be good: the picture's memory is obtained, the colour
+// table and the pixel rows are read into it by read(offset in the body, to, row bytes, rows, count),
+// which puts up to count bytes into rows laid out bottom-up from to and returns how many it put. Returns 0
+// with the picture in out, 1 when it failed after the old picture went, -1 when it failed before (the bitmap
+// path may then be tried). A large picture lets the old one go before its body is read, so that the two are
+// never held at once; a small one is read first, so that a read that fails leaves the old picture on show.
+template <typename ReadBody>
+int decodeDirect(const PackedPicture::Header& header, qint64 rowBytes, qint64 delivered, QImage& out,
+                 const std::function<void()>& beforeDecode, const QImage& current, ReadBody read)
 {
     using namespace PackedPicture;
-    const auto viaBitmap = [&] {
-        TMemoryStream image;
-        if (PackedPictureToBitmapImage(file, image) != 0)
-            return 1;
-        out = ReadBitmap(image.Memory());
-        if (beforeDecode)
-            beforeDecode();
-        return 0;
-    };
-    if (file.size() < HeaderSize)
-        return viaBitmap();
-    const Header header = ReadHeader(file);
-    const qint64 body = BodyLength(header);
-    if (body < 0 || body > LargestBody)
-        return viaBitmap();
-    const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
-    // The converter's rule for a short file: the recorded length must not promise more than the body.
-    if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
-        return 1;
-    const qint64 rowBytes = directRowBytes(header, body, delivered);
-    if (rowBytes == 0)
-        return viaBitmap();
-
     const bool indexed = header.paletteFlag != 0;
     const QImage::Format format = indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888;
     const size_t bytes = size_t(rowBytes) * size_t(header.height);
@@ -116,7 +101,7 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
     } else if (bytes >= PooledFrom) {
         auto* pixels = static_cast<uchar*>(std::malloc(bytes));
         if (!pixels)
-            return released ? 1 : viaBitmap();
+            return released ? 1 : -1;
         picture =
             QImage(pixels, header.width, header.height, qsizetype(rowBytes), format, releasePixels, pixels);
         pool.lent = pixels;
@@ -124,52 +109,110 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
         release();
     } else {
         picture = QImage(header.width, header.height, format);
-        if (picture.isNull() || picture.bytesPerLine() != rowBytes) {
-            if (released)
-                return 1;
-            return viaBitmap();
-        }
-        release();
+        if (picture.isNull() || picture.bytesPerLine() != rowBytes)
+            return released ? 1 : -1;
     }
 
-    // What the file holds of the body, and zeros for what it does not.
-    const char* source = file.data() + HeaderSize;
-    auto copyOut = [source, delivered](qint64 from, qint64 count, uchar* to) {
-        const qint64 have = std::clamp<qint64>(delivered - from, 0, count);
-        if (have > 0)
-            std::memcpy(to, source + from, size_t(have));
-        if (have < count)
-            std::memset(to + have, 0, size_t(count - have));
+    // What the file holds of the body, bottom-up in the file and top-down in the picture, and zeros
+    // for what it does not: the rest of the row it ends in, and every row above.
+    auto readOut = [&read, delivered](qint64 from, uchar* to, qint64 row, qint64 rows) {
+        const qint64 have = std::clamp<qint64>(delivered - from, 0, row * rows);
+        const qint64 put = have > 0 ? read(from, to, row, rows, have) : 0;
+        if (put == row * rows)
+            return;
+        const qint64 full = put / row, within = put % row;
+        uchar* partial = to + (rows - 1 - full) * row;
+        std::memset(partial + within, 0, size_t(row - within));
+        std::memset(to, 0, size_t(partial - to));
     };
     qint64 at = 0;
     if (indexed) {
         uchar table[ColourTableSize];
-        copyOut(0, ColourTableSize, table);
+        readOut(0, table, ColourTableSize, 1);
         QList<QRgb> colours(256);
         for (int i = 0; i < 256; ++i)
             colours[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]);
         picture.setColorTable(colours);
         at = ColourTableSize;
     }
-    // Bottom-up in the file, top-down in the picture.
-    for (int y = header.height - 1; y >= 0; --y, at += rowBytes)
-        copyOut(at, rowBytes, picture.scanLine(y));
+    readOut(at, picture.bits(), rowBytes, header.height);
+    release();
     out = std::move(picture);
     return 0;
 }
+} // namespace
 
-void LoadPackedFile(TMemoryStream& stream, const QString& fileName)
+int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode,
+                        const QImage& current)
 {
-    stream.LoadFromFile(fileName, PackedPicture::HeaderSize);
-    if (stream.Size() == PackedPicture::HeaderSize) {
-        const qint64 body = PackedPicture::BodyLength(PackedPicture::ReadHeader(stream.Memory()));
-        if (body > 0 && body <= PackedPicture::LargestBody)
-            stream.LoadFromFile(fileName, PackedPicture::HeaderSize + body);
-    }
+    using namespace PackedPicture;
+    const auto viaBitmap = [&] {
+        TMemoryStream image;
+        if (PackedPictureToBitmapImage(file, image) != 0)
+            return 1;
+        out = ReadBitmap(image.Memory());
+        if (beforeDecode)
+            beforeDecode();
+        return 0;
+    };
+    if (file.size() < HeaderSize)
+        return viaBitmap();
+    const Header header = ReadHeader(file);
+    const qint64 body = BodyLength(header);
+    if (body < 0 || body > LargestBody)
+        return viaBitmap();
+    const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
+    // The converter's rule for a short file: the recorded length must not promise more than the body.
+    if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+        return 1;
+    const qint64 rowBytes = directRowBytes(header, body, delivered);
+    if (rowBytes == 0)
+        return viaBitmap();
+    const char* source = file.data() + HeaderSize;
+    const int result = decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
+                                    [source](qint64 from, uchar* to, qint64 row, qint64 rows, qint64 count) {
+                                        for (qint64 done = 0, y = rows - 1; done < count; done += row, --y)
+                                            std::memcpy(to + y * row, source + from + done,
+                                                        size_t(std::min(row, count - done)));
+                                        return count;
+                                    });
+    return result < 0 ? viaBitmap() : result;
 }
 
-TMemoryStream& PackedFileBuffer()
+int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<void()>& beforeDecode,
+                      const QImage& current)
 {
-    static TMemoryStream buffer;
-    return buffer;
+    using namespace PackedPicture;
+    const TFileReader file(fileName);
+    char head[HeaderSize];
+    const qint64 got = file.ReadAt(0, head, HeaderSize);
+    const Header header = got == HeaderSize ? ReadHeader(QByteArrayView(head, HeaderSize)) : Header{};
+    const qint64 body = got == HeaderSize ? BodyLength(header) : -1;
+    if (body > 0 && body <= LargestBody) {
+        const qint64 delivered = std::min<qint64>(body, file.Size() - HeaderSize);
+        if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+            return 1;
+        if (const qint64 rowBytes = directRowBytes(header, body, delivered)) {
+            const int result =
+                decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
+                             [&file](qint64 from, uchar* to, qint64 row, qint64 rows, qint64 count) {
+                                 return file.ReadRowsBottomUp(HeaderSize + from, reinterpret_cast<char*>(to),
+                                                              row, rows, count);
+                             });
+            if (result >= 0)
+                return result;
+        }
+    }
+    // Any other picture goes the bitmap's way, from the bytes the converter would read: the header,
+    // then at most the body it gives.
+    const qint64 wanted =
+        std::min(file.Size(), HeaderSize + (body > 0 && body <= LargestBody ? body : qint64(0)));
+    QByteArray bytes;
+    try {
+        bytes = QByteArray(qsizetype(wanted), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    bytes.resize(qsizetype(file.ReadAt(0, bytes.data(), wanted)));
+    return DecodePackedPicture(QByteArrayView(bytes), out, beforeDecode, current);
 }

@@ -14,13 +14,10 @@ void TQWForm::PlaySelectedFile()
     const QString ext = EntryKindExtension(entry);
 
     if (ext == u".QWC" || ext == u".QWD") {
-        // The file goes into the one reused buffer; the old picture goes once the new one is sure.
-        TMemoryStream& file = PackedFileBuffer();
-        LoadPackedFile(file, entry);
+        // The file is read straight into the new picture; the old one goes once the new one is sure.
         QImage picture;
-        if (DecodePackedPicture(
-                QByteArrayView(file.Memory()), picture, [this] { Image1->ReleasePicture(); },
-                Image1->Picture()) != 0)
+        if (LoadPackedPicture(
+                entry, picture, [this] { Image1->ReleasePicture(); }, Image1->Picture()) != 0)
             return;
         Image1->SetPicture(std::move(picture));
     } else if (ext == u".bmp" || ext == u".BMP") {

@@ -7,6 +7,8 @@
 #include "platform/Drives.h"
 #include "platform/ImageDrives.h"
 #include "platform/Streams.h"
+#include "player/PackedPicture.h"
+#include "player/PictureDecode.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -299,6 +301,90 @@ private slots:
         TQWFormProbe::PlaySelectedFile(f);
         QVERIFY(f->MediaPlayer1->IsOpen());
         f->MediaPlayer1->Close();
+    }
+
+    // Last, since the images it attaches stay for the run. A picture on an image is read straight into
+    // its rows, through the image's sectors, and shows and converts as the same file in a folder does;
+    // so does one that goes the bitmap's way.
+    void picturesReadFromTheImageAsFromAFolder_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("shows"); // false: the bitmap reader refuses it, from either place
+        const auto pattern = [](qsizetype n) {
+            QByteArray b(n, '\0');
+            for (qsizetype i = 0; i < n; ++i)
+                b[i] = char((i * 13 + 5) & 0xFF);
+            return b;
+        };
+        const struct {
+            const char* row;
+            QByteArray file;
+            bool shows;
+        } pictures[] = {
+            {"24-bit 640x480, many sectors", packedPicture(640, 480, 0, pattern(640 * 480 * 3)), true},
+            {"24-bit 700x300, cut inside a row", packedPicture(700, 300, 0, pattern(300000)), true},
+            {"8-bit 1024x3, cut in the colour table", packedPicture(1024, 3, 1, pattern(1000)), true},
+            {"8-bit 4x4", picture(), true},
+            {"24-bit 5x3, the bitmap's way", packedPicture(5, 3, 0, pattern(45)), false},
+        };
+        int n = 0;
+        for (const char* container : {"iso", "raw"})
+            for (const auto& p : pictures)
+                QTest::addRow("%s: %s", container, p.row)
+                    << QString::fromLatin1(container) << QStringLiteral("P%1.QWC").arg(n++) << p.file
+                    << p.shows;
+    }
+    void picturesReadFromTheImageAsFromAFolder()
+    {
+        QFETCH(QString, container);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, shows);
+        const QString folder = path(QStringLiteral("pictures-") + name);
+        QVERIFY(QDir().mkpath(folder));
+        writeFile(folder + u'/' + name, file);
+        const QByteArray iso = DiscFixture::MakeIso(folder, {});
+        QVERIFY(!iso.isEmpty());
+        const QString image =
+            folder + (container == u"iso" ? QStringLiteral(".iso") : QStringLiteral(".bin"));
+        QVERIFY(DiscFixture::Write(image, container == u"iso" ? iso : DiscFixture::RawImage(iso, 1)));
+        const QString onImage =
+            EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + '/' + QFile::encodeName(name));
+        const QString inFolder = folder + u'/' + name;
+
+        // The picture, or the message of the error raised.
+        const auto show = [](const QString& entry, QImage& picture) {
+            try {
+                return QString::number(LoadPackedPicture(entry, picture));
+            } catch (const EError& e) {
+                return e.Message();
+            }
+        };
+        QImage fromImage, fromFolder;
+        QCOMPARE(show(onImage, fromImage), show(inFolder, fromFolder));
+        QCOMPARE(fromImage.format(), fromFolder.format());
+        QCOMPARE(fromImage, fromFolder);
+        QCOMPARE(fromFolder.isNull(), !shows);
+        TMemoryStream bitmapFromImage, bitmapFromFolder;
+        QCOMPARE(PackedPictureFileToBitmapImage(onImage, bitmapFromImage), 0);
+        QCOMPARE(PackedPictureFileToBitmapImage(inFolder, bitmapFromFolder), 0);
+        QCOMPARE(bitmapFromImage.Memory(), bitmapFromFolder.Memory());
+
+        // The image cut short inside the picture's data: its reads fail, and nothing is shown. (Only
+        // for the large pictures: a raw image's library keeps what it last read of a small one.)
+        if (file.size() < (qsizetype(256) << 10))
+            return;
+        ImageLocation where;
+        QVERIFY(LocateOnImage(BytesFromEntryText(onImage), where) && where.entry);
+        const qint64 dataStart = qint64(where.entry->lsn) * (container == u"iso" ? 2048 : 2352);
+        QVERIFY(::truncate(QFile::encodeName(image).constData(), dataStart + 100000) == 0);
+        QImage none;
+        QVERIFY_THROWS_EXCEPTION(EReadError, LoadPackedPicture(onImage, none));
+        QVERIFY(none.isNull());
+        TMemoryStream cut;
+        QVERIFY_THROWS_EXCEPTION(EReadError, PackedPictureFileToBitmapImage(onImage, cut));
     }
 };
 

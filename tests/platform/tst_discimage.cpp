@@ -239,6 +239,48 @@ private slots:
         QCOMPARE(folder, int(DiscImage::Root));
     }
 
+    // Positioned reads of a file's extent (showing reads a picture's rows this way): any offset, across
+    // sector boundaries, cut at the file's end; the same from 2048-byte and raw sectors.
+    void readsAtAnyOffset_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("count");
+        for (const char* container : {"iso", "raw1", "raw2"}) {
+            const QString c = QString::fromLatin1(container);
+            auto row = [&](const char* name, qint64 offset, qint64 count) {
+                QTest::addRow("%s: %s", container, name) << c << offset << count;
+            };
+            row("the first sector less one byte", 0, 2047);
+            row("one byte before a sector's end, three bytes", 2047, 3);
+            row("inside one sector", 100, 200);
+            row("from inside one sector into the fourth", 1000, 3 * 2048 + 5);
+            row("whole sectors from a sector's start", 4096, 8192);
+            row("a long run from an odd offset", 333, 299000);
+            row("up to the end", 299990, 10);
+            row("past the end", 299990, 100);
+            row("at the end", 300000, 10);
+            row("beyond the end", 400000, 10);
+            row("nothing", 5000, 0);
+        }
+    }
+    void readsAtAnyOffset()
+    {
+        QFETCH(QString, container);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, count);
+        const std::unique_ptr<DiscImage> image = open(write(m_plain, container, QStringLiteral("at")));
+        const DiscImageEntry* entry = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("/DATA/SND.QWV", entry, folder));
+        const QByteArray expected = m_files["DATA/SND.QWV"].mid(offset, count);
+        // A guard byte after the part asked for shows that nothing is written past what is delivered.
+        QByteArray got(qsizetype(count) + 1, '\xA5');
+        QCOMPARE(image->ReadAt(*entry, offset, got.data(), count), qint64(expected.size()));
+        QCOMPARE(got.left(expected.size()), expected);
+        QCOMPARE(got.at(expected.size()), '\xA5');
+    }
+
     // A data file cut short after the image was attached: the file's read fails, nothing past the end.
     void dataThatVanishedFailsTheRead()
     {

@@ -30,6 +30,23 @@ QByteArray pattern(qsizetype n)
         b[i] = char((i * 7 + 3) & 0xFF);
     return b;
 }
+// The outcome of a decode as a text: the picture's pixels, or the error raised.
+QString outcome(const std::function<QImage()>& decode)
+{
+    try {
+        const QImage image = decode();
+        if (image.isNull())
+            return QStringLiteral("null");
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        QString pixels = QStringLiteral("%1x%2:").arg(rgb.width()).arg(rgb.height());
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x)
+                pixels += QString::number(rgb.pixel(x, y), 16) + u' ';
+        return pixels;
+    } catch (const EError& e) {
+        return QStringLiteral("error ") + QString::fromLatin1(typeid(e).name());
+    }
+}
 } // namespace
 
 class TestPackedPicture : public QObject
@@ -89,6 +106,12 @@ private slots:
             << quint16(0) << 0u;
         QTest::newRow("24-bit 8x3") << 8 << 3 << 0u << qint64(72) << 0u << 0 << qint64(126) << 54u
                                     << quint16(24) << 72u;
+        QTest::newRow("24-bit 8x3, short body")
+            << 8 << 3 << 0u << qint64(40) << 0u << 0 << qint64(126) << 54u << quint16(24) << 72u;
+        QTest::newRow("24-bit 8x3, header only")
+            << 8 << 3 << 0u << qint64(0) << 0u << 0 << qint64(126) << 54u << quint16(24) << 72u;
+        QTest::newRow("8-bit 12x5, short colour table")
+            << 12 << 5 << 1u << qint64(600) << 0u << 0 << qint64(1138) << 1078u << quint16(8) << 60u;
         QTest::newRow("8-bit 12x5, short body")
             << 12 << 5 << 1u << qint64(1030) << 1084u << 0 << qint64(1138) << 1078u << quint16(8) << 60u;
         // Rows that need padding: the body is shorter than the bitmap's padded rows.
@@ -154,7 +177,8 @@ private slots:
         QCOMPARE(image.mid(54 + supplied), QByteArray(bodyLength - supplied, '\0'));
     }
 
-    // Showing decodes straight into the picture; it shows what the bitmap path shows, or fails alike.
+    // Showing decodes straight into the picture; it shows what the bitmap path shows, or fails alike,
+    // from the bytes and from the file.
     void decodeMatchesTheBitmapPath_data() { convert_data(); }
     void decodeMatchesTheBitmapPath()
     {
@@ -165,22 +189,6 @@ private slots:
         QFETCH(quint32, recorded);
         QFETCH(int, result);
         const QByteArray file = packedPicture(width, height, palette, pattern(bodyGiven), recorded);
-        // The outcome as a text: the picture's pixels, or the error raised.
-        auto outcome = [](const std::function<QImage()>& decode) -> QString {
-            try {
-                const QImage image = decode();
-                if (image.isNull())
-                    return QStringLiteral("null");
-                const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-                QString pixels = QStringLiteral("%1x%2:").arg(rgb.width()).arg(rgb.height());
-                for (int y = 0; y < rgb.height(); ++y)
-                    for (int x = 0; x < rgb.width(); ++x)
-                        pixels += QString::number(rgb.pixel(x, y), 16) + u' ';
-                return pixels;
-            } catch (const EError& e) {
-                return QStringLiteral("error ") + QString::fromLatin1(typeid(e).name());
-            }
-        };
         int viaBitmapResult = -1;
         const QString viaBitmap = outcome([&] {
             TMemoryStream out;
@@ -200,6 +208,83 @@ private slots:
             QCOMPARE(directResult, result);
         // The old picture goes only for a new one that is sure to come.
         QCOMPARE(released, directResult == 0 && !direct.startsWith(u"error"));
+
+        // The same file read from disk, straight into the picture's rows or behind the bitmap's
+        // headers, gives what the bytes give.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.QWC"));
+        writeFile(path, file);
+
+        TMemoryStream fromBytes, fromFile;
+        fromBytes.Write("head", 4);
+        fromFile.Write("head", 4);
+        QCOMPARE(PackedPictureToBitmapImage(file, fromBytes), result);
+        QCOMPARE(PackedPictureFileToBitmapImage(path, fromFile), result);
+        QCOMPARE(fromFile.Memory(), fromBytes.Memory());
+        QCOMPARE(fromFile.Position(), fromBytes.Position());
+
+        int fileResult = -1;
+        bool fileReleased = false;
+        const QString viaFile = outcome([&] {
+            QImage image;
+            fileResult = LoadPackedPicture(path, image, [&fileReleased] { fileReleased = true; });
+            return image;
+        });
+        QCOMPARE(viaFile, direct);
+        QCOMPARE(fileResult, directResult);
+        QCOMPARE(fileReleased, released);
+    }
+
+    // A picture too large for the allocator to reuse by itself: read from the file straight into its
+    // rows, taking over the memory of the one on show when it is of the same size, with the pixels of
+    // the bitmap path; a body cut short is zeros, and a file that cannot be opened leaves the picture
+    // on show.
+    void largePicturesFromFiles()
+    {
+        constexpr int Width = 4096, Height = 2800; // 34.4 MB of pixels
+        const qint64 body = qint64(Width) * Height * 3;
+        QTemporaryDir dir;
+        const QString whole = dir.filePath(QStringLiteral("whole.QWC"));
+        const QString cut = dir.filePath(QStringLiteral("cut.QWC"));
+        const QByteArray wholeFile = packedPicture(Width, Height, 0, pattern(body));
+        const QByteArray cutFile = packedPicture(Width, Height, 0, pattern(body / 2 + 5));
+        writeFile(whole, wholeFile);
+        writeFile(cut, cutFile);
+        auto viaBitmap = [](const QByteArray& file) {
+            TMemoryStream out;
+            if (PackedPictureToBitmapImage(file, out) != 0)
+                return QImage();
+            return ReadBitmap(out.Memory()).convertToFormat(QImage::Format_RGB32);
+        };
+
+        QImage shown;
+        QCOMPARE(LoadPackedPicture(whole, shown), 0);
+        QCOMPARE(shown.format(), QImage::Format_BGR888);
+        QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), viaBitmap(wholeFile));
+        const uchar* memory = shown.constBits();
+
+        QImage next;
+        int released = 0;
+        QCOMPARE(LoadPackedPicture(
+                     cut, next,
+                     [&] {
+                         ++released;
+                         shown = QImage();
+                     },
+                     shown),
+                 0);
+        QCOMPARE(released, 1);
+        QCOMPARE(next.constBits(), memory);
+        QCOMPARE(next.convertToFormat(QImage::Format_RGB32), viaBitmap(cutFile));
+        // The top rows come from the end of the body, which the file did not hold.
+        QCOMPARE(next.pixel(0, 0), qRgb(0, 0, 0));
+        QVERIFY(next.pixel(0, Height - 1) != qRgb(0, 0, 0));
+
+        shown = std::move(next);
+        QVERIFY_THROWS_EXCEPTION(EFOpenError, LoadPackedPicture(
+                                                  dir.filePath(QStringLiteral("none.QWC")), next,
+                                                  [&] { shown = QImage(); }, shown));
+        QCOMPARE(shown.size(), QSize(Width, Height));
     }
 
     void writesFromTheStreamPosition()
