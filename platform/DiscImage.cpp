@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -381,6 +382,9 @@ public:
     {
         if (qint64(lsn) + count > m_count)
             return false;
+        // The library's stream keeps one position and one buffer: a batch's reader and the window may
+        // read the same image at once, so they take turns.
+        const std::lock_guard lock(m_streamLock);
         // The library reads a run as if the sectors had no frame around them: one at a time.
         for (quint32 i = 0; i < count; ++i)
             if (iso9660_iso_seek_read(m_iso, out + qint64(i) * SectorBytes, lsn_t(lsn + i), 1) != SectorBytes)
@@ -391,6 +395,7 @@ public:
 private:
     iso9660_t* m_iso;
     quint32 m_count;
+    mutable std::mutex m_streamLock;
 };
 
 // The sectors of one track of a file that begins at an offset in it (a Nero image's data track, or a

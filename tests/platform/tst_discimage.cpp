@@ -6,7 +6,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -279,6 +281,38 @@ private slots:
         QCOMPARE(image->ReadAt(*entry, offset, got.data(), count), qint64(expected.size()));
         QCOMPARE(got.left(expected.size()), expected);
         QCOMPARE(got.at(expected.size()), '\xA5');
+    }
+
+    // A batch's reader and the window read the same image at once: each gets its own file's bytes.
+    void threadsReadOneImageAtOnce_data()
+    {
+        QTest::addColumn<QString>("container");
+        for (const char* container : {"iso", "raw1", "raw2"})
+            QTest::newRow(container) << QString::fromLatin1(container);
+    }
+    void threadsReadOneImageAtOnce()
+    {
+        QFETCH(QString, container);
+        const std::unique_ptr<DiscImage> image = open(write(m_plain, container, QStringLiteral("threads")));
+        const DiscImageEntry* sound = nullptr;
+        const DiscImageEntry* picture = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("/DATA/SND.QWV", sound, folder));
+        QVERIFY(image->Lookup("/PIC.QWC", picture, folder));
+        std::atomic<int> wrong{0};
+        auto reader = [&](const DiscImageEntry* entry, const QByteArray& expected) {
+            QByteArray got(777, '\0');
+            for (int round = 0; round < 2000; ++round) {
+                const qint64 at = (round * 1237) % (expected.size() - got.size());
+                if (image->ReadAt(*entry, at, got.data(), got.size()) != got.size() ||
+                    got != expected.mid(at, got.size()))
+                    ++wrong;
+            }
+        };
+        std::thread other(reader, picture, m_files["PIC.QWC"]);
+        reader(sound, m_files["DATA/SND.QWV"]);
+        other.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     // A data file cut short after the image was attached: the file's read fails, nothing past the end.
