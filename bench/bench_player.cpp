@@ -621,6 +621,17 @@ void imageRows()
     const QString image = dataRoot + QStringLiteral("/game.iso");
     QProcess::execute(QStringLiteral("genisoimage"),
                       {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    // genisoimage writes its image a sector at a time, which leaves it in the page cache in small
+    // pieces that are slower to copy out than those of a file written whole, as the folder's picture
+    // is. A user's image is a file copied or downloaded whole: write it once more so, and both sides
+    // read from files cached alike.
+    {
+        QFile made(image);
+        const QByteArray whole = made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+        made.close();
+        QFile::remove(image);
+        writeBytes(image, whole);
+    }
     const QString noMounts = dataRoot + QStringLiteral("/nomounts");
     writeBytes(noMounts, QByteArray());
     const QString fuseMount = dataRoot + QStringLiteral("/fuse");
