@@ -42,6 +42,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 QString dataRoot;
 std::map<std::string, double> medians; // benchmark name -> median real time in ms
+std::map<std::string, std::vector<double>> samples;
 
 void writeBytes(const QString& path, const QByteArray& bytes)
 {
@@ -261,7 +262,13 @@ public:
                                                            : run.time_unit == benchmark::kSecond     ? 1e3
                                                                                                      : 1.0);
             std::string name = run.run_name.function_name;
-            medians[name] = ms;
+            // A job registered once per round ("name#round") is taken as the median of its rounds.
+            name = name.substr(0, name.find('#'));
+            std::vector<double>& rounds = samples[name];
+            rounds.push_back(ms);
+            std::vector<double> sorted = rounds;
+            std::sort(sorted.begin(), sorted.end());
+            medians[name] = sorted[sorted.size() / 2];
             if (run.counters.count("drift_ms"))
                 medians[name + "/drift"] = run.counters.at("drift_ms");
         }
@@ -314,8 +321,12 @@ int main(int argc, char** argv)
         if (repetitions > 1)
             b->ReportAggregatesOnly(true);
     };
-    once(RegisterBenchmark("batch_bmp_2000", BM_BatchSave, false), 3);
-    once(RegisterBenchmark("batch_bmp_2000_floor", BM_BatchSaveFloor), 3);
+    // The BMP save and its floor take turns, so that a change in the machine's load falls on both.
+    for (int round = 0; round < 9; ++round) {
+        const std::string tag = std::string("#") + std::to_string(round);
+        once(RegisterBenchmark(("batch_bmp_2000" + tag).c_str(), BM_BatchSave, false), 1);
+        once(RegisterBenchmark(("batch_bmp_2000_floor" + tag).c_str(), BM_BatchSaveFloor), 1);
+    }
     once(RegisterBenchmark("batch_png_2000", BM_BatchSave, true), 3);
     once(RegisterBenchmark("batch_png_2000_convert", BM_ConvertToPngFloor), 1);
     once(RegisterBenchmark("render_wav", BM_Render), 3);

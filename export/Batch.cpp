@@ -5,6 +5,7 @@
 #include "platform/Drives.h"
 #include "platform/Errors.h"
 #include "platform/ImageDrives.h"
+#include "platform/Platform.h"
 #include "platform/Streams.h"
 #include "platform/Text.h"
 #include "platform/Texts.h"
@@ -76,6 +77,8 @@ QString WaveTargetOf(const QString& target)
 Plan MakePlan(const QStringList& entries, const QString& folder, const QString& root,
               const QString& destination, const Options& options)
 {
+    // The kind of every entry asks which drive it lies on: one reading of the mount table serves all.
+    const TMountSnapshot drivesNow;
     Plan plan;
     plan.destination = destination;
     const bool fold = FoldsCase(destination);
