@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace
@@ -151,10 +152,15 @@ QByteArray TPlatform::AttachImage(const QByteArray& imageFile)
 {
     const QByteArray file = realPath(imageFile);
     const QByteArray root = QByteArray(1, '\0') + file + QByteArray(1, '\0');
-    for (const Attached& a : m_images)
-        if (a.root == root)
-            return root;
+    {
+        const std::shared_lock look(m_imagesLock);
+        for (const Attached& a : m_images)
+            if (a.root == root)
+                return root;
+    }
+    // Reading the image's directory takes a while; readers go on meanwhile.
     std::unique_ptr<DiscImage> image = DiscImage::Open(file);
+    const std::unique_lock add(m_imagesLock);
     m_images.push_back({root, std::move(image)});
     m_roots.push_back(root);
     return root;
@@ -168,6 +174,7 @@ bool TPlatform::LocateOnImage(const QByteArray& path, ImageLocation& where) cons
     if (end < 0)
         return false;
     const QByteArrayView root = QByteArrayView(path).first(end + 1);
+    const std::shared_lock look(m_imagesLock);
     for (const Attached& a : m_images) {
         if (a.root != root)
             continue;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 class AudioBackend;
@@ -61,7 +62,10 @@ public:
     std::vector<MountEntry> MountTable() const;
 
     // ---- attached disc images and the current folder
+    // Attaching is the window's (or the command line's) work; locating is also done by a batch's
+    // readers while the window goes on, and may so meet an image being attached.
     QByteArray AttachImage(const QByteArray& imageFile);
+    // Only for the thread that attaches.
     const std::vector<QByteArray>& ImageRoots() const { return m_roots; }
     bool LocateOnImage(const QByteArray& path, ImageLocation& where) const;
     // The folder on an image that is the current folder; empty while the process's own one is.
@@ -81,7 +85,8 @@ private:
     std::unique_ptr<TMountTableSource> m_mounts;
     std::unique_ptr<TAudioSource> m_audio;
     std::unique_ptr<TBeeper> m_beeper;
-    std::vector<Attached> m_images;
+    std::vector<Attached> m_images; // under m_imagesLock
+    mutable std::shared_mutex m_imagesLock;
     std::vector<QByteArray> m_roots;
     QByteArray m_imageFolder;
     TPlatform* m_before = nullptr;

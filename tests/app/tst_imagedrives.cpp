@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QWheelEvent>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -306,6 +308,32 @@ private slots:
     // Last, since the images it attaches stay for the run. A picture on an image is read straight into
     // its rows, through the image's sectors, and shows and converts as the same file in a folder does;
     // so does one that goes the bitmap's way.
+    // A batch's readers find their files on an image while the window attaches another one.
+    void attachingWhileABatchReadsFromAnImage()
+    {
+        const QByteArray first = AttachImage(QFile::encodeName(m_cue));
+        const QByteArray entry = first + "/DATA/TUNE.QWM";
+        const QByteArray iso = DiscFixture::MakeIso(m_src, {});
+        QVERIFY(!iso.isEmpty());
+        std::atomic<bool> done{false};
+        std::atomic<int> missed{0};
+        std::thread reader([&] {
+            while (!done) {
+                ImageLocation where;
+                if (!LocateOnImage(entry, where) || !where.entry)
+                    ++missed;
+            }
+        });
+        for (int i = 0; i < 40; ++i) {
+            const QString image = path(QStringLiteral("more%1.iso").arg(i));
+            DiscFixture::Write(image, iso);
+            AttachImage(QFile::encodeName(image));
+        }
+        done = true;
+        reader.join();
+        QCOMPARE(missed.load(), 0);
+    }
+
     void picturesReadFromTheImageAsFromAFolder_data()
     {
         QTest::addColumn<QString>("container");
