@@ -103,8 +103,8 @@ void BM_BatchSave(benchmark::State& state, bool png)
 }
 
 // Every source read and the same number of bytes written, by as many threads as the batch uses. Each
-// file is written as any program must that never leaves a partial file under the name: into a
-// temporary file beside it, then renamed.
+// file is written as any program must that never leaves a partial file under the name, in the
+// cheapest such way: into a file of no name in the folder, then linked in under the name.
 void BM_BatchSaveFloor(benchmark::State& state)
 {
     const QByteArray src = QFile::encodeName(dataRoot + QStringLiteral("/batch/"));
@@ -118,19 +118,21 @@ void BM_BatchSaveFloor(benchmark::State& state)
         std::vector<std::thread> threads;
         for (int t = 0; t < QThread::idealThreadCount(); ++t)
             threads.emplace_back([&] {
+                QByteArray data; // one buffer for all the thread's files, read into again
                 for (int i = next++; i < batchNames.size(); i = next++) {
                     const QByteArray name = QFile::encodeName(batchNames[i]);
                     const int in = ::open((src + name).constData(), O_RDONLY);
                     const off_t size = ::lseek(in, 0, SEEK_END);
                     ::lseek(in, 0, SEEK_SET);
-                    QByteArray data(size + 22, Qt::Uninitialized);
+                    data.resize(size + 22);
                     benchmark::DoNotOptimize(::read(in, data.data(), size_t(size)));
                     ::close(in);
-                    QByteArray temp = out + name + ".XXXXXX";
-                    const int o = ::mkstemp(temp.data());
+                    const int o = ::open(out.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
                     benchmark::DoNotOptimize(::write(o, data.constData(), size_t(data.size())));
+                    char self[40];
+                    std::snprintf(self, sizeof self, "/proc/self/fd/%d", o);
+                    ::linkat(AT_FDCWD, self, AT_FDCWD, (out + name).constData(), AT_SYMLINK_FOLLOW);
                     ::close(o);
-                    ::rename(temp.constData(), (out + name).constData());
                 }
             });
         for (std::thread& t : threads)

@@ -210,6 +210,19 @@ struct Runner::State {
     };
     std::deque<Loaded> queue;
     size_t capacity = 2;
+    // Buffers of files written, read into again: a fresh one for every file would come from the
+    // system and fault in page by page, which costs more than the copy into it. There are never more
+    // than the files in flight, and none very large is kept.
+    std::vector<QByteArray> spare;
+    static constexpr qsizetype LargestSpare = 64 << 20;
+    void giveBack(QByteArray& bytes)
+    {
+        if (!bytes.isDetached() || bytes.capacity() > LargestSpare)
+            return;
+        std::lock_guard lock(mutex);
+        if (spare.size() < capacity + size_t(jobs) + 8)
+            spare.push_back(std::move(bytes));
+    }
     int readersLeft = 0;
     bool stop = false;
     std::vector<std::thread> threads;
@@ -239,6 +252,23 @@ struct Runner::State {
         std::atomic<size_t> next{0};
     };
     std::vector<std::unique_ptr<Medium>> media;
+    // Media that the workers read themselves, each the file it then writes: all but optical discs.
+    std::vector<Medium*> direct;
+    // The next item of a medium read by the workers, taken under the lock; false when none is left.
+    bool takeDirect(size_t& index)
+    {
+        for (Medium* medium : direct)
+            if (medium->next < medium->indexes.size()) {
+                index = medium->indexes[medium->next++];
+                return true;
+            }
+        return false;
+    }
+    bool directLeft() const
+    {
+        return std::any_of(direct.begin(), direct.end(),
+                           [](const Medium* m) { return m->next < m->indexes.size(); });
+    }
     bool load(const Item& item, Loaded& loaded);
     void read(Medium& medium);
     void work();
@@ -251,6 +281,7 @@ bool Runner::State::load(const Item& item, Loaded& loaded)
 {
     try {
         TMemoryStream stream;
+        stream.ReuseBuffer(std::move(loaded.bytes));
         if (item.job == Job::Picture && options.pictures == Pictures::Bmp) {
             if (PackedPictureFileToBitmapImage(item.source, stream) != 0) {
                 fail(item, ConversionFailedText);
@@ -284,8 +315,16 @@ void Runner::State::read(Medium& medium)
             progress.current = std::move(current);
         }
         Loaded loaded{index, {}};
+        {
+            std::lock_guard lock(mutex);
+            if (!spare.empty()) {
+                loaded.bytes = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
         // A music piece saved and rendered is read once for both.
         if (item.job == Job::Music && item.source == lastSource) {
+            giveBack(loaded.bytes);
             loaded.bytes = lastBytes;
         } else {
             lastSource.clear();
@@ -310,16 +349,31 @@ void Runner::State::work()
 {
     for (;;) {
         Loaded next;
+        bool toRead = false;
         {
             std::unique_lock lock(mutex);
-            notEmpty.wait(lock, [this] { return stop || !queue.empty() || readersLeft == 0; });
-            if (stop || queue.empty())
+            notEmpty.wait(lock,
+                          [this] { return stop || !queue.empty() || readersLeft == 0 || directLeft(); });
+            if (stop)
                 break;
-            next = std::move(queue.front());
-            queue.pop_front();
-            notFull.notify_one();
+            if (!queue.empty()) {
+                next = std::move(queue.front());
+                queue.pop_front();
+                notFull.notify_one();
+            } else if (takeDirect(next.index)) {
+                toRead = true;
+                progress.current = DisplayTextOf(plan.items[next.index].source);
+                if (!spare.empty()) {
+                    next.bytes = std::move(spare.back());
+                    spare.pop_back();
+                }
+            } else {
+                break;
+            }
         }
         const Item& item = plan.items[next.index];
+        if (toRead && !load(item, next))
+            continue;
         QString kept;
         QByteArray out;
         if (next.converted) {
@@ -331,7 +385,8 @@ void Runner::State::work()
                 fail(item, e.Message());
                 continue;
             }
-            next.bytes.clear();
+            giveBack(next.bytes);
+            next.bytes = QByteArray();
         }
         Item written = item;
         if (!kept.isEmpty()) {
@@ -340,6 +395,7 @@ void Runner::State::work()
             result.keptAsWave.append(DisplayTextOf(item.source) + QStringLiteral(": ") + kept);
         }
         save(written, out, kept.isEmpty());
+        giveBack(out);
     }
 }
 
@@ -348,9 +404,6 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
     QString target = item.target;
     const QString base = plan.destination + u'/';
     bool renamed = false;
-    // The planned name is looked up before the lock is taken: a look-up under it would make every
-    // worker wait for every other's.
-    const bool plannedExists = QFileInfo::exists(base + target);
     {
         std::lock_guard lock(mutex);
         // A name the plan did not give (a wave kept as WAV) may be another entry's: it is numbered.
@@ -360,22 +413,9 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                 target = numberedName(original, n);
             renamed = true;
         }
-        if (target == item.target ? plannedExists : QFileInfo::exists(base + target)) {
-            if (options.existing == Existing::Skip) {
-                ++result.skipped;
-                finishOne(item, SkippedLine.arg(target));
-                return;
-            }
-            if (options.existing == Existing::Rename) {
-                const QString original = target;
-                for (int n = 2; QFileInfo::exists(base + target) || claimed.contains(target); ++n)
-                    target = numberedName(original, n);
-                renamed = true;
-            }
-        }
         claimed.insert(target);
     }
-    const QString path = base + target;
+    QString path = base + target;
     const QString parent = QFileInfo(path).absolutePath();
     try {
         // Each folder is made once: making one that exists still locks the folder above it.
@@ -390,8 +430,43 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
             std::lock_guard lock(mutex);
             madeFolders.insert(parent);
         }
-        SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
+        QString original; // the name numbered, once it is found taken
+        int number = 1;
+        // The name is not looked at first: the new file takes it only if it is free, and what is in
+        // the way is known from that. Looking first would cost every file a search of the folder.
+        while (!SaveBytesToNewFile(bytes, path)) {
+            if (options.existing == Existing::Skip) {
+                std::lock_guard lock(mutex);
+                ++result.skipped;
+                finishOne(item, SkippedLine.arg(target));
+                return;
+            }
+            if (options.existing == Existing::Replace) {
+                SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
+                break;
+            }
+            // Renamed: the next number that no other entry has, tried in turn.
+            {
+                std::lock_guard lock(mutex);
+                if (original.isEmpty())
+                    original = target;
+                do
+                    target = numberedName(original, ++number);
+                while (claimed.contains(target));
+                claimed.insert(target);
+            }
+            renamed = true;
+            path = base + target;
+        }
     } catch (const EError& e) {
+        // The new file is written before its name is taken: one that cannot be written (the disk
+        // full) would still have been skipped.
+        if (options.existing == Existing::Skip && QFileInfo::exists(path)) {
+            std::lock_guard lock(mutex);
+            ++result.skipped;
+            finishOne(item, SkippedLine.arg(target));
+            return;
+        }
         struct statvfs fs {
         };
         const bool full = ::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
@@ -456,14 +531,18 @@ void Runner::Start()
         if (AudioConverter* converter = LoadAudioConverter(why))
             converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
     }
-    // A disc read by several threads at once thrashes: one reader each. Other media take a few.
-    std::vector<std::pair<State::Medium*, int>> readers;
+    // A disc read by several threads at once thrashes: it has a reader of its own, which the workers
+    // take the files from. Other media are read by the workers themselves, each file by the worker
+    // that writes it, with nothing handed between threads.
+    std::vector<State::Medium*> readers;
     for (const auto& medium : s.media) {
         const QString first = s.plan.items[medium->indexes.front()].source;
-        const int count = IsOnOpticalDrive(BytesFromEntryText(first)) ? 1 : std::min(4, s.jobs);
-        readers.emplace_back(medium.get(), count);
-        s.readersLeft += count;
+        if (IsOnOpticalDrive(BytesFromEntryText(first)))
+            readers.push_back(medium.get());
+        else
+            s.direct.push_back(medium.get());
     }
+    s.readersLeft = int(readers.size());
     // Left to itself, the batch runs as many threads as there are cores, the readers included: more
     // only take turns on them, and the files they hold wait the longer to be written.
     if (s.options.jobs <= 0) {
@@ -472,12 +551,11 @@ void Runner::Start()
         s.capacity = size_t(s.jobs) * 2;
     }
     s.running = s.readersLeft + s.jobs;
-    for (const auto& [medium, count] : readers)
-        for (int r = 0; r < count; ++r)
-            s.threads.emplace_back([&s, m = medium] {
-                s.read(*m);
-                --s.running;
-            });
+    for (State::Medium* medium : readers)
+        s.threads.emplace_back([&s, medium] {
+            s.read(*medium);
+            --s.running;
+        });
     for (int i = 0; i < s.jobs; ++i)
         s.threads.emplace_back([&s] {
             s.work();

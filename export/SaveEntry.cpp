@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -108,7 +109,93 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
         throw EWriteError();
     }
 }
+// Writes the bytes into a file of no name in the target's folder and links it in under the name,
+// which fails if the name is taken. One change to the folder and no temporary name: the cheapest
+// save there is where the file system has such files. Unsupported where it has not, or where the
+// link cannot be made by the process's own descriptor path.
+enum class NewFile { Saved, Taken, Unsupported };
+NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    // The mode asked for is narrowed by the process's mask, as for any new file.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NewFile::Unsupported;
+    if (!writeAll(fd, data)) {
+        ::close(fd);
+        throw EWriteError();
+    }
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const bool linked = ::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const int linkError = errno;
+    const bool closed = ::close(fd) == 0;
+    if (linked) {
+        if (!closed) {
+            ::unlink(target.constData());
+            throw EWriteError();
+        }
+        return NewFile::Saved;
+    }
+    if (linkError == EEXIST)
+        return NewFile::Taken;
+    return NewFile::Unsupported;
+}
 } // namespace
+
+bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    switch (way == NewFileWay::Best ? saveUnnamedThenLink(data, target) : NewFile::Unsupported) {
+    case NewFile::Saved:
+        return true;
+    case NewFile::Taken:
+        return false;
+    case NewFile::Unsupported:
+        break;
+    }
+    // A temporary file beside the target, renamed into place only if the name is still free.
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        struct stat st {
+        };
+        if (::lstat(target.constData(), &st) == 0)
+            return false;
+        throw EFCreateError(fileName);
+    }
+    ::fchmod(fd, 0666 & ~processUmask());
+    const bool written = writeAll(fd, data);
+    if (::close(fd) != 0 || !written) {
+        ::unlink(temp.constData());
+        throw EWriteError();
+    }
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // No such rename here: a hard link is as safe, and where there are none either, the name is
+        // looked at just before.
+        if (::link(temp.constData(), target.constData()) == 0) {
+            ::unlink(temp.constData());
+            return true;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            struct stat st {
+            };
+            if (::lstat(target.constData(), &st) == 0)
+                error = EEXIST;
+            else if (::rename(temp.constData(), target.constData()) == 0)
+                return true;
+        }
+    }
+    ::unlink(temp.constData());
+    if (error == EEXIST)
+        return false;
+    throw EWriteError();
+}
 
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
 {

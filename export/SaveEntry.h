@@ -21,3 +21,12 @@ QString DefaultSaveName(const QString& entry, ExportKind kind);
 // once and reaches the disk with the system's own write-back, which saves a disk flush per file.
 enum class SaveSync { EachFile, NewFilesLater };
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);
+
+// Saves the bytes under a name that nothing has yet, for a batch of many new files. The file appears
+// under the name only once every byte is written, and reaches the disk with the system's own
+// write-back. Nothing is ever replaced: false, leaving nothing behind, when the name is taken (by a
+// file, a link, a folder or anything else). Throws the create error naming the path, or the write
+// error. Where the file system has files of no name, the file is one until it is linked in under the
+// name; elsewhere, or with TemporaryName, it is written under a temporary name beside the target.
+enum class NewFileWay { Best, TemporaryName };
+bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way = NewFileWay::Best);

@@ -215,6 +215,16 @@ QByteArray TMemoryStream::TakeMemory()
     return taken;
 }
 
+void TMemoryStream::ReuseBuffer(QByteArray buffer)
+{
+    if (buffer.isDetached())
+        buffer.truncate(0);
+    else
+        buffer = QByteArray();
+    m_data = std::move(buffer);
+    m_position = 0;
+}
+
 void TMemoryStream::Clear()
 {
     m_data = QByteArray();

@@ -74,6 +74,9 @@ public:
                       TBeyondBound beyond = TBeyondBound::Truncate);
     // Takes the content without copying; the stream is empty afterwards.
     QByteArray TakeMemory();
+    // Empties the stream into the given buffer, whose room is kept: reading into memory that is
+    // already the process's saves faulting in fresh pages.
+    void ReuseBuffer(QByteArray buffer);
     void Clear();
 
 private:

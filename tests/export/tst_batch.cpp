@@ -371,6 +371,70 @@ private slots:
                  setUp == QStringLiteral("link") ? 2 : 1); // no temporary file left
     }
 
+    // Either way, a new file appears whole under a free name and takes no name that is in use.
+    void aNewFileTakesOnlyAFreeName_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("inTheWay");
+        for (const char* inTheWay : {"nothing", "a file", "a link", "a dangling link", "a folder"}) {
+            QTest::addRow("no name first, %s", inTheWay)
+                << int(NewFileWay::Best) << QString::fromLatin1(inTheWay);
+            QTest::addRow("temporary name, %s", inTheWay)
+                << int(NewFileWay::TemporaryName) << QString::fromLatin1(inTheWay);
+        }
+    }
+    void aNewFileTakesOnlyAFreeName()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, inTheWay);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("t.bmp"));
+        const QString other = dir.filePath(QStringLiteral("other.bmp"));
+        const QByteArray targetBytes = QFile::encodeName(target);
+        if (inTheWay == QStringLiteral("a file")) {
+            writeFile(target, "old");
+        } else if (inTheWay == QStringLiteral("a link")) {
+            writeFile(other, "old");
+            QVERIFY(QFile::link(other, target));
+        } else if (inTheWay == QStringLiteral("a dangling link")) {
+            QVERIFY(QFile::link(other, target));
+        } else if (inTheWay == QStringLiteral("a folder")) {
+            QVERIFY(QDir().mkdir(target));
+        }
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QByteArray bytes(300000, 'n');
+        const bool saved = SaveBytesToNewFile(bytes, target, NewFileWay(way));
+        QCOMPARE(saved, inTheWay == QStringLiteral("nothing"));
+        const QStringList after =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        struct stat st {
+        };
+        QCOMPARE(::lstat(targetBytes.constData(), &st), 0);
+        if (saved) {
+            QCOMPARE(after, QStringList({QStringLiteral("t.bmp")})); // no temporary file left
+            QCOMPARE(readFile(target), bytes);
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+        } else {
+            QCOMPARE(after, before);
+            if (inTheWay == QStringLiteral("a file") || inTheWay == QStringLiteral("a link"))
+                QCOMPARE(readFile(target), QByteArray("old"));
+            QCOMPARE(S_ISLNK(st.st_mode), inTheWay.contains(QStringLiteral("link")));
+            QVERIFY(!QFileInfo::exists(other) || readFile(other) == QByteArray("old"));
+        }
+    }
+
+    void aNewFileInAFolderThatIsNotThereIsACreateError()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("gone/t.bmp"));
+        for (NewFileWay way : {NewFileWay::Best, NewFileWay::TemporaryName})
+            QVERIFY_THROWS_EXCEPTION(EFCreateError, SaveBytesToNewFile("bytes", target, way));
+        QVERIFY(QDir(dir.path()).isEmpty());
+    }
+
     void collidingNamesAreNumbered()
     {
         QTemporaryDir src, out;
@@ -403,35 +467,40 @@ private slots:
     void existingTargets_data()
     {
         QTest::addColumn<int>("policy");
-        QTest::addColumn<QByteArray>("kept");
+        QTest::addColumn<QStringList>("before"); // files there already, each holding "old"
         QTest::addColumn<QStringList>("files");
-        QTest::addColumn<int>("saved");
-        QTest::newRow("skip") << int(Batch::Existing::Skip) << QByteArray("old")
-                              << QStringList{QStringLiteral("s.wav")} << 0;
-        QTest::newRow("replace") << int(Batch::Existing::Replace) << QByteArray("RIFFnew")
-                                 << QStringList{QStringLiteral("s.wav")} << 1;
-        QTest::newRow("keep both") << int(Batch::Existing::Rename) << QByteArray("old")
-                                   << QStringList{QStringLiteral("s (2).wav"), QStringLiteral("s.wav")} << 1;
+        QTest::addColumn<QString>("newAt"); // where the new bytes are, if anywhere
+        const QString s = QStringLiteral("s.wav"), s2 = QStringLiteral("s (2).wav"),
+                      s3 = QStringLiteral("s (3).wav");
+        QTest::newRow("skip") << int(Batch::Existing::Skip) << QStringList{s} << QStringList{s} << QString();
+        QTest::newRow("replace") << int(Batch::Existing::Replace) << QStringList{s} << QStringList{s} << s;
+        QTest::newRow("keep both") << int(Batch::Existing::Rename) << QStringList{s} << QStringList{s2, s}
+                                   << s2;
+        QTest::newRow("keep both, the next number taken too")
+            << int(Batch::Existing::Rename) << QStringList{s, s2} << QStringList{s2, s3, s} << s3;
+        QTest::newRow("skip a folder of the name")
+            << int(Batch::Existing::Skip) << QStringList{s + u'/'} << QStringList{} << QString();
     }
     void existingTargets()
     {
         QFETCH(int, policy);
-        QFETCH(QByteArray, kept);
+        QFETCH(QStringList, before);
         QFETCH(QStringList, files);
-        QFETCH(int, saved);
+        QFETCH(QString, newAt);
         QTemporaryDir src, out;
         writeFile(src.filePath(QStringLiteral("s.QWV")), "RIFFnew");
-        writeFile(out.filePath(QStringLiteral("s.wav")), "old");
+        for (const QString& name : before)
+            name.endsWith(u'/') ? void(QDir().mkpath(out.filePath(name)))
+                                : writeFile(out.filePath(name), "old");
         Batch::Options o;
         o.existing = Batch::Existing(policy);
         const Batch::Result r = Batch::RunPlan(planOf(src, {QStringLiteral("s.QWV")}, out.path(), o), o);
-        QCOMPARE(r.saved, saved);
-        QCOMPARE(r.skipped, 1 - saved);
+        QCOMPARE(r.saved, newAt.isEmpty() ? 0 : 1);
+        QCOMPARE(r.skipped, newAt.isEmpty() ? 1 : 0);
         QCOMPARE(r.renamed.size(), Batch::Existing(policy) == Batch::Existing::Rename ? 1 : 0);
-        QCOMPARE(readFile(out.filePath(QStringLiteral("s.wav"))), kept);
         QCOMPARE(tree(out.path()), files);
-        if (files.size() == 2)
-            QCOMPARE(readFile(out.filePath(QStringLiteral("s (2).wav"))), QByteArray("RIFFnew"));
+        for (const QString& name : files)
+            QCOMPARE(readFile(out.filePath(name)), name == newAt ? QByteArray("RIFFnew") : QByteArray("old"));
     }
 
     void aFailingFileInTheMiddleIsReportedAndTheBatchGoesOn()
@@ -492,6 +561,31 @@ private slots:
         for (const Batch::Failure& f : r.failed)
             full += f.reason == QStringLiteral("保存先のディスクがいっぱいです");
         QVERIFY(full >= 1);
+    }
+
+    // Saving the list again onto a full disk skips what is there already: nothing is reported failed.
+    void aFullDiskStillSkipsWhatIsThere()
+    {
+        QTemporaryDir src, out;
+        const QString point = out.filePath(QStringLiteral("small"));
+        QDir().mkpath(point);
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
+            QSKIP("a small file system cannot be mounted here");
+        writeFile(src.filePath(QStringLiteral("w.QWV")), QByteArray(40000, 'w'));
+        writeFile(point + QStringLiteral("/w.wav"), "old");
+        writeFile(point + QStringLiteral("/filler"), QByteArray(56000, 'f'));
+        Batch::Options o;
+        const Batch::Result r = Batch::RunPlan(planOf(src, {QStringLiteral("w.QWV")}, point, o), o);
+        const QByteArray kept = readFile(point + QStringLiteral("/w.wav"));
+        const QStringList left = tree(point);
+        QProcess::execute(QStringLiteral("umount"), {point});
+        QCOMPARE(r.skipped, 1);
+        QVERIFY(r.failed.isEmpty());
+        QVERIFY(!r.diskFull);
+        QCOMPARE(kept, QByteArray("old"));
+        QCOMPARE(left, QStringList({QStringLiteral("filler"), QStringLiteral("w.wav")}));
     }
 
     void cancelInTheMiddleLeavesOnlyCompleteFiles()
