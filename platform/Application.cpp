@@ -75,6 +75,8 @@ TApplication::~TApplication()
 
 void TApplication::Terminate()
 {
+    if (m_fontsAhead.joinable())
+        m_fontsAhead.join();
     m_mainForm.reset();
     if (m_translator)
         QApplication::removeTranslator(m_translator.get());
@@ -87,6 +89,11 @@ void TApplication::Initialize(int& argc, char** argv)
     if (!QApplication::instance())
         m_ownedApp = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+
+    // The font database reads fontconfig's files, some ten milliseconds, while the window is being
+    // made: it may be used from any thread, and the first text measured waits for it.
+    if (!m_fontsAhead.joinable())
+        m_fontsAhead = std::thread([] { QFontDatabase::families(); });
 
     // Every text the user sees is Japanese, Qt's own texts included, whatever the user's locale.
     QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));

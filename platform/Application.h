@@ -6,6 +6,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <thread>
 
 class QApplication;
 class QWidget;
@@ -22,6 +23,7 @@ public:
     TApplication& operator=(const TApplication&) = delete;
 
     // Creates the Qt application (unless one exists), loads Qt's Japanese texts and the window font.
+    // The font database is read meanwhile on a thread of its own, while the window is being made.
     void Initialize(int& argc, char** argv);
 
     // Creates the main form (destroying one made before); its OnCreate runs through the guard before
@@ -64,6 +66,7 @@ public:
 private:
     std::unique_ptr<QApplication> m_ownedApp;
     std::unique_ptr<QTranslator> m_translator;
+    std::thread m_fontsAhead;
     std::unique_ptr<QWidget> m_mainForm;
 };
 
