@@ -588,6 +588,66 @@ private slots:
         QCOMPARE(left, QStringList({QStringLiteral("filler"), QStringLiteral("w.wav")}));
     }
 
+    // A disc in an optical drive is read by a reader of its own that hands the files on; other media
+    // are read by the workers themselves. Both save every kind, report a file that cannot be read and
+    // go on, and count each file once.
+    void eachMediumIsReadOnce_data()
+    {
+        QTest::addColumn<bool>("optical");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("folder, one worker") << false << 1;
+        QTest::newRow("folder, many workers") << false << 0;
+        QTest::newRow("disc, one worker") << true << 1;
+        QTest::newRow("disc, many workers") << true << 0;
+    }
+    void eachMediumIsReadOnce()
+    {
+        QFETCH(bool, optical);
+        QFETCH(int, jobs);
+        QTemporaryDir src, out;
+        QStringList names;
+        QStringList expected;
+        for (int i = 0; i < 40; ++i) {
+            const QString stem = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+            if (i % 4 == 0) {
+                names << stem + QStringLiteral(".QWC");
+                writeFile(src.filePath(names.last()), palette8(8 + i, 3));
+                expected << stem + QStringLiteral(".bmp");
+            } else if (i % 4 == 1) {
+                names << stem + QStringLiteral(".QWD");
+                writeFile(src.filePath(names.last()), rgb24(5 + i, 4));
+                expected << stem + QStringLiteral(".bmp");
+            } else if (i % 4 == 2) {
+                names << stem + QStringLiteral(".QWV");
+                writeFile(src.filePath(names.last()), "RIFF" + stem.toLatin1());
+                expected << stem + QStringLiteral(".wav");
+            } else {
+                names << stem + QStringLiteral(".QWM");
+                writeFile(src.filePath(names.last()), midiPiece(1 + i % 3));
+                expected << stem + QStringLiteral(".mid");
+            }
+        }
+        names.insert(17, QStringLiteral("gone.QWV")); // listed, but not there when it is read
+        testPlatform().setMountTable(
+            optical ? QFile::encodeName(QStringLiteral("/dev/sr0 %1 iso9660 ro 0 0\n").arg(src.path()))
+                    : QByteArray());
+        Batch::Options o;
+        o.jobs = jobs;
+        Batch::Runner runner(planOf(src, names, out.path(), o), o);
+        runner.Start();
+        const Batch::Result r = runner.TakeResult();
+        testPlatform().setMountTable(QByteArray());
+        QCOMPARE(r.saved, 40);
+        QCOMPARE(r.failed.size(), 1);
+        QCOMPARE(runner.Snapshot().done, 41);
+        QCOMPARE(tree(out.path()), expected);
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray source = readFile(src.filePath(names[i < 17 ? i : i + 1]));
+            const QByteArray saved = readFile(out.filePath(expected[i]));
+            QCOMPARE(saved, expected[i].endsWith(QStringLiteral(".bmp")) ? bitmapOf(source) : source);
+        }
+    }
+
     void cancelInTheMiddleLeavesOnlyCompleteFiles()
     {
         QTemporaryDir src, out;
