@@ -469,8 +469,11 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         }
         struct statvfs fs {
         };
-        const bool full = ::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
-                          qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096;
+        // A failed write tells whether the disk was full. Where a file could not even be made, the
+        // room left on the disk tells.
+        const bool full = dynamic_cast<const EDiskFull*>(&e) ||
+                          (::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
+                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096);
         std::lock_guard lock(mutex);
         const QString reason = full ? DiskFullText : e.Message();
         result.failed.append({DisplayTextOf(item.source), reason});

@@ -45,18 +45,37 @@ QString DefaultSaveName(const QString& entry, ExportKind kind)
 
 namespace
 {
-// Writes all of data to fd; false on an error.
+// Writes all of data to fd; false on an error, with errno telling it.
 bool writeAll(int fd, const QByteArray& data)
 {
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
         if (n < 0 && errno == EINTR)
             continue;
+        if (n == 0)
+            errno = ENOSPC;
         if (n <= 0)
             return false;
         done += n;
     }
     return true;
+}
+
+// The write error for a failure with this error number: one for want of room tells so.
+[[noreturn]] void throwWriteError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        throw EDiskFull();
+    throw EWriteError();
+}
+
+// Writes all of data to fd and closes it; the error number of what failed, or 0.
+int writeAndClose(int fd, const QByteArray& data)
+{
+    int error = writeAll(fd, data) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
 }
 
 // The process's file mode mask. It is read from the system's status file, since asking umask() means
@@ -97,16 +116,19 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
         const int direct = ::open(targetBytes.constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
         if (direct < 0)
             throw EFCreateError(fileName);
-        const bool written = writeAll(direct, data);
-        if (::close(direct) != 0 || !written)
-            throw EWriteError();
+        if (const int error = writeAndClose(direct, data); error != 0)
+            throwWriteError(error);
         return;
     }
     ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
-    const bool written = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0);
-    if (::close(fd) != 0 || !written || ::rename(temp.constData(), targetBytes.constData()) != 0) {
+    int error = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), targetBytes.constData()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(temp.constData());
-        throw EWriteError();
+        throwWriteError(error);
     }
 }
 // Writes the bytes into a file of no name in the target's folder and links it in under the name,
@@ -123,18 +145,19 @@ NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
     if (fd < 0)
         return NewFile::Unsupported;
     if (!writeAll(fd, data)) {
+        const int error = errno;
         ::close(fd);
-        throw EWriteError();
+        throwWriteError(error);
     }
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
     const bool linked = ::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
     const int linkError = errno;
-    const bool closed = ::close(fd) == 0;
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
     if (linked) {
-        if (!closed) {
+        if (closeError != 0) {
             ::unlink(target.constData());
-            throw EWriteError();
+            throwWriteError(closeError);
         }
         return NewFile::Saved;
     }
@@ -166,10 +189,9 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
         throw EFCreateError(fileName);
     }
     ::fchmod(fd, 0666 & ~processUmask());
-    const bool written = writeAll(fd, data);
-    if (::close(fd) != 0 || !written) {
+    if (const int error = writeAndClose(fd, data); error != 0) {
         ::unlink(temp.constData());
-        throw EWriteError();
+        throwWriteError(error);
     }
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;

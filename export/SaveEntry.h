@@ -1,5 +1,7 @@
 #pragma once
 // Saving the selected game file as a standard file.
+#include "platform/Errors.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -20,6 +22,10 @@ QString DefaultSaveName(const QString& entry, ExportKind kind);
 // many files) only a file that replaces another is flushed first; a new file is renamed into place at
 // once and reaches the disk with the system's own write-back, which saves a disk flush per file.
 enum class SaveSync { EachFile, NewFilesLater };
+// The write error of a save that found no room on the disk (or in the user's quota).
+class EDiskFull : public EWriteError
+{
+};
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);
 
 // Saves the bytes under a name that nothing has yet, for a batch of many new files. The file appears

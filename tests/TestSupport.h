@@ -262,6 +262,33 @@ inline QByteArray picture24(int width, int height)
     return packedPicture(width, height, 0, body);
 }
 
+// A small tmpfs mounted on a folder for the life of the object: a disk that fills up. Not mounted
+// where this user may not mount.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString& mountPoint, const QString& size) : m_point(mountPoint)
+    {
+        QDir().mkpath(mountPoint);
+        m_mounted =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), mountPoint}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_point});
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_point;
+    bool m_mounted = false;
+};
+
 // Mounts a disc image with fuseiso for the life of the object.
 class ImageMount
 {

@@ -530,10 +530,8 @@ private slots:
     {
         QTemporaryDir src, out;
         const QString point = out.filePath(QStringLiteral("small"));
-        QDir().mkpath(point);
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=256k"), QStringLiteral("tmpfs"), point}) != 0)
+        const SmallDisk disk(point, QStringLiteral("256k"));
+        if (!disk.mounted())
             QSKIP("a small file system cannot be mounted here");
         QStringList names;
         QByteArray content(60000, 'w');
@@ -549,7 +547,6 @@ private slots:
         QList<QByteArray> contents;
         for (const QString& n : left)
             contents << readFile(point + u'/' + n);
-        QProcess::execute(QStringLiteral("umount"), {point});
         QVERIFY(r.diskFull);
         QVERIFY(r.saved >= 1 && r.saved < 12);
         QCOMPARE(left.size(), r.saved); // no temporary or partial file
@@ -568,10 +565,8 @@ private slots:
     {
         QTemporaryDir src, out;
         const QString point = out.filePath(QStringLiteral("small"));
-        QDir().mkpath(point);
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
+        const SmallDisk disk(point, QStringLiteral("64k"));
+        if (!disk.mounted())
             QSKIP("a small file system cannot be mounted here");
         writeFile(src.filePath(QStringLiteral("w.QWV")), QByteArray(40000, 'w'));
         writeFile(point + QStringLiteral("/w.wav"), "old");
@@ -580,7 +575,6 @@ private slots:
         const Batch::Result r = Batch::RunPlan(planOf(src, {QStringLiteral("w.QWV")}, point, o), o);
         const QByteArray kept = readFile(point + QStringLiteral("/w.wav"));
         const QStringList left = tree(point);
-        QProcess::execute(QStringLiteral("umount"), {point});
         QCOMPARE(r.skipped, 1);
         QVERIFY(r.failed.isEmpty());
         QVERIFY(!r.diskFull);

@@ -311,10 +311,8 @@ private slots:
     {
         QTemporaryDir out;
         const QString point = out.filePath(QStringLiteral("small"));
-        QDir().mkpath(point);
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               QStringLiteral("size=64k"), QStringLiteral("tmpfs"), point}) != 0)
+        const SmallDisk disk(point, QStringLiteral("64k"));
+        if (!disk.mounted())
             QSKIP("a small file system cannot be mounted here");
         const QString target = point + QStringLiteral("/keep.wav");
         writeFile(target, "the user's own file");
@@ -323,7 +321,6 @@ private slots:
         press(f);
         const QByteArray kept = readFile(target);
         const QStringList left = filesIn(point);
-        QProcess::execute(QStringLiteral("umount"), {point});
         QCOMPARE(answers.boxes.size(), 2);
         QCOMPARE(answers.boxes[1].text, QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ"));
         QCOMPARE(kept, QByteArray("the user's own file"));
