@@ -445,8 +445,11 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                 SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
                 break;
             }
-            // Renamed: the next number that no other entry has, tried in turn.
-            {
+            // Renamed: the next number that no other entry has and no file has yet, then tried; only
+            // here is the disk looked at before a write.
+            struct stat st {
+            };
+            do {
                 std::lock_guard lock(mutex);
                 if (original.isEmpty())
                     original = target;
@@ -454,9 +457,9 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                     target = numberedName(original, ++number);
                 while (claimed.contains(target));
                 claimed.insert(target);
-            }
+                path = base + target;
+            } while (::lstat(QFile::encodeName(path).constData(), &st) == 0);
             renamed = true;
-            path = base + target;
         }
     } catch (const EError& e) {
         // The new file is written before its name is taken: one that cannot be written (the disk

@@ -131,6 +131,7 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
         throwWriteError(error);
     }
 }
+
 // Writes the bytes into a file of no name in the target's folder and links it in under the name,
 // which fails if the name is taken. One change to the folder and no temporary name: the cheapest
 // save there is where the file system has such files. Unsupported where it has not, or where the
