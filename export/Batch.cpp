@@ -223,6 +223,16 @@ struct Runner::State {
         if (spare.size() < capacity + size_t(jobs) + 8)
             spare.push_back(std::move(bytes));
     }
+    // A buffer to read the next file into, empty when none is spare; the lock is held.
+    QByteArray takeSpare()
+    {
+        QByteArray bytes;
+        if (!spare.empty()) {
+            bytes = std::move(spare.back());
+            spare.pop_back();
+        }
+        return bytes;
+    }
     int readersLeft = 0;
     bool stop = false;
     std::vector<std::thread> threads;
@@ -239,6 +249,12 @@ struct Runner::State {
         lines.append(line);
         ++progress.done;
         progress.bytesDone += item.size;
+    }
+    void skip(const Item& item, const QString& target)
+    {
+        std::lock_guard lock(mutex);
+        ++result.skipped;
+        finishOne(item, SkippedLine.arg(target));
     }
     void fail(const Item& item, const QString& reason)
     {
@@ -315,18 +331,14 @@ void Runner::State::read(Medium& medium)
             progress.current = std::move(current);
         }
         Loaded loaded{index, {}};
-        {
-            std::lock_guard lock(mutex);
-            if (!spare.empty()) {
-                loaded.bytes = std::move(spare.back());
-                spare.pop_back();
-            }
-        }
         // A music piece saved and rendered is read once for both.
         if (item.job == Job::Music && item.source == lastSource) {
-            giveBack(loaded.bytes);
             loaded.bytes = lastBytes;
         } else {
+            {
+                std::lock_guard lock(mutex);
+                loaded.bytes = takeSpare();
+            }
             lastSource.clear();
             lastBytes.clear();
             if (!load(item, loaded))
@@ -363,10 +375,7 @@ void Runner::State::work()
             } else if (takeDirect(next.index)) {
                 toRead = true;
                 progress.current = DisplayTextOf(plan.items[next.index].source);
-                if (!spare.empty()) {
-                    next.bytes = std::move(spare.back());
-                    spare.pop_back();
-                }
+                next.bytes = takeSpare();
             } else {
                 break;
             }
@@ -436,9 +445,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         // the way is known from that. Looking first would cost every file a search of the folder.
         while (!SaveBytesToNewFile(bytes, path)) {
             if (options.existing == Existing::Skip) {
-                std::lock_guard lock(mutex);
-                ++result.skipped;
-                finishOne(item, SkippedLine.arg(target));
+                skip(item, target);
                 return;
             }
             if (options.existing == Existing::Replace) {
@@ -465,9 +472,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         // The new file is written before its name is taken: one that cannot be written (the disk
         // full) would still have been skipped.
         if (options.existing == Existing::Skip && QFileInfo::exists(path)) {
-            std::lock_guard lock(mutex);
-            ++result.skipped;
-            finishOne(item, SkippedLine.arg(target));
+            skip(item, target);
             return;
         }
         struct statvfs fs {

@@ -183,6 +183,8 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
     QByteArray temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        // A folder that cannot be written: a name in it that is taken stays the caller's to decide
+        // on (the file itself may still be writable).
         struct stat st {
         };
         if (::lstat(target.constData(), &st) == 0)
@@ -217,7 +219,7 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
     ::unlink(temp.constData());
     if (error == EEXIST)
         return false;
-    throw EWriteError();
+    throwWriteError(error);
 }
 
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
