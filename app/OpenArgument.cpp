@@ -3,11 +3,11 @@
 #include "app/Unit1.h"
 #include "catalogue/KindFilter.h"
 #include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/DiscImage.h"
-#include "platform/Drives.h"
-#include "platform/Text.h"
-#include "platform/Texts.h"
+#include "platform/Messages.h"
+#include "platform/Names.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/discs/DiscImage.h"
+#include "platform/discs/Drives.h"
 
 #include <sys/stat.h>
 

@@ -1,10 +1,10 @@
 #include "app/Thumbnail.h"
 
 #include "export/SaveEntry.h"
-#include "platform/Picture.h"
+#include "platform/Messages.h"
+#include "platform/Names.h"
 #include "platform/Streams.h"
-#include "platform/Text.h"
-#include "platform/Texts.h"
+#include "platform/controls/Picture.h"
 #include "player/PackedPicture.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "app/Unit1.h"
 
-#include "app/SaveList.h"
+#include "export/SaveListWindow.h"
 #include "platform/Application.h"
-#include "platform/Texts.h"
+#include "platform/Messages.h"
 #include "player/Transport.h"
 
 #include <QFont>

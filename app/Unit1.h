@@ -1,16 +1,16 @@
 #pragma once
 // The one window of the player. Everything the running program knows lives in its controls.
-#include "platform/Controls.h"
-#include "platform/FolderControls.h"
-#include "platform/FullScreenView.h"
-#include "platform/ListBox.h"
-#include "platform/MediaPlayer.h"
-#include "platform/NowPlaying.h"
-#include "platform/Picture.h"
-#include "platform/SaveDialog.h"
-#include "platform/SpeedButton.h"
 #include "platform/Streams.h"
-#include "platform/Timer.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/FolderControls.h"
+#include "platform/controls/ListBox.h"
+#include "platform/controls/NowPlaying.h"
+#include "platform/controls/Picture.h"
+#include "platform/controls/SaveDialog.h"
+#include "platform/controls/SpeedButton.h"
+#include "platform/controls/Timer.h"
+#include "platform/media/MediaPlayer.h"
+#include "player/FullScreenView.h"
 
 #include <QAction>
 #include <QStringList>

@@ -3,8 +3,8 @@
 #include "app/Unit1.h"
 #include "app/WindowIcon.h"
 #include "platform/Application.h"
-#include "platform/DiscImage.h"
 #include "platform/Platform.h"
+#include "platform/discs/DiscImage.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -6,10 +6,10 @@
 #include "app/Unit1.h"
 #include "export/Batch.h"
 #include "platform/Application.h"
-#include "platform/Drives.h"
-#include "platform/ImageDrives.h"
-#include "platform/MediaPlayer.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
+#include "platform/discs/Drives.h"
+#include "platform/discs/ImageDrives.h"
+#include "platform/media/MediaPlayer.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

@@ -11,9 +11,9 @@
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
-#include "platform/Drives.h"
-#include "platform/ImageDrives.h"
-#include "platform/MediaPlayer.h"
+#include "platform/discs/Drives.h"
+#include "platform/discs/ImageDrives.h"
+#include "platform/media/MediaPlayer.h"
 #include "player/PackedPicture.h"
 #include "player/PictureDecode.h"
 

@@ -1,11 +1,11 @@
 #include "app/Unit1.h"
 #include "catalogue/KindFilter.h"
-#include "platform/Dialogs.h"
-#include "platform/Directory.h"
-#include "platform/Drives.h"
+#include "platform/Messages.h"
+#include "platform/Names.h"
 #include "platform/Platform.h"
-#include "platform/Text.h"
-#include "platform/Texts.h"
+#include "platform/controls/Dialogs.h"
+#include "platform/discs/Directory.h"
+#include "platform/discs/Drives.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "catalogue/KindFilter.h"
 
-#include "platform/Drives.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
+#include "platform/discs/Drives.h"
 
 #include <algorithm>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #include "app/Unit1.h"
 #include "catalogue/KindFilter.h"
-#include "platform/Directory.h"
-#include "platform/Drives.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
+#include "platform/discs/Directory.h"
+#include "platform/discs/Drives.h"
 
 void TQWForm::DirectoryListBox1Change(TObject* /*Sender*/)
 {

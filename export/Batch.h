@@ -55,6 +55,9 @@ bool FoldsCase(const QString& folder);
 // keptAsWave.
 QByteArray Convert(const Item& item, const QByteArray& source, const Options& options, QString& keptAsWave);
 
+// "name (n).ext": the nth name of targets that meet at one name.
+QString NumberedName(const QString& path, int n);
+
 // The target an item's output gets once a wave was kept as WAV instead of FLAC.
 QString WaveTargetOf(const QString& target);
 

@@ -1,6 +1,6 @@
 // libFuzzer target: the bitmap reader as the picture view uses it.
 #include "platform/Errors.h"
-#include "platform/Picture.h"
+#include "platform/controls/Picture.h"
 
 #include <QGuiApplication>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // The first byte picks the container: a plain .iso, a raw .bin with its .cue sheet (MODE1/2352 or
 // MODE2/2352), or a Nero .nrg (its footer and track table read by the reader itself); the rest is the
 // image.
-#include "platform/DiscImage.h"
 #include "platform/Errors.h"
+#include "platform/discs/DiscImage.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,5 +1,5 @@
 // libFuzzer target: the MIDI length reader, on any bytes.
-#include "platform/MidiLength.h"
+#include "platform/media/MidiLength.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // libFuzzer target: the entry-text encoding and the extension and bare-name scans.
 #include "export/SaveEntry.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
 
 #include <cstdlib>
 

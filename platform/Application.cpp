@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 
 #include <QApplication>
 #include <QFont>
@@ -8,58 +9,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QWidget>
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 TApplication* Application = nullptr;
-
-namespace
-{
-
-// TERM and INT end the program as closing the window does. The handler only writes a byte into a
-// pipe that the event loop watches; the loop then ends between two events, so that nothing in progress
-// (a file being saved) is cut short.
-int terminationPipe[2] = {-1, -1};
-
-void onTerminationSignal(int signal)
-{
-    // A second signal ends the program the default way, should the orderly end hang.
-    struct sigaction fallback {
-    };
-    fallback.sa_handler = SIG_DFL;
-    ::sigaction(signal, &fallback, nullptr);
-    const char byte = 1;
-    const ssize_t written = ::write(terminationPipe[1], &byte, 1);
-    (void)written;
-}
-
-void endOnTerminationSignals()
-{
-    if (terminationPipe[0] >= 0 || ::pipe2(terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier =
-        new QSocketNotifier(terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char byte = 0;
-        while (::read(terminationPipe[0], &byte, 1) > 0) {
-        }
-        // Every event loop ends, a dialog's too, and Run() goes on as after the window closed.
-        QCoreApplication::exit(0);
-    });
-    struct sigaction action {
-    };
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-}
-} // namespace
 
 TApplication::TApplication()
 {
@@ -110,7 +64,9 @@ void TApplication::Run()
 {
     if (!m_mainForm)
         return;
-    endOnTerminationSignals();
+    // TERM and INT end the program as closing the window does: every event loop ends, a dialog's too,
+    // and Run() goes on as after the window closed.
+    OnTerminationSignal(QCoreApplication::instance(), [](int) { QCoreApplication::exit(0); });
     m_mainForm->show();
     QApplication::exec();
     Terminate();

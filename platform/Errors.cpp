@@ -1,6 +1,6 @@
 #include "platform/Errors.h"
 
-#include "platform/Texts.h"
+#include "platform/Messages.h"
 
 EError::EError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <stdexcept>
 
-#include "platform/Texts.h"
+#include "platform/Messages.h"
 
 class EError : public std::runtime_error
 {

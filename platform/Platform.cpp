@@ -1,9 +1,9 @@
 #include "platform/Platform.h"
 
-#include "platform/AudioBackend.h"
-#include "platform/Directory.h"
 #include "platform/Errors.h"
-#include "platform/Texts.h"
+#include "platform/Messages.h"
+#include "platform/discs/Directory.h"
+#include "platform/media/AudioBackend.h"
 
 #include <QApplication>
 #include <QCoreApplication>

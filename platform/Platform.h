@@ -3,8 +3,8 @@
 // Platform(). It holds the drives (the mount table, read when asked), the attached disc images and the
 // current folder, the audio back end and the beeper. The program's own parts read the system; a test
 // program builds the same context from parts of its own.
-#include "platform/Drives.h"
-#include "platform/ImageDrives.h"
+#include "platform/discs/Drives.h"
+#include "platform/discs/ImageDrives.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "platform/Streams.h"
 
-#include "platform/Directory.h"
-#include "platform/DiscImage.h"
 #include "platform/Errors.h"
-#include "platform/ImageDrives.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
+#include "platform/discs/Directory.h"
+#include "platform/discs/DiscImage.h"
+#include "platform/discs/ImageDrives.h"
 
 #include <cerrno>
 #include <climits>

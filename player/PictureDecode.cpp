@@ -1,8 +1,8 @@
 #include "player/PictureDecode.h"
 
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 #include "platform/Streams.h"
+#include "platform/controls/Picture.h"
 #include "player/PackedPicture.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "app/Unit1.h"
-#include "platform/Drives.h"
+#include "platform/discs/Drives.h"
 #include "player/PictureDecode.h"
 #include "player/Transport.h"
 

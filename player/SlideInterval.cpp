@@ -1,7 +1,7 @@
 #include "app/Unit1.h"
-#include "platform/Dialogs.h"
+#include "platform/Messages.h"
 #include "platform/StrToInt.h"
-#include "platform/Texts.h"
+#include "platform/controls/Dialogs.h"
 
 void TQWForm::TimerEditChange(TObject* /*Sender*/)
 {

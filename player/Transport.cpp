@@ -1,6 +1,6 @@
 #include "player/Transport.h"
 #include "app/Unit1.h"
-#include "platform/Dialogs.h"
+#include "platform/controls/Dialogs.h"
 
 bool TQWForm::AdvanceStep()
 {

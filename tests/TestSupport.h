@@ -6,8 +6,8 @@
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
-#include "platform/Directory.h"
-#include "platform/Text.h"
+#include "platform/Names.h"
+#include "platform/discs/Directory.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,10 +3,10 @@
 #include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "app/OpenArgument.h"
-#include "platform/Directory.h"
-#include "platform/Drives.h"
-#include "platform/ImageDrives.h"
 #include "platform/Streams.h"
+#include "platform/discs/Directory.h"
+#include "platform/discs/Drives.h"
+#include "platform/discs/ImageDrives.h"
 #include "player/PackedPicture.h"
 #include "player/PictureDecode.h"
 

@@ -1,7 +1,7 @@
 // The disc search: finding the game disc among the optical drives of a mount table, and listing every
 // file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
 #include "TestSupport.h"
-#include "platform/Drives.h"
+#include "platform/discs/Drives.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

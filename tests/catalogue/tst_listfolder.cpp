@@ -1,7 +1,7 @@
 // Folder listing: the kind filter table, and entering a folder through the real window.
 #include "TestSupport.h"
 #include "catalogue/KindFilter.h"
-#include "platform/Drives.h"
+#include "platform/discs/Drives.h"
 
 #include <QTemporaryDir>
 

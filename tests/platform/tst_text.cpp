@@ -1,5 +1,5 @@
 // Entry texts and file-name bytes, and the name scans.
-#include "platform/Text.h"
+#include "platform/Names.h"
 
 #include <QTest>
 

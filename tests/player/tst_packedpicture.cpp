@@ -2,8 +2,8 @@
 // and the choices for sizes the format cannot hold.
 #include "TestSupport.h"
 #include "platform/Errors.h"
-#include "platform/Picture.h"
 #include "platform/Streams.h"
+#include "platform/controls/Picture.h"
 #include "player/PackedPicture.h"
 #include "player/PictureDecode.h"
 

@@ -1,7 +1,7 @@
 // Playing the list through: the mode table of both timers, the end of the list, the transport buttons
 // with real mouse events, the latch, and the slide interval box.
 #include "TestSupport.h"
-#include "platform/Dialogs.h"
+#include "platform/controls/Dialogs.h"
 #include "player/Transport.h"
 
 #include <QElapsedTimer>

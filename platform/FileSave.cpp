@@ -1,0 +1,213 @@
+#include "platform/FileSave.h"
+
+#include "platform/Errors.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+// Writes all of data to fd; false on an error, with errno telling it.
+bool writeAll(int fd, const QByteArray& data)
+{
+    for (qsizetype done = 0; done < data.size();) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = ENOSPC;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// The write error for a failure with this error number: one for want of room tells so.
+[[noreturn]] void throwWriteError(int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        throw EDiskFull();
+    throw EWriteError();
+}
+
+// Writes all of data to fd and closes it; the error number of what failed, or 0.
+int writeAndClose(int fd, const QByteArray& data)
+{
+    int error = writeAll(fd, data) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+// The process's file mode mask. It is read from the system's status file, since asking umask() means
+// setting it, which would race with files that other threads create.
+mode_t processUmask()
+{
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:")) {
+                    bool ok = false;
+                    const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                    if (ok)
+                        return mode_t(value);
+                }
+        const mode_t old = ::umask(022);
+        ::umask(old);
+        return old;
+    }();
+    return mask;
+}
+
+// The temporary file and rename, as QSaveFile does them, flushing only before a file is replaced.
+void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
+{
+    QFileInfo info(fileName);
+    // A link is written through, to the file it names.
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    const QByteArray targetBytes = QFile::encodeName(target);
+    struct stat existing {
+    };
+    const bool exists = ::stat(targetBytes.constData(), &existing) == 0;
+    QByteArray temp = targetBytes + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        // A folder that cannot be written: the file itself may still be.
+        const int direct = ::open(targetBytes.constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
+        if (direct < 0)
+            throw EFCreateError(fileName);
+        if (const int error = writeAndClose(direct, data); error != 0)
+            throwWriteError(error);
+        return;
+    }
+    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
+    int error = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0) ? 0 : errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.constData(), targetBytes.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        throwWriteError(error);
+    }
+}
+
+// Writes the bytes into a file of no name in the target's folder and links it in under the name,
+// which fails if the name is taken. One change to the folder and no temporary name: the cheapest
+// save there is where the file system has such files. Unsupported where it has not, or where the
+// link cannot be made by the process's own descriptor path.
+enum class NewFile { Saved, Taken, Unsupported };
+NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
+{
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    // The mode asked for is narrowed by the process's mask, as for any new file.
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return NewFile::Unsupported;
+    if (!writeAll(fd, data)) {
+        const int error = errno;
+        ::close(fd);
+        throwWriteError(error);
+    }
+    char self[40];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const bool linked = ::linkat(AT_FDCWD, self, AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0;
+    const int linkError = errno;
+    const int closeError = ::close(fd) == 0 ? 0 : errno;
+    if (linked) {
+        if (closeError != 0) {
+            ::unlink(target.constData());
+            throwWriteError(closeError);
+        }
+        return NewFile::Saved;
+    }
+    if (linkError == EEXIST)
+        return NewFile::Taken;
+    return NewFile::Unsupported;
+}
+} // namespace
+
+bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way)
+{
+    const QByteArray target = QFile::encodeName(fileName);
+    switch (way == NewFileWay::Best ? saveUnnamedThenLink(data, target) : NewFile::Unsupported) {
+    case NewFile::Saved:
+        return true;
+    case NewFile::Taken:
+        return false;
+    case NewFile::Unsupported:
+        break;
+    }
+    // A temporary file beside the target, renamed into place only if the name is still free.
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        // A folder that cannot be written: a name in it that is taken stays the caller's to decide
+        // on (the file itself may still be writable).
+        struct stat st {
+        };
+        if (::lstat(target.constData(), &st) == 0)
+            return false;
+        throw EFCreateError(fileName);
+    }
+    ::fchmod(fd, 0666 & ~processUmask());
+    if (const int error = writeAndClose(fd, data); error != 0) {
+        ::unlink(temp.constData());
+        throwWriteError(error);
+    }
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        // No such rename here: a hard link is as safe, and where there are none either, the name is
+        // looked at just before.
+        if (::link(temp.constData(), target.constData()) == 0) {
+            ::unlink(temp.constData());
+            return true;
+        }
+        error = errno;
+        if (error != EEXIST) {
+            struct stat st {
+            };
+            if (::lstat(target.constData(), &st) == 0)
+                error = EEXIST;
+            else if (::rename(temp.constData(), target.constData()) == 0)
+                return true;
+        }
+    }
+    ::unlink(temp.constData());
+    if (error == EEXIST)
+        return false;
+    throwWriteError(error);
+}
+
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
+{
+    // A device or a FIFO under the name is never replaced by the new file.
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EFCreateError(fileName);
+    if (sync == SaveSync::NewFilesLater) {
+        saveFlushingReplacedOnly(data, fileName);
+        return;
+    }
+    QSaveFile file(fileName);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EFCreateError(fileName);
+    if (file.write(data) != data.size()) {
+        file.cancelWriting();
+        throw EWriteError();
+    }
+    if (!file.commit())
+        throw EWriteError();
+}

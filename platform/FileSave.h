@@ -1,0 +1,30 @@
+#pragma once
+// Saving bytes as a file: whole or not at all, never a partial file under the name.
+#include "platform/Errors.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Writes the bytes to the file through a temporary file in the same folder that replaces the target
+// only once every byte is written and flushed; an existing target keeps its permissions and a link is
+// written through. Where the folder cannot be written but the file can, writes the file directly.
+// Throws the create error naming the path, or the write error; a failed write leaves an existing
+// target as it was.
+// With EachFile the data always reaches the disk before the rename. With NewFilesLater (for a batch of
+// many files) only a file that replaces another is flushed first; a new file is renamed into place at
+// once and reaches the disk with the system's own write-back, which saves a disk flush per file.
+enum class SaveSync { EachFile, NewFilesLater };
+// The write error of a save that found no room on the disk (or in the user's quota).
+class EDiskFull : public EWriteError
+{
+};
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);
+
+// Saves the bytes under a name that nothing has yet, for a batch of many new files. The file appears
+// under the name only once every byte is written, and reaches the disk with the system's own
+// write-back. Nothing is ever replaced: false, leaving nothing behind, when the name is taken (by a
+// file, a link, a folder or anything else). Throws the create error naming the path, or the write
+// error. Where the file system has files of no name, the file is one until it is linked in under the
+// name; elsewhere, or with TemporaryName, it is written under a temporary name beside the target.
+enum class NewFileWay { Best, TemporaryName };
+bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way = NewFileWay::Best);

@@ -1,0 +1,47 @@
+#include "platform/controls/Dialogs.h"
+
+#include "platform/Application.h"
+#include "platform/Platform.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+namespace
+{
+void centreOnScreen(QWidget& box)
+{
+    box.adjustSize();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        box.move(frame.topLeft());
+    }
+}
+} // namespace
+
+void ShowMessage(const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, Application->Title, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    centreOnScreen(box);
+    box.exec();
+}
+
+void ShowWarningBox(const QString& text, const QString& caption)
+{
+    QMessageBox box(QMessageBox::Warning, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::NonModal);
+    box.setAttribute(Qt::WA_ShowWithoutActivating, false);
+    QEventLoop loop;
+    QObject::connect(&box, &QMessageBox::finished, &loop, &QEventLoop::quit);
+    box.show();
+    loop.exec();
+}
+
+void MessageBeep()
+{
+    Platform().Beep();
+}

@@ -1,0 +1,773 @@
+#include "platform/discs/DiscImage.h"
+
+#include "platform/Messages.h"
+#include "platform/Names.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
+namespace
+{
+constexpr qint64 SectorBytes = ISO_BLOCKSIZE;
+// Bounds on what the directory tree may cost, whatever the image's records claim.
+constexpr quint32 MaxFolderBytes = 64u << 20;
+constexpr qint64 MaxTreeBytes = qint64(256) << 20;
+constexpr size_t MaxEntries = 4'000'000;
+constexpr int MaxVolumeDescriptors = 64;
+constexpr qint64 MaxCueSheetBytes = 1 << 20;
+
+QString shown(const QByteArray& file)
+{
+    return DisplayTextOf(EntryTextFromBytes(file));
+}
+
+quint32 le32(const unsigned char* p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// A file that can be read: it exists, is a regular file and opens for reading. Checked before a
+// library opens it, so that a pipe or a device never blocks it.
+bool isReadableFile(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+qint64 fileSize(const QByteArray& path)
+{
+    struct stat st {
+    };
+    return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : path.left(slash + 1);
+}
+
+QByteArray extensionOf(const QByteArray& name)
+{
+    const QByteArray base = name.mid(name.lastIndexOf('/') + 1);
+    return NameExtension(base).toByteArray().toLower();
+}
+
+// What a cue sheet says of its first track, where the disc's file system lives: the data file that
+// holds it (beside the sheet unless the name is absolute) and its sector layout. libcdio's own sheet
+// reader takes the data file to be the sheet's name with ".bin" and every sector to be 2352 bytes, so
+// the sheet's own words are taken here and the track is read through libiso9660.
+struct CueTrack {
+    QByteArray file;
+    QByteArray mode;
+};
+
+bool readCueSheet(const QByteArray& cue, CueTrack& track)
+{
+    if (fileSize(cue) > MaxCueSheetBytes)
+        return false;
+    const int fd = ::open(cue.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    QByteArray text(qsizetype(MaxCueSheetBytes), Qt::Uninitialized);
+    qsizetype used = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, text.data() + used, size_t(text.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        used += got;
+        if (used == text.size())
+            break;
+    }
+    ::close(fd);
+    text.resize(used);
+    for (QByteArray line : text.split('\n')) {
+        line = line.simplified();
+        const QByteArray keyword = line.left(line.indexOf(' ')).toUpper();
+        if (keyword == "FILE" && track.file.isEmpty()) {
+            QByteArray name = line.mid(5);
+            if (name.startsWith('"')) {
+                const qsizetype end = name.indexOf('"', 1);
+                if (end < 0)
+                    return false;
+                name = name.mid(1, end - 1);
+            } else {
+                name = name.left(name.indexOf(' '));
+            }
+            if (name.isEmpty())
+                return false;
+            track.file = name.startsWith('/') ? name : folderOf(cue) + name;
+        } else if (keyword == "TRACK" && track.mode.isEmpty()) {
+            if (track.file.isEmpty())
+                return false;
+            const QList<QByteArray> words = line.split(' ');
+            if (words.size() < 3)
+                return false;
+            track.mode = words[2].toUpper();
+        }
+    }
+    return !track.file.isEmpty() && !track.mode.isEmpty();
+}
+
+// Bytes per sector of a track mode; 0 for a mode that holds no file system or is unknown.
+int frameOf(const QByteArray& mode)
+{
+    if (mode == "MODE1/2048" || mode == "MODE2/2048")
+        return 2048;
+    if (mode == "MODE2/2336")
+        return 2336;
+    if (mode == "MODE1/2352" || mode == "MODE2/2352")
+        return 2352;
+    return 0;
+}
+
+// Bytes per sector of a Nero track mode; 0 for audio or a mode unknown.
+int frameOfNeroMode(quint32 mode)
+{
+    switch (mode) {
+    case 0x00: // MODE1/2048
+        return 2048;
+    case 0x02: // MODE2/2336
+    case 0x03:
+        return 2336;
+    case 0x05: // MODE1/2352
+    case 0x06: // MODE2/2352
+        return 2352;
+    default:
+        return 0;
+    }
+}
+
+// The sector size of a Nero disc-at-once entry, when its mode is a data mode and agrees with it.
+int frameOfNero(int sectorSize, int mode)
+{
+    const int frame = frameOfNeroMode(quint32(mode));
+    return frame == sectorSize ? frame : 0;
+}
+
+quint32 be32(const unsigned char* p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+quint64 be64(const unsigned char* p)
+{
+    return quint64(be32(p)) << 32 | be32(p + 4);
+}
+
+// Reads exactly size bytes at offset; false on any short read.
+bool readAt(int fd, qint64 offset, void* out, qint64 size)
+{
+    auto* to = static_cast<char*>(out);
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, to, size_t(size), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        to += got;
+        offset += got;
+        size -= got;
+    }
+    return true;
+}
+
+// The first data track of a Nero image: where its sectors start in the file, how many there are and
+// how many bytes each takes.
+struct NeroTrack {
+    qint64 start = 0;
+    qint64 sectors = 0;
+    int frame = 0;
+};
+
+// Reads a Nero image's footer and chunk list. Every offset and length is checked against the file
+// before it is used; the chunk list only ever moves forward, so it cannot loop.
+bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
+{
+    constexpr qint64 MaxChunkBytes = 1 << 20;
+    if (size < 12)
+        return false;
+    unsigned char tail[12];
+    if (!readAt(fd, size - 12, tail, 12))
+        return false;
+    qint64 list = -1, listEnd = 0;
+    if (std::memcmp(tail, "NER5", 4) == 0) {
+        const quint64 at = be64(tail + 4);
+        if (at < quint64(size - 12)) {
+            list = qint64(at);
+            listEnd = size - 12;
+        }
+    } else if (std::memcmp(tail + 4, "NERO", 4) == 0) {
+        const quint32 at = be32(tail + 8);
+        if (qint64(at) < size - 8) {
+            list = at;
+            listEnd = size - 8;
+        }
+    }
+    if (list < 0)
+        return false;
+    auto takeTrack = [&](qint64 start, qint64 end, int frame) {
+        if (frame == 0 || start < 0 || end <= start || end > list)
+            return false;
+        track = NeroTrack{start, (end - start) / frame, frame};
+        return track.sectors > 0;
+    };
+    std::vector<unsigned char> data;
+    bool found = false;
+    for (qint64 at = list; at + 8 <= listEnd;) {
+        unsigned char head[8];
+        if (!readAt(fd, at, head, 8))
+            return false;
+        const qint64 length = be32(head + 4);
+        if (std::memcmp(head, "END!", 4) == 0)
+            return found;
+        if (length > MaxChunkBytes || at + 8 + length > listEnd)
+            return false;
+        data.resize(size_t(length));
+        if (length > 0 && !readAt(fd, at + 8, data.data(), length))
+            return false;
+        const unsigned char* d = data.data();
+        const bool daox = std::memcmp(head, "DAOX", 4) == 0;
+        const bool etn2 = std::memcmp(head, "ETN2", 4) == 0;
+        if (found) {
+            // The first data track is known; the rest of the list is only walked to its end.
+        } else if (daox || std::memcmp(head, "DAOI", 4) == 0) {
+            // A 22-byte header (size, catalogue number, disc type, first and last track), then one
+            // entry per track: ISRC, sector size, mode, and the offsets of index 0, index 1 and the end.
+            const qint64 entry = daox ? 42 : 30;
+            for (qint64 e = 22; e + entry <= length; e += entry) {
+                const unsigned char* t = d + e;
+                const int frame = frameOfNero(int(t[12]) << 8 | t[13], t[14]);
+                if (frame == 0)
+                    continue;
+                const qint64 index1 = daox ? qint64(be64(t + 26)) : be32(t + 22);
+                const qint64 end = daox ? qint64(be64(t + 34)) : be32(t + 26);
+                if (!takeTrack(index1, end, frame))
+                    return false;
+                found = true;
+                break;
+            }
+        } else if (etn2 || std::memcmp(head, "ETNF", 4) == 0) {
+            // One entry per track: offset, length, mode, start address, and four bytes unused.
+            const qint64 entry = etn2 ? 32 : 20;
+            for (qint64 e = 0; e + entry <= length; e += entry) {
+                const unsigned char* t = d + e;
+                const qint64 start = etn2 ? qint64(be64(t)) : be32(t);
+                const qint64 bytes = etn2 ? qint64(be64(t + 8)) : be32(t + 4);
+                const int frame = frameOfNeroMode(be32(t + (etn2 ? 16 : 8)));
+                if (frame == 0)
+                    continue;
+                if (bytes < 0 || bytes > size || start > size)
+                    return false;
+                if (!takeTrack(start, start + bytes, frame))
+                    return false;
+                found = true;
+                break;
+            }
+        }
+        at += 8 + length;
+    }
+    return false; // no end mark
+}
+
+void quietLibrary()
+{
+    static const bool done = [] {
+        cdio_log_set_handler([](cdio_log_level_t, const char*) {});
+        return true;
+    }();
+    (void)done;
+}
+
+// A name that can be a path part: not empty, not "." or "..", no "/", no NUL or control byte.
+bool usableName(const QByteArray& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || u == '/';
+    });
+}
+
+// A name without its version (";1") and without a trailing full stop, as ISO 9660 records
+// "README.;1" for a name without extension.
+QByteArray withoutVersion(QByteArray name)
+{
+    const qsizetype semicolon = name.indexOf(';');
+    if (semicolon >= 0)
+        name.truncate(semicolon);
+    if (name.endsWith('.') && name != "." && name != "..")
+        name.chop(1);
+    return name;
+}
+
+QByteArray jolietName(const unsigned char* p, int length)
+{
+    QString text;
+    for (int i = 0; i + 1 < length; i += 2)
+        text.append(QChar(char16_t(p[i] << 8 | p[i + 1])));
+    // A lone surrogate is no text.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return QByteArray();
+    }
+    return withoutVersion(text.toUtf8());
+}
+
+// The Rock Ridge name of a record from the NM entries of its system use area; empty when it has
+// none. Every entry's length is checked against the record before it is read.
+QByteArray rockRidgeName(const unsigned char* record, int recordLength, int nameLength, int skip)
+{
+    int p = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0) + skip;
+    QByteArray name;
+    while (p + 4 <= recordLength) {
+        const int entryLength = record[p + 2];
+        if (entryLength < 4 || p + entryLength > recordLength)
+            break;
+        const char a = char(record[p]), b = char(record[p + 1]);
+        if (a == 'S' && b == 'T')
+            break;
+        if (a == 'N' && b == 'M' && entryLength >= 5 && (record[p + 4] & 0x06) == 0)
+            name.append(reinterpret_cast<const char*>(record + p + 5), entryLength - 5);
+        p += entryLength;
+    }
+    return name;
+}
+} // namespace
+
+// ---- Sectors: the 2048-byte user data of each sector, from libcdio.
+
+class DiscImage::Sectors
+{
+public:
+    virtual ~Sectors() = default;
+    virtual quint32 Count() const = 0;
+    // Reads count whole sectors from lsn on; false when any of them cannot be read.
+    virtual bool Read(quint32 lsn, quint32 count, char* out) const = 0;
+    // Where sector 0 starts in a file that holds the sectors as plain 2048-byte runs; false otherwise.
+    virtual bool Plain(int& /*fd*/, qint64& /*start*/) const { return false; }
+};
+
+namespace
+{
+// A file of raw sectors, read through libiso9660, which finds where their user data lies.
+class IsoSectors : public DiscImage::Sectors
+{
+public:
+    IsoSectors(iso9660_t* iso, quint32 count) : m_iso(iso), m_count(count) {}
+    ~IsoSectors() override { iso9660_close(m_iso); }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        // The library's stream keeps one position and one buffer: a batch's reader and the window may
+        // read the same image at once, so they take turns.
+        const std::lock_guard lock(m_streamLock);
+        // The library reads a run as if the sectors had no frame around them: one at a time.
+        for (quint32 i = 0; i < count; ++i)
+            if (iso9660_iso_seek_read(m_iso, out + qint64(i) * SectorBytes, lsn_t(lsn + i), 1) != SectorBytes)
+                return false;
+        return true;
+    }
+
+private:
+    iso9660_t* m_iso;
+    quint32 m_count;
+    mutable std::mutex m_streamLock;
+};
+
+// The sectors of one track of a file that begins at an offset in it (a Nero image's data track, or a
+// file of plain sectors from its start):
+// 2048-byte sectors, or raw ones whose user data sits after the sync and header (and the subheader of
+// MODE2).
+class TrackSectors : public DiscImage::Sectors
+{
+public:
+    TrackSectors(int fd, const NeroTrack& track, int user)
+        : m_fd(fd), m_start(track.start), m_count(quint32(std::min<qint64>(track.sectors, 0xFFFFFFFF))),
+          m_frame(track.frame), m_user(user)
+    {
+    }
+    ~TrackSectors() override { ::close(m_fd); }
+    quint32 Count() const override { return m_count; }
+    bool Plain(int& fd, qint64& start) const override
+    {
+        fd = m_fd;
+        start = m_start;
+        return m_frame == SectorBytes;
+    }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        if (m_frame == SectorBytes)
+            return readAt(m_fd, m_start + qint64(lsn) * SectorBytes, out, qint64(count) * SectorBytes);
+        for (quint32 i = 0; i < count; ++i)
+            if (!readAt(m_fd, m_start + qint64(lsn + i) * m_frame + m_user, out + qint64(i) * SectorBytes,
+                        SectorBytes))
+                return false;
+        return true;
+    }
+
+private:
+    int m_fd;
+    qint64 m_start;
+    quint32 m_count;
+    int m_frame;
+    int m_user;
+};
+
+} // namespace
+
+EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
+    : EError(DiscImageText::CannotOpen(image, reason))
+{
+}
+
+bool IsDiscImageName(const QByteArray& name)
+{
+    const QByteArray ext = extensionOf(name);
+    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg";
+}
+
+DiscImage::~DiscImage() = default;
+
+quint32 DiscImage::SectorCount() const
+{
+    return m_sectors->Count();
+}
+
+std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
+{
+    quietLibrary();
+    const QString name = shown(imageFile);
+    if (!isReadableFile(imageFile))
+        throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+
+    std::unique_ptr<DiscImage> image(new DiscImage);
+    image->m_file = imageFile;
+    const QByteArray ext = extensionOf(imageFile);
+
+    // A file of sectors of frame bytes, opened by libiso9660; raw sectors (2336 or 2352 bytes) have
+    // their user data found by the library's own search for the volume descriptor.
+    auto openSectors = [&](const QByteArray& file, int frame) {
+        const qint64 sectors = std::min<qint64>(fileSize(file) / frame, 0xFFFFFFFF);
+        if (sectors <= ISO_PVD_SECTOR)
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        iso9660_t* iso =
+            frame == SectorBytes ? iso9660_open(file.constData()) : iso9660_open_fuzzy(file.constData(), 32);
+        if (!iso)
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        if (frame != SectorBytes) {
+            image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors));
+            return;
+        }
+        // Plain sectors, once the library has found their volume descriptors, are read straight from
+        // the file: one positioned read a run, with no stream buffer in between.
+        iso9660_close(iso);
+        const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+        image->m_sectors = std::make_unique<TrackSectors>(fd, NeroTrack{0, sectors, SectorBytes}, 0);
+    };
+    auto frameOfFile = [](const QByteArray& file) {
+        const qint64 size = fileSize(file);
+        return size % 2048 != 0 && size % 2352 == 0 ? 2352 : 2048;
+    };
+
+    if (ext == ".cue") {
+        CueTrack track;
+        if (!readCueSheet(imageFile, track))
+            throw EDiscImageError(name, DiscImageText::ReasonCueSyntax());
+        if (!isReadableFile(track.file))
+            throw EDiscImageError(name, DiscImageText::ReasonCueData(shown(track.file)));
+        const int frame = frameOf(track.mode);
+        if (frame == 0)
+            throw EDiscImageError(name, track.mode == "AUDIO" ? DiscImageText::ReasonNoVolume()
+                                                              : DiscImageText::ReasonCueSyntax());
+        openSectors(track.file, frame);
+    } else if (ext == ".bin" || ext == ".img") {
+        // The sheet beside it, when there is one, says how its sectors are laid out.
+        const QByteArray stem = imageFile.left(imageFile.size() - 4);
+        for (const char* e : {".cue", ".CUE", ".Cue"}) {
+            CueTrack track;
+            if (isReadableFile(stem + e) && readCueSheet(stem + e, track) && track.file == imageFile &&
+                frameOf(track.mode) != 0) {
+                openSectors(imageFile, frameOf(track.mode));
+                break;
+            }
+        }
+        if (!image->m_sectors)
+            openSectors(imageFile, frameOfFile(imageFile));
+    } else if (ext == ".nrg") {
+        // The footer and track table are read here, not by libcdio's Nero reader, which stops the
+        // whole program on a damaged table; the data track is then read as sectors at its offset.
+        // Closed on every path until the track's sectors own it.
+        struct Owned {
+            int fd;
+            ~Owned()
+            {
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        } file{::open(imageFile.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+        const int fd = file.fd;
+        if (fd < 0)
+            throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+        NeroTrack track;
+        int user = 0;
+        const bool found = readNeroTrack(fd, fileSize(imageFile), track);
+        if (found && track.frame != SectorBytes) {
+            // A raw sector says its own mode in its header; 2336-byte sectors start with the subheader.
+            unsigned char header[16];
+            if (track.frame == 2336)
+                user = 8;
+            else if (readAt(fd, track.start, header, 16))
+                user = header[15] == 2 ? 24 : 16;
+            else
+                track.sectors = 0;
+        }
+        if (!found || track.sectors <= ISO_PVD_SECTOR)
+            throw EDiscImageError(name, DiscImageText::ReasonNero());
+        image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
+        file.fd = -1;
+    } else if (ext == ".iso") {
+        openSectors(imageFile, SectorBytes);
+    } else {
+        throw EDiscImageError(name, DiscImageText::ReasonKind());
+    }
+
+    // The volume descriptors: the primary one, and a Joliet supplementary one where there is one.
+    std::vector<unsigned char> primary, joliet;
+    std::vector<unsigned char> sector(SectorBytes);
+    for (int i = 0; i < MaxVolumeDescriptors; ++i) {
+        if (!image->m_sectors->Read(quint32(ISO_PVD_SECTOR + i), 1, reinterpret_cast<char*>(sector.data())))
+            break;
+        if (std::memcmp(sector.data() + 1, "CD001", 5) != 0)
+            break;
+        const unsigned char type = sector[0];
+        if (type == ISO_VD_END)
+            break;
+        if (type == ISO_VD_PRIMARY && primary.empty())
+            primary = sector;
+        if (type == ISO_VD_SUPPLEMENTARY && joliet.empty() && sector[88] == 0x25 && sector[89] == 0x2F &&
+            (sector[90] == 0x40 || sector[90] == 0x43 || sector[90] == 0x45))
+            joliet = sector;
+    }
+    if (primary.empty())
+        throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+
+    // The root record sits at byte 156 of a volume descriptor.
+    const quint32 rootLsn = le32(primary.data() + 156 + 2);
+    const quint32 rootSize = le32(primary.data() + 156 + 10);
+    // Rock Ridge marks itself with an SP entry in the root's own record ("."), the first record.
+    bool rockRidge = false;
+    if (rootLsn < image->SectorCount() &&
+        image->m_sectors->Read(rootLsn, 1, reinterpret_cast<char*>(sector.data()))) {
+        const int length = sector[0];
+        const int nameLength = sector[32];
+        const int su = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+        rockRidge = length >= 34 && su + 7 <= length && sector[su] == 'S' && sector[su + 1] == 'P' &&
+                    sector[su + 4] == 0xBE && sector[su + 5] == 0xEF;
+    }
+    if (!rockRidge && !joliet.empty())
+        image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false);
+    else
+        image->readTree(rootLsn, rootSize, false, rockRidge);
+    return image;
+}
+
+void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
+{
+    const quint64 count = SectorCount();
+    auto fits = [count](quint32 lsn, quint32 size) {
+        return quint64(lsn) + (quint64(size) + 2047) / 2048 <= count;
+    };
+
+    struct Pending {
+        int folder;
+        quint32 lsn;
+        quint32 size;
+    };
+    std::vector<Pending> queue{{Root, rootLsn, rootSize}};
+    std::unordered_set<quint32> seen{rootLsn};
+    m_folders.emplace_back();
+    qint64 treeBytes = 0;
+    size_t entries = 0;
+    std::vector<unsigned char> data;
+
+    // Breadth first: each folder extent is read once, under the first (shallowest) record that names
+    // it; a record naming a folder already met (its parent, itself, a sibling) is passed over, so no
+    // walk of the tree can loop.
+    for (size_t next = 0; next < queue.size(); ++next) {
+        const Pending dir = queue[next];
+        if (dir.size == 0 || dir.size > MaxFolderBytes || !fits(dir.lsn, dir.size) ||
+            treeBytes + dir.size > MaxTreeBytes)
+            continue;
+        const quint32 sectors = (dir.size + 2047) / 2048;
+        data.resize(size_t(sectors) * SectorBytes);
+        if (!m_sectors->Read(dir.lsn, sectors, reinterpret_cast<char*>(data.data())))
+            continue;
+        treeBytes += dir.size;
+
+        for (quint32 block = 0; block < dir.size; block += SectorBytes) {
+            const quint32 end = std::min<quint32>(block + SectorBytes, dir.size);
+            quint32 at = block;
+            // A record never crosses a sector; a zero length ends the sector's records.
+            while (at + 34 <= end) {
+                const unsigned char* r = data.data() + at;
+                const int length = r[0];
+                if (length < 34 || at + quint32(length) > end)
+                    break;
+                at += quint32(length);
+                const int nameLength = r[32];
+                if (33 + nameLength > length)
+                    continue;
+                if (nameLength == 1 && (r[33] == 0 || r[33] == 1))
+                    continue;
+                const unsigned char flags = r[25];
+                // Associated files and the parts of a multi-extent file are not files of their own.
+                if (flags & 0x84)
+                    continue;
+                QByteArray entryName;
+                if (rockRidge)
+                    entryName = rockRidgeName(r, length, nameLength, 0);
+                if (entryName.isEmpty())
+                    entryName =
+                        joliet
+                            ? jolietName(r + 33, nameLength)
+                            : withoutVersion(QByteArray(reinterpret_cast<const char*>(r + 33), nameLength));
+                if (!usableName(entryName) || m_folders[size_t(dir.folder)].byName.contains(entryName))
+                    continue;
+                if (entries >= MaxEntries)
+                    return;
+                DiscImageEntry entry{entryName, -1, le32(r + 2), le32(r + 10)};
+                if (!fits(entry.lsn, entry.size))
+                    continue;
+                if (flags & 0x02) {
+                    if (!seen.insert(entry.lsn).second)
+                        continue;
+                    entry.folder = int(m_folders.size());
+                    m_folders.emplace_back();
+                    queue.push_back({entry.folder, entry.lsn, entry.size});
+                }
+                Folder& folder = m_folders[size_t(dir.folder)];
+                folder.byName.insert(entry.name, int(folder.entries.size()));
+                folder.entries.push_back(std::move(entry));
+                ++entries;
+            }
+        }
+    }
+}
+
+const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const
+{
+    if (folder < 0 || folder >= FolderCount())
+        return nullptr;
+    const Folder& f = m_folders[size_t(folder)];
+    const auto it = f.byName.constFind(name);
+    return it == f.byName.cend() ? nullptr : &f.entries[size_t(*it)];
+}
+
+bool DiscImage::Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const
+{
+    entry = nullptr;
+    folder = Root;
+    qsizetype from = 0;
+    while (from < path.size()) {
+        qsizetype slash = path.indexOf('/', from);
+        if (slash < 0)
+            slash = path.size();
+        const QByteArrayView part = path.sliced(from, slash - from);
+        from = slash + 1;
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (folder < 0)
+            return false; // a path through a file
+        entry = Find(folder, part.toByteArray());
+        if (!entry)
+            return false;
+        folder = entry->folder;
+    }
+    return true;
+}
+
+QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
+{
+    const qint64 size = std::min<qint64>(file.size, std::max<qint64>(maxBytes, 0));
+    QByteArray data;
+    try {
+        data = QByteArray(qsizetype(size), Qt::Uninitialized);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    ReadAt(file, 0, data.data(), size);
+    return data;
+}
+
+bool DiscImage::PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
+{
+    qint64 start = 0;
+    if (!m_sectors->Plain(fd, start) ||
+        qint64(file.lsn) + (qint64(file.size) + SectorBytes - 1) / SectorBytes > qint64(m_sectors->Count()))
+        return false;
+    offset = start + qint64(file.lsn) * SectorBytes;
+    return true;
+}
+
+qint64 DiscImage::ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+{
+    offset = std::max<qint64>(offset, 0);
+    count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));
+    // Whole sectors go straight into the result; only a first or last partial sector passes through a
+    // buffer.
+    constexpr quint32 Run = 4096;
+    std::vector<char> partial;
+    qint64 done = 0;
+    quint32 lsn = file.lsn + quint32(offset / SectorBytes);
+    const qint64 skip = offset % SectorBytes;
+    if (skip != 0 && count > 0) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
+            throw EReadError();
+        done = std::min<qint64>(count, SectorBytes - skip);
+        std::memcpy(out, partial.data() + skip, size_t(done));
+        ++lsn;
+    }
+    while (count - done >= SectorBytes) {
+        const quint32 sectors = quint32(std::min<qint64>(Run, (count - done) / SectorBytes));
+        if (!m_sectors->Read(lsn, sectors, out + done))
+            throw EReadError();
+        done += qint64(sectors) * SectorBytes;
+        lsn += sectors;
+    }
+    if (done < count) {
+        partial.resize(SectorBytes);
+        if (!m_sectors->Read(lsn, 1, partial.data()))
+            throw EReadError();
+        std::memcpy(out + done, partial.data(), size_t(count - done));
+    }
+    return count;
+}

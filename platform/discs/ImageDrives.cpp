@@ -1,0 +1,23 @@
+#include "platform/discs/ImageDrives.h"
+
+#include "platform/Platform.h"
+
+bool IsImagePath(QByteArrayView path)
+{
+    return !path.isEmpty() && path.front() == '\0';
+}
+
+QByteArray AttachImage(const QByteArray& imageFile)
+{
+    return Platform().AttachImage(imageFile);
+}
+
+const std::vector<QByteArray>& ImageDriveRoots()
+{
+    return Platform().ImageRoots();
+}
+
+bool LocateOnImage(const QByteArray& path, ImageLocation& where)
+{
+    return Platform().LocateOnImage(path, where);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The disc images attached as drives for the program's run, in the order attached.
+//
+// A path on an image is written NUL, the image file's real path, NUL, then the path inside the image
+// ("" for its root, "/DATA/X.QWC" below it). No real path holds a NUL byte, so such a path is never
+// taken for one, and every path of the program (entry texts included) carries it unchanged.
+#include "platform/discs/DiscImage.h"
+
+#include <QByteArray>
+#include <vector>
+
+bool IsImagePath(QByteArrayView path);
+
+// Attaches the image a file names (relative to the process's real current folder) and returns its
+// root; an image already attached gives the root it has. Throws EDiscImageError when it cannot be read.
+QByteArray AttachImage(const QByteArray& imageFile);
+// The roots of the attached images, in the order attached.
+const std::vector<QByteArray>& ImageDriveRoots();
+
+struct ImageLocation {
+    const DiscImage* image = nullptr;
+    const DiscImageEntry* entry = nullptr; // nullptr for the image's root
+    int folder = -1;                       // the folder it is, or -1 for a file
+};
+// What a path on an attached image names; false when it names nothing.
+bool LocateOnImage(const QByteArray& path, ImageLocation& where);

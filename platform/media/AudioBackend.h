@@ -1,0 +1,55 @@
+#pragma once
+// The interface between the media player and its audio back end, a module of its own (libqwaudio.so)
+// that the player loads on the first sound.
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+#include "platform/media/MediaPlayer.h"
+
+// A sound the audio device pulls from. Only the audio thread renders it, and only it (or the thread
+// that closes the device, once the audio thread has ended) holds what rendering needs.
+class SoundSource
+{
+public:
+    virtual ~SoundSource() = default;
+    // Writes frames of interleaved stereo float samples; the rest of the buffer is left as silence.
+    // Returns soon once the source is halted, whatever it was doing.
+    virtual void render(float* out, int frames) = 0;
+    // The device renders this source no more: frees what rendering held. It plays no more afterwards.
+    virtual void release() {}
+    virtual void start() = 0;
+    // Never waits on the audio thread.
+    virtual TMPModes mode() const = 0;
+    // Seconds of the sound handed to the device since start, and its whole length (-1 when unknown).
+    virtual double playedSeconds() const { return 0; }
+    virtual double lengthSeconds() const { return -1; }
+    // Stops the source at once, from any thread.
+    void halt() { m_halted.store(true); }
+    bool halted() const { return m_halted.load(); }
+
+private:
+    std::atomic<bool> m_halted{false};
+};
+
+class AudioBackend
+{
+public:
+    virtual ~AudioBackend() = default;
+    // Each gives no source, and the reason in error, when the data cannot be played. The name is the
+    // file's as messages show it.
+    virtual std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName,
+                                                  QString& error) = 0;
+    virtual std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) = 0;
+    // Opens the one audio device unless it is open. It closes by itself once nothing has played for a
+    // few seconds, and opens again on the next sound.
+    virtual bool openDevice(QString& error) = 0;
+    // Starts a source and makes it the one the device plays; false when no device can be had.
+    virtual bool play(const std::shared_ptr<SoundSource>& source) = 0;
+    // Halts whatever plays and returns at once; the audio thread lets go of it soon after.
+    virtual void stop() = 0;
+};
+
+// The module's one entry point.
+extern "C" AudioBackend* qw_audio_backend();

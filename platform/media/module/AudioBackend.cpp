@@ -1,0 +1,553 @@
+// The audio back end, loaded on the first sound so that starting the player does not pull in the sound
+// libraries and their dependencies: one SDL audio device, wave data decoded by libsndfile, MIDI by one
+// FluidSynth synthesizer whose soundfont is loaded once.
+//
+// Threads: the window's thread opens sources, starts and halts them, and never waits on the audio
+// thread. The audio thread renders the current source and alone creates and frees what rendering needs
+// (the MIDI players, whose timers the synthesizer runs while it renders). A keeper thread closes the
+// device once nothing has played for a while; the next sound opens it again.
+#include "platform/media/AudioBackend.h"
+#include "platform/Messages.h"
+#include "platform/media/module/SoundFiles.h"
+
+#include <SDL.h>
+#include <fluidsynth.h>
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace
+{
+// A failure inside the back end; its text reaches the user.
+struct BackendError {
+    QString text;
+};
+
+namespace Text = AudioText;
+
+constexpr int DeviceRate = 44100;
+constexpr int DeviceChannels = 2;
+// The device closes once nothing has played for this long: an open device keeps pulling silence (a
+// paused one too), which holds a sound-server stream and keeps a core awake.
+constexpr auto IdleTime = std::chrono::seconds(3);
+// While a source plays, the keeper looks this often whether it has ended.
+constexpr auto PlayingPoll = std::chrono::milliseconds(500);
+
+// ---- owners of the C handles
+
+struct SndfileClose {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+struct AudioStreamFree {
+    void operator()(SDL_AudioStream* stream) const { SDL_FreeAudioStream(stream); }
+};
+struct PlayerDelete {
+    void operator()(fluid_player_t* player) const
+    {
+        fluid_player_stop(player);
+        delete_fluid_player(player);
+    }
+};
+struct SynthDelete {
+    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
+};
+struct SettingsDelete {
+    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
+};
+using SndfileHandle = std::unique_ptr<SNDFILE, SndfileClose>;
+using AudioStreamHandle = std::unique_ptr<SDL_AudioStream, AudioStreamFree>;
+using PlayerHandle = std::unique_ptr<fluid_player_t, PlayerDelete>;
+using SynthHandle = std::unique_ptr<fluid_synth_t, SynthDelete>;
+using SettingsHandle = std::unique_ptr<fluid_settings_t, SettingsDelete>;
+
+// ---- the one synthesizer
+
+// One synthesizer for the program's life; the soundfont is loaded once.
+class Synth
+{
+public:
+    static Synth& instance()
+    {
+        static Synth synth;
+        return synth;
+    }
+    fluid_synth_t* get()
+    {
+        std::call_once(m_once, [this] { create(); });
+        if (!m_synth)
+            throw BackendError{m_failure};
+        return m_synth.get();
+    }
+
+private:
+    void create()
+    {
+        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+            fluid_set_log_function(level, nullptr, nullptr);
+        const QString font = FindSoundFont();
+        if (font.isEmpty()) {
+            m_failure = Text::NoSoundFont();
+            return;
+        }
+        SettingsHandle settings(new_fluid_settings());
+        if (!settings) {
+            m_failure = Text::NoMemory();
+            return;
+        }
+        fluid_settings_setnum(settings.get(), "synth.sample-rate", DeviceRate);
+        fluid_settings_setnum(settings.get(), "synth.gain", 0.5);
+        fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
+        SynthHandle synth(new_fluid_synth(settings.get()));
+        if (!synth || fluid_synth_sfload(synth.get(), font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
+            m_failure = Text::UnloadableSoundFont(font);
+            return;
+        }
+        m_settings = std::move(settings);
+        m_synth = std::move(synth);
+    }
+    std::once_flag m_once;
+    // The synthesizer goes before its settings.
+    SettingsHandle m_settings;
+    SynthHandle m_synth;
+    QString m_failure;
+};
+
+// ---- the one audio device
+
+class AudioDevice
+{
+public:
+    static AudioDevice& instance()
+    {
+        static AudioDevice device;
+        return device;
+    }
+
+    // Opens the device unless it is open; throws when no device can be had. Waits only when the
+    // keeper is closing the device at this very moment.
+    void ensureOpen()
+    {
+        std::unique_lock lock(m_control);
+        m_changed.wait(lock, [this] { return !m_closing; });
+        if (m_device == 0)
+            open();
+        m_quietSince = std::chrono::steady_clock::now();
+        m_changed.notify_all();
+    }
+
+    // Makes a source the one that plays (or none) and halts the one that played. Returns at once: the
+    // audio thread lets go of the old source when it next asks for one.
+    void setSource(std::shared_ptr<SoundSource> source)
+    {
+        std::shared_ptr<SoundSource> old;
+        {
+            std::lock_guard slot(m_slot);
+            old = std::exchange(m_current, std::move(source));
+        }
+        if (old)
+            old->halt();
+        {
+            std::lock_guard lock(m_control);
+            m_quietSince = std::chrono::steady_clock::now();
+        }
+        m_changed.notify_all();
+    }
+
+    ~AudioDevice()
+    {
+        {
+            std::lock_guard lock(m_control);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        if (m_keeper.joinable())
+            m_keeper.join();
+        if (m_device != 0)
+            SDL_CloseAudioDevice(m_device);
+        if (m_active)
+            m_active->release();
+        m_active.reset();
+        m_current.reset();
+    }
+
+private:
+    AudioDevice()
+    {
+        // The synthesizer must outlive the device, whose last source may hold a player on it.
+        (void)Synth::instance();
+    }
+
+    // Under the control lock.
+    void open()
+    {
+        if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+            // SDL would otherwise take over TERM and INT, which the program handles itself.
+            SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+                throw BackendError{Text::NoDevice(QString::fromUtf8(SDL_GetError()))};
+        }
+        SDL_AudioSpec want{};
+        want.freq = DeviceRate;
+        want.format = AUDIO_F32SYS;
+        want.channels = DeviceChannels;
+        want.samples = 1024;
+        want.callback = &AudioDevice::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (m_device == 0)
+            throw BackendError{Text::NoDevice(QString::fromUtf8(SDL_GetError()))};
+        SDL_PauseAudioDevice(m_device, 0);
+        if (!m_keeper.joinable())
+            m_keeper = std::thread([this] { keep(); });
+    }
+
+    bool playing()
+    {
+        std::lock_guard slot(m_slot);
+        return m_current && m_current->mode() == mpPlaying;
+    }
+
+    // The keeper thread: closes the device once nothing has played for the idle time.
+    void keep()
+    {
+        std::unique_lock lock(m_control);
+        while (!m_quit) {
+            if (m_device == 0) {
+                m_changed.wait(lock);
+                continue;
+            }
+            if (playing()) {
+                m_quietSince = std::chrono::steady_clock::now();
+                m_changed.wait_for(lock, PlayingPoll);
+                continue;
+            }
+            const auto deadline = m_quietSince + IdleTime;
+            if (std::chrono::steady_clock::now() < deadline) {
+                m_changed.wait_until(lock, deadline);
+                continue;
+            }
+            // Closing joins the audio thread, which takes a while: not under the lock.
+            const SDL_AudioDeviceID device = std::exchange(m_device, 0);
+            m_closing = true;
+            lock.unlock();
+            SDL_CloseAudioDevice(device);
+            if (m_active)
+                m_active->release();
+            m_active.reset();
+            lock.lock();
+            m_closing = false;
+            m_changed.notify_all();
+        }
+    }
+
+    static void callback(void* userdata, Uint8* stream, int len)
+    {
+        auto* self = static_cast<AudioDevice*>(userdata);
+        std::fill(stream, stream + len, Uint8(0));
+        std::shared_ptr<SoundSource> current;
+        {
+            std::lock_guard slot(self->m_slot);
+            current = self->m_current;
+        }
+        if (current != self->m_active) {
+            if (self->m_active)
+                self->m_active->release();
+            self->m_active = std::move(current);
+        }
+        if (!self->m_active || self->m_active->halted())
+            return;
+        auto* out = reinterpret_cast<float*>(stream);
+        const int frames = len / int(sizeof(float) * DeviceChannels);
+        self->m_active->render(out, frames);
+    }
+
+    // The device, the keeper's state and the time since when nothing has played.
+    std::mutex m_control;
+    std::condition_variable m_changed;
+    SDL_AudioDeviceID m_device = 0;
+    bool m_closing = false;
+    bool m_quit = false;
+    std::chrono::steady_clock::time_point m_quietSince;
+    std::thread m_keeper;
+    // The source that plays; the audio thread holds this lock only to copy the pointer.
+    std::mutex m_slot;
+    std::shared_ptr<SoundSource> m_current;
+    // The source the audio thread renders: the audio thread's alone while the device is open.
+    std::shared_ptr<SoundSource> m_active;
+};
+
+// ---- wave data
+
+class WaveSource final : public SoundSource
+{
+public:
+    WaveSource(QByteArray bytes, const QString& fileName)
+    {
+        m_file = MemoryIo(std::move(bytes));
+        SF_INFO info{};
+        m_sndfile.reset(sf_open_virtual(m_file.io(), SFM_READ, &info, &m_file));
+        if (!m_sndfile) {
+            switch (sf_error(nullptr)) {
+            case SF_ERR_SYSTEM:
+                throw std::bad_alloc();
+            case SF_ERR_MALFORMED_FILE:
+                throw BackendError{Text::DamagedWave(fileName)};
+            case SF_ERR_UNSUPPORTED_ENCODING:
+                throw BackendError{Text::UnsupportedEncoding(fileName)};
+            default:
+                throw BackendError{Text::NotWave(fileName)};
+            }
+        }
+        const int type = info.format & SF_FORMAT_TYPEMASK;
+        if ((type != SF_FORMAT_WAV && type != SF_FORMAT_WAVEX && type != SF_FORMAT_RF64) ||
+            info.channels < 1 || info.samplerate < 1)
+            throw BackendError{Text::NotWave(fileName)};
+        m_channels = info.channels;
+        m_length = info.frames >= 0 ? double(info.frames) / info.samplerate : -1;
+        // The converter holds back 1024 input frames before it gives anything, so that at the lowest
+        // rates its output would come in pieces of tens of millions of frames (1 Hz: 45 million). Below
+        // MinConverterRate each frame is first repeated, interpolated, to reach that rate.
+        constexpr int MinConverterRate = 4000;
+        m_factor = info.samplerate < MinConverterRate
+                       ? (MinConverterRate + info.samplerate - 1) / info.samplerate
+                       : 1;
+        const qint64 converterRate = qint64(info.samplerate) * m_factor;
+        m_stream.reset(SDL_NewAudioStream(AUDIO_F32SYS, DeviceChannels, int(converterRate), AUDIO_F32SYS,
+                                          DeviceChannels, DeviceRate));
+        if (!m_stream)
+            throw BackendError{Text::UnplayableRate(fileName, info.samplerate)};
+        // Each block converts to at most about MaxBlockOutput frames whatever the rates (one input frame
+        // at the lowest rates), and holds at most MaxBlockSamples input samples.
+        constexpr qint64 MaxBlockOutput = 8192;
+        constexpr qint64 MaxBlockSamples = 65536;
+        m_block = int(std::clamp<qint64>(MaxBlockOutput * converterRate / DeviceRate / m_factor, 1,
+                                         std::max<qint64>(1, MaxBlockSamples / m_channels)));
+    }
+
+    void start() override { m_playing.store(true); }
+    TMPModes mode() const override { return m_playing.load() ? mpPlaying : mpStopped; }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
+    double lengthSeconds() const override { return m_length; }
+
+    void render(float* out, int frames) override
+    {
+        if (!m_playing.load())
+            return;
+        const int wanted = frames * DeviceChannels * int(sizeof(float));
+        while (!m_flushed && !halted() && SDL_AudioStreamAvailable(m_stream.get()) < wanted)
+            feed();
+        const int got = SDL_AudioStreamGet(m_stream.get(), out, wanted);
+        if (got > 0)
+            m_rendered.fetch_add(quint64(got) / (DeviceChannels * sizeof(float)));
+        if (m_flushed && (got < wanted || SDL_AudioStreamAvailable(m_stream.get()) == 0))
+            m_playing.store(false);
+    }
+
+private:
+    // Decodes one block into the converter; at the end of the data, flushes it.
+    void feed()
+    {
+        m_decoded.resize(size_t(m_block) * size_t(m_channels));
+        const sf_count_t n = sf_readf_float(m_sndfile.get(), m_decoded.data(), m_block);
+        if (n <= 0) {
+            SDL_AudioStreamFlush(m_stream.get());
+            m_flushed = true;
+            return;
+        }
+        m_stereo.resize(size_t(n) * size_t(m_factor) * DeviceChannels);
+        float* to = m_stereo.data();
+        for (sf_count_t i = 0; i < n; ++i) {
+            const float* frame = m_decoded.data() + i * m_channels;
+            float left = 0, right = 0;
+            if (m_channels == 1) {
+                left = right = frame[0];
+            } else {
+                // More than two channels fold down: even ones to the left, odd ones to the right.
+                int nl = 0, nr = 0;
+                for (int c = 0; c < m_channels; ++c)
+                    (c % 2 == 0 ? (++nl, left) : (++nr, right)) += frame[c];
+                left /= float(nl);
+                right /= float(nr);
+            }
+            left = std::isfinite(left) ? left : 0.0f;
+            right = std::isfinite(right) ? right : 0.0f;
+            for (int k = 1; k <= m_factor; ++k) {
+                const float t = float(k) / float(m_factor);
+                *to++ = m_left + (left - m_left) * t;
+                *to++ = m_right + (right - m_right) * t;
+            }
+            m_left = left;
+            m_right = right;
+        }
+        SDL_AudioStreamPut(m_stream.get(), m_stereo.data(), int(m_stereo.size() * sizeof(float)));
+    }
+
+    // The bytes outlive the decoder that reads them.
+    // The file's bytes, read whole at open so that playing never touches the disc.
+    MemoryIo m_file;
+    SndfileHandle m_sndfile;
+    AudioStreamHandle m_stream;
+    int m_channels = 0;
+    int m_block = 1;
+    int m_factor = 1;
+    float m_left = 0, m_right = 0;
+    bool m_flushed = false;
+    double m_length = -1;
+    std::atomic<quint64> m_rendered{0};
+    std::atomic<bool> m_playing{false};
+    std::vector<float> m_decoded;
+    std::vector<float> m_stereo;
+};
+
+// ---- MIDI
+
+// A piece on the one synthesizer. Its player is made on the audio thread when the piece first renders
+// and freed there when the device lets go of it, because the synthesizer runs its players' timers
+// while it renders.
+class MidiSource final : public SoundSource
+{
+public:
+    MidiSource(QByteArray smf, fluid_synth_t* synth) : m_smf(std::move(smf)), m_synth(synth) {}
+
+    void start() override { m_started.store(true); }
+    TMPModes mode() const override { return m_started.load() && !m_ended.load() ? mpPlaying : mpStopped; }
+    double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
+
+    void render(float* out, int frames) override
+    {
+        if (!m_started.load() || m_released)
+            return;
+        if (!m_player && !attach()) {
+            m_ended.store(true);
+            return;
+        }
+        fluid_synth_write_float(m_synth, frames, out, 0, 2, out, 1, 2);
+        m_rendered.fetch_add(quint64(frames));
+        // The piece ends at its last tick; the player itself reports the end only once the voices
+        // have faded, seconds later. The total is known once the player has read the file.
+        if (fluid_player_get_status(m_player.get()) != FLUID_PLAYER_PLAYING) {
+            m_ended.store(true);
+        } else {
+            const int total = fluid_player_get_total_ticks(m_player.get());
+            if (total > 0 && fluid_player_get_current_tick(m_player.get()) >= total)
+                m_ended.store(true);
+        }
+    }
+
+    void release() override
+    {
+        m_released = true;
+        if (!m_player)
+            return;
+        m_player.reset();
+        fluid_synth_all_sounds_off(m_synth, -1);
+        fluid_synth_system_reset(m_synth);
+    }
+
+private:
+    bool attach()
+    {
+        fluid_synth_all_sounds_off(m_synth, -1);
+        fluid_synth_system_reset(m_synth);
+        PlayerHandle player(new_fluid_player(m_synth));
+        if (!player)
+            return false;
+        fluid_player_set_playback_callback(player.get(), &MidiSource::event, this);
+        if (fluid_player_add_mem(player.get(), m_smf.constData(), size_t(m_smf.size())) != FLUID_OK)
+            return false;
+        m_smf = QByteArray(); // the player keeps its own copy
+        if (fluid_player_play(player.get()) != FLUID_OK)
+            return false;
+        m_player = std::move(player);
+        return true;
+    }
+
+    // Every event of the piece passes here. Once the piece is halted the rest are dropped, so that a
+    // burst of millions of notes at one tick ends within one render.
+    static int event(void* data, fluid_midi_event_t* event)
+    {
+        auto* self = static_cast<MidiSource*>(data);
+        if (self->halted())
+            return FLUID_OK;
+        return fluid_synth_handle_midi_event(self->m_synth, event);
+    }
+
+    QByteArray m_smf;
+    fluid_synth_t* m_synth;
+    // The audio thread's.
+    PlayerHandle m_player;
+    bool m_released = false;
+    std::atomic<bool> m_started{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<quint64> m_rendered{0};
+};
+
+class Backend final : public AudioBackend
+{
+public:
+    std::shared_ptr<SoundSource> openWave(QByteArray bytes, const QString& fileName, QString& error) override
+    {
+        return guarded(error, [&] {
+            return std::shared_ptr<SoundSource>(std::make_shared<WaveSource>(std::move(bytes), fileName));
+        });
+    }
+    std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) override
+    {
+        return guarded(error, [&] {
+            fluid_synth_t* synth = Synth::instance().get();
+            return std::shared_ptr<SoundSource>(std::make_shared<MidiSource>(std::move(smf), synth));
+        });
+    }
+    bool openDevice(QString& error) override
+    {
+        return guarded(error, [] {
+            AudioDevice::instance().ensureOpen();
+            return true;
+        });
+    }
+    bool play(const std::shared_ptr<SoundSource>& source) override
+    {
+        QString error;
+        if (!openDevice(error))
+            return false;
+        source->start();
+        AudioDevice::instance().setSource(source);
+        return true;
+    }
+    void stop() override { AudioDevice::instance().setSource(nullptr); }
+
+private:
+    template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())
+    {
+        try {
+            return work();
+        } catch (const BackendError& e) {
+            error = e.text;
+        } catch (const std::bad_alloc&) {
+            error = Text::NoMemory();
+        } catch (const std::exception&) {
+            error = ErrorText::UnknownError();
+        }
+        return {};
+    }
+};
+} // namespace
+
+extern "C" Q_DECL_EXPORT AudioBackend* qw_audio_backend()
+{
+    static Backend backend;
+    return &backend;
+}

@@ -1,0 +1,158 @@
+#include "player/FullScreenView.h"
+
+#include "platform/controls/Picture.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+
+TFullScreenView::TFullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::ArrowCursor);
+}
+
+TFullScreenView::~TFullScreenView()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
+{
+    if (screen)
+        setGeometry(screen->geometry());
+    m_picture = picture;
+    showFullScreen();
+    if (screen)
+        setGeometry(screen->geometry());
+    Fit();
+    qApp->installEventFilter(this);
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TFullScreenView::Leave()
+{
+    if (!isVisible())
+        return;
+    qApp->removeEventFilter(this);
+    hide();
+    emit Left();
+}
+
+void TFullScreenView::SetPicture(const QImage& picture)
+{
+    m_picture = picture;
+    Fit();
+}
+
+void TFullScreenView::SetZoom(double zoom, bool smooth)
+{
+    if (zoom <= 0)
+        return;
+    m_zoom = zoom;
+    m_smooth = smooth && zoom < 1;
+    update();
+}
+
+void TFullScreenView::ZoomIn()
+{
+    SetZoom(ZoomStep(m_zoom, 1));
+}
+
+void TFullScreenView::ZoomOut()
+{
+    SetZoom(ZoomStep(m_zoom, -1));
+}
+
+void TFullScreenView::Fit()
+{
+    const double zoom = FitZoom(m_picture.size(), size());
+    SetZoom(zoom, zoom < 1);
+}
+
+QRectF TFullScreenView::PictureRect() const
+{
+    const QSizeF shown(m_picture.width() * m_zoom, m_picture.height() * m_zoom);
+    // Whole pixels, so that each source pixel is a block of the same size.
+    return QRectF(
+        QPointF(std::floor((width() - shown.width()) / 2), std::floor((height() - shown.height()) / 2)),
+        shown);
+}
+
+void TFullScreenView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.fillRect(event->rect(), Qt::black);
+    if (m_picture.isNull())
+        return;
+    const QRectF shown = PictureRect();
+    // Only the source pixels under the exposed part are scaled.
+    const QRectF exposed = QRectF(event->rect()) & shown;
+    if (exposed.isEmpty())
+        return;
+    const QRect source = QRectF((exposed.x() - shown.x()) / m_zoom, (exposed.y() - shown.y()) / m_zoom,
+                                exposed.width() / m_zoom, exposed.height() / m_zoom)
+                             .toAlignedRect() &
+                         m_picture.rect();
+    const QRectF target(shown.x() + source.x() * m_zoom, shown.y() + source.y() * m_zoom,
+                        source.width() * m_zoom, source.height() * m_zoom);
+    painter.setClipRect(event->rect());
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, m_smooth);
+    painter.drawImage(target, m_picture, source);
+}
+
+void TFullScreenView::keyPressEvent(QKeyEvent* event)
+{
+    // Nothing here takes text, so plain keys zoom as well as the window's Ctrl combinations.
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_F11:
+        Leave();
+        return;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        ZoomIn();
+        return;
+    case Qt::Key_Minus:
+        ZoomOut();
+        return;
+    case Qt::Key_0:
+        SetZoom(1);
+        return;
+    case Qt::Key_F:
+        Fit();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void TFullScreenView::wheelEvent(QWheelEvent* event)
+{
+    m_wheelAngle += event->angleDelta().y();
+    const int steps = m_wheelAngle / 120;
+    m_wheelAngle -= steps * 120;
+    for (int i = 0; i < std::abs(steps); ++i)
+        steps > 0 ? ZoomIn() : ZoomOut();
+    event->accept();
+}
+
+bool TFullScreenView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A box that opens now (an error of a slide, a message) must be seen: above this view.
+    if (event->type() == QEvent::Show && watched != this) {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && dialog->isWindow()) {
+            dialog->raise();
+            dialog->activateWindow();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,211 @@
+// The picture view's zoom and full screen, the now-playing line, the keys and the tooltips: added
+// on top of the window's controls, none of them taking a key that a control uses. The lists'
+// type-ahead takes plain letters and digits and the text boxes every printable key, so the window's
+// keys are Ctrl combinations, Esc and F11; a text box keeps Ctrl+Left and Ctrl+Right for moving by
+// words.
+#include "app/Unit1.h"
+
+#include "platform/Application.h"
+#include "platform/Messages.h"
+#include "player/Transport.h"
+
+#include <QMenu>
+#include <QScrollBar>
+#include <cmath>
+
+namespace
+{
+namespace Texts = ViewText;
+
+QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence>& keys)
+{
+    auto* action = new QAction(text, owner);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    return action;
+}
+} // namespace
+
+void TQWForm::buildViewActions()
+{
+    NowPlaying1 = new TNowPlaying(ScrollBox1, MediaPlayer1);
+    FullScreenView1 = new TFullScreenView(this);
+
+    ZoomInAction = newAction(this, Texts::ZoomIn,
+                             {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    ZoomOutAction = newAction(this, Texts::ZoomOut, {QKeySequence(Qt::CTRL | Qt::Key_Minus)});
+    ActualSizeAction = newAction(this, Texts::ActualSize, {QKeySequence(Qt::CTRL | Qt::Key_0)});
+    FitAction = newAction(this, Texts::Fit, {QKeySequence(Qt::CTRL | Qt::Key_F)});
+    FullScreenAction = newAction(this, Texts::FullScreen, {QKeySequence(Qt::Key_F11)});
+    NowPlayingAction = newAction(this, Texts::NowPlaying, {QKeySequence(Qt::CTRL | Qt::Key_I)});
+    NowPlayingAction->setCheckable(true);
+    StopAction = newAction(this, Texts::Stop, {QKeySequence(Qt::Key_Escape)});
+    SaveAction = newAction(this, Texts::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    BackAction = newAction(this, Texts::Back, {QKeySequence(Qt::CTRL | Qt::Key_Left)});
+    NextAction = newAction(this, Texts::Next, {QKeySequence(Qt::CTRL | Qt::Key_Right)});
+
+    const QList<QAction*> all{ZoomInAction,     ZoomOutAction, ActualSizeAction, FitAction,  FullScreenAction,
+                              NowPlayingAction, StopAction,    SaveAction,       BackAction, NextAction};
+    addActions(all);
+    FullScreenView1->addActions(all);
+
+    // The picture area's menu, also in full screen.
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    const QList<QAction*> menu{ZoomInAction, ZoomOutAction,    ActualSizeAction, FitAction,
+                               separator,    FullScreenAction, NowPlayingAction};
+    ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ScrollBox1->addActions(menu);
+    FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FullScreenView1, &QWidget::customContextMenuRequested, this, [this, menu](QPoint at) {
+        QMenu popup(FullScreenView1);
+        popup.addActions(menu);
+        popup.exec(FullScreenView1->mapToGlobal(at));
+    });
+
+    auto wire = [](QAction* action, TQWForm* form, void (TQWForm::*handler)()) {
+        connect(action, &QAction::triggered, form,
+                [form, handler] { Application->Guard([=] { (form->*handler)(); }); });
+    };
+    wire(ZoomInAction, this, &TQWForm::ZoomInActionExecute);
+    wire(ZoomOutAction, this, &TQWForm::ZoomOutActionExecute);
+    wire(ActualSizeAction, this, &TQWForm::ActualSizeActionExecute);
+    wire(FitAction, this, &TQWForm::FitActionExecute);
+    wire(FullScreenAction, this, &TQWForm::FullScreenActionExecute);
+    wire(NowPlayingAction, this, &TQWForm::NowPlayingActionExecute);
+    wire(StopAction, this, &TQWForm::StopActionExecute);
+    wire(SaveAction, this, &TQWForm::SaveActionExecute);
+    wire(BackAction, this, &TQWForm::BackActionExecute);
+    wire(NextAction, this, &TQWForm::NextActionExecute);
+
+    connect(FileListBox, &TListBox::OnKeyUp, this, &TQWForm::FileListBoxKeyUp);
+    connect(ScrollBox1, &TScrollBox::OnZoomWheel, this, [this](int steps, QPoint at) {
+        Application->Guard([=, this] { ScrollBox1ZoomWheel(steps, at); });
+    });
+    // A zoomed picture has the scroll bars it needs; at 1:1 the window's own rules hold again.
+    connect(Image1, &TImage::ZoomChanged, this,
+            [this](double zoom) { ScrollBox1->SetFollowContent(zoom != 1); });
+    // In full screen each new picture is fitted to the screen.
+    connect(Image1, &TImage::PictureChanged, this, [this] {
+        if (FullScreenView1->Active())
+            FullScreenView1->SetPicture(Image1->Picture());
+    });
+    connect(FullScreenView1, &TFullScreenView::Left, this, [this] {
+        activateWindow();
+        raise();
+    });
+
+    SaveSB->setToolTip(Texts::SaveTip);
+    BackSB->setToolTip(Texts::BackTip);
+    PlaySB->setToolTip(Texts::PlayTip);
+    NextSB->setToolTip(Texts::NextTip);
+    TimerEdit->setToolTip(Texts::IntervalTip);
+    CharCB->setToolTip(Texts::SearchTip);
+}
+
+void TQWForm::FileListBoxKeyUp(TObject* /*Sender*/, quint16& Key, TShiftState /*Shift*/)
+{
+    // Enter opens the selected entry on its release, as space does; only an Enter pressed in the list
+    // counts, not the one that closed a box.
+    if (Key == EnterKey && FileListBox->PressedHere(Key) && FileListBox->ItemIndex() >= 0)
+        PlaySelectedFile();
+}
+
+void TQWForm::ZoomPictureAbout(double Zoom, bool Smooth, QPoint At)
+{
+    QScrollBar* h = ScrollBox1->horizontalScrollBar();
+    QScrollBar* v = ScrollBox1->verticalScrollBar();
+    const double before = Image1->Zoom();
+    const QPointF spot = (QPointF(At) + QPointF(h->value(), v->value())) / before;
+    Image1->SetZoom(Zoom, Smooth);
+    h->setValue(int(std::lround(spot.x() * Zoom - At.x())));
+    v->setValue(int(std::lround(spot.y() * Zoom - At.y())));
+}
+
+void TQWForm::ScrollBox1ZoomWheel(int Steps, QPoint At)
+{
+    double zoom = Image1->Zoom();
+    for (int i = 0; i < std::abs(Steps); ++i)
+        zoom = ZoomStep(zoom, Steps > 0 ? 1 : -1);
+    if (zoom != Image1->Zoom())
+        ZoomPictureAbout(zoom, false, At);
+}
+
+void TQWForm::ZoomInActionExecute()
+{
+    if (FullScreenView1->Active())
+        FullScreenView1->ZoomIn();
+    else
+        ZoomPictureAbout(ZoomStep(Image1->Zoom(), 1), false, ScrollBox1->viewport()->rect().center());
+}
+
+void TQWForm::ZoomOutActionExecute()
+{
+    if (FullScreenView1->Active())
+        FullScreenView1->ZoomOut();
+    else
+        ZoomPictureAbout(ZoomStep(Image1->Zoom(), -1), false, ScrollBox1->viewport()->rect().center());
+}
+
+void TQWForm::ActualSizeActionExecute()
+{
+    if (FullScreenView1->Active())
+        FullScreenView1->SetZoom(1);
+    else
+        ZoomPictureAbout(1, false, QPoint(0, 0));
+}
+
+void TQWForm::FitActionExecute()
+{
+    if (FullScreenView1->Active()) {
+        FullScreenView1->Fit();
+        return;
+    }
+    // The whole area the picture may take, without scroll bars: a fitted picture needs none.
+    const double zoom = FitZoom(Image1->Picture().size(), ScrollBox1->maximumViewportSize());
+    Image1->SetZoom(zoom, zoom < 1);
+    ScrollBox1->horizontalScrollBar()->setValue(0);
+    ScrollBox1->verticalScrollBar()->setValue(0);
+}
+
+void TQWForm::FullScreenActionExecute()
+{
+    if (FullScreenView1->Active())
+        FullScreenView1->Leave();
+    else
+        FullScreenView1->Enter(screen(), Image1->Picture());
+}
+
+void TQWForm::NowPlayingActionExecute()
+{
+    NowPlaying1->SetOn(NowPlayingAction->isChecked());
+}
+
+void TQWForm::StopActionExecute()
+{
+    // In full screen Esc only leaves it.
+    if (FullScreenView1->Active()) {
+        FullScreenView1->Leave();
+        return;
+    }
+    // As the play button's stop, whatever its latch: the player closed, both timers off.
+    MediaPlayer1->Close();
+    Timer1->SetEnabled(false);
+    IdleTimer->SetEnabled(false);
+    PlaySB->SetDown(false);
+}
+
+void TQWForm::SaveActionExecute()
+{
+    SaveSBMouseUp(SaveSB, mbLeft, Qt::NoModifier, 0, 0);
+}
+
+void TQWForm::BackActionExecute()
+{
+    BackSBMouseUp(BackSB, mbLeft, Qt::NoModifier, 0, 0);
+}
+
+void TQWForm::NextActionExecute()
+{
+    NextSBMouseUp(NextSB, mbLeft, Qt::NoModifier, 0, 0);
+}

@@ -1,0 +1,287 @@
+// Saving the whole list through the real window: the list's right-click menu and Ctrl+Shift+S, the
+// folder dialog, the choices, the progress dialog that leaves the window working, and the summary.
+#include "TestSupport.h"
+#include "export/SaveListWindow.h"
+#include "platform/discs/Drives.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QDeadlineTimer>
+#include <QDirIterator>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace
+{
+
+// Answers the batch's own dialogs as a user does: picks the menu item, sets the choices and saves.
+class BatchAnswerer : public QObject
+{
+public:
+    explicit BatchAnswerer(QMap<QString, int> choices = {}) : m_choices(std::move(choices))
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &BatchAnswerer::look);
+        m_timer.start();
+    }
+    QStringList menuItems;
+    int choiceDialogs = 0;
+    bool pickMenuItem = true;
+
+private:
+    void look()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            if (auto* menu = qobject_cast<QMenu*>(w)) {
+                for (QAction* a : menu->actions())
+                    menuItems << a->text();
+                if (pickMenuItem && !menu->actions().isEmpty())
+                    QMetaObject::invokeMethod(menu->actions().first(), &QAction::trigger,
+                                              Qt::QueuedConnection);
+                menu->close();
+                return;
+            }
+            if (w->objectName() == QStringLiteral("SaveListChoices")) {
+                ++choiceDialogs;
+                for (QButtonGroup* g : w->findChildren<QButtonGroup*>())
+                    if (m_choices.contains(g->objectName()))
+                        g->button(m_choices[g->objectName()])->setChecked(true);
+                QMetaObject::invokeMethod(static_cast<QDialog*>(w), &QDialog::accept, Qt::QueuedConnection);
+                return;
+            }
+        }
+    }
+    QMap<QString, int> m_choices;
+    QTimer m_timer;
+};
+
+void rightClick(TQWForm* f, int row)
+{
+    const QRect r = f->FileListBox->visualRect(f->FileListBox->model()->index(row, 0));
+    QTest::mouseClick(f->FileListBox->viewport(), Qt::RightButton, {}, r.center());
+}
+
+// Waits for the summary and gives its text (empty when none came); the answerer closes it.
+QString waitForSummary(DialogAnswerer& answers, TSaveListUi* ui)
+{
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired() && (ui->Running() || answers.boxes.isEmpty() ||
+                                      answers.boxes.last().kind != QStringLiteral("message")))
+        QTest::qWait(20);
+    if (deadline.hasExpired())
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                qWarning() << "still open:" << w->metaObject()->className() << w->objectName()
+                           << w->windowTitle();
+    return answers.boxes.isEmpty() ? QString() : answers.boxes.last().text;
+}
+} // namespace
+
+class TestSaveList : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        initApplication();
+        Application->Title = QStringLiteral("QW? Player ver0.21");
+        m_start = QDir::currentPath();
+        QDir::setCurrent(m_src.path());
+        writeFile(QStringLiteral("a.QWV"), "RIFF wave a");
+        writeFile(QStringLiteral("b.QWM"), "MThd music b");
+        writeFile(QStringLiteral("c.QWC"), picture24(8, 4));
+        writeFile(QStringLiteral("c.QWD"), picture24(4, 4));
+        writeFile(QStringLiteral("plain.wav"), "RIFF plain");
+    }
+    void cleanupTestCase()
+    {
+        Application->DestroyMainForm();
+        QDir::setCurrent(m_start);
+        testPlatform().useSystemMountTable();
+    }
+
+    TQWForm* window()
+    {
+        TQWForm* f = freshWindow();
+        TQWFormProbe::ListFolder(f, m_src.path(), 0); // the folder shown at start, as a user lists it
+        f->activateWindow();
+        if (!QTest::qWaitForWindowActive(f))
+            qWarning("the window did not become active");
+        return f;
+    }
+    TSaveListUi* uiOf(TQWForm* f) { return f->findChild<TSaveListUi*>(QStringLiteral("SaveListUi")); }
+
+    void aRightClickOffersTheMenuAndChangesNothing()
+    {
+        TQWForm* f = window();
+        f->FileListBox->SetItemIndex(2);
+        f->SetCaption(QStringLiteral("caption before"));
+        int clicks = 0;
+        connect(f->FileListBox, &TListBox::OnClick, f, [&] { ++clicks; });
+        BatchAnswerer answers;
+        answers.pickMenuItem = false;
+        QCOMPARE(f->FileListBox->ItemIndex(), 2);
+        rightClick(f, 0);
+        QTRY_VERIFY(!answers.menuItems.isEmpty());
+        QCOMPARE(answers.menuItems, QStringList({QStringLiteral("一覧のファイルをすべて保存…")}));
+        QCOMPARE(f->FileListBox->ItemIndex(), 2);
+        QCOMPARE(f->Caption(), QStringLiteral("caption before"));
+        QCOMPARE(clicks, 0);
+        // The save button's right release still does nothing: no dialog, no menu.
+        DialogAnswerer boxes;
+        answers.menuItems.clear();
+        QTest::mouseClick(f->SaveSB, Qt::RightButton, {}, QPoint(12, 12));
+        QTest::qWait(100);
+        QVERIFY(boxes.boxes.isEmpty());
+        QVERIFY(answers.menuItems.isEmpty());
+    }
+
+    void theMenuSavesEveryEntry_data()
+    {
+        QTest::addColumn<bool>("shortcut");
+        QTest::addColumn<int>("pictures");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("menu, as BMP")
+            << false << 0
+            << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mid"), QStringLiteral("c (2).bmp"),
+                           QStringLiteral("c.bmp"), QStringLiteral("plain.wav")};
+        QTest::newRow("Ctrl+Shift+S, as PNG")
+            << true << 1
+            << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mid"), QStringLiteral("c (2).png"),
+                           QStringLiteral("c.png"), QStringLiteral("plain.wav")};
+    }
+    void theMenuSavesEveryEntry()
+    {
+        QFETCH(bool, shortcut);
+        QFETCH(int, pictures);
+        QFETCH(QStringList, files);
+        TQWForm* f = window();
+        QTemporaryDir out;
+        const QString dest = out.filePath(QStringLiteral("saved"));
+        QDir().mkpath(dest);
+        DialogAnswerer answers([&](QFileDialog*) { return dest; });
+        BatchAnswerer batch({{QStringLiteral("pictures"), pictures}});
+        const int selected = f->FileListBox->ItemIndex();
+        if (shortcut)
+            QTest::keyClick(f->FileListBox, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        else
+            rightClick(f, 3);
+        const QString summary = waitForSummary(answers, uiOf(f));
+        QVERIFY(!answers.boxes.isEmpty());
+        QVERIFY2(answers.boxes.first().kind == QStringLiteral("file"),
+                 qPrintable(answers.boxes.first().text));
+        QCOMPARE(answers.boxes.first().title, QStringLiteral("保存先のフォルダを選んでください"));
+        QCOMPARE(batch.choiceDialogs, 1);
+        QVERIFY2(summary.startsWith(QStringLiteral("保存 5、スキップ 0、番号付き 1、失敗 0")),
+                 qPrintable(summary));
+        QCOMPARE(tree(dest, Qt::CaseInsensitive), files);
+        QCOMPARE(readFile(dest + QStringLiteral("/a.wav")), QByteArray("RIFF wave a"));
+        QCOMPARE(f->FileListBox->ItemIndex(), selected);
+        QCOMPARE(QDir::currentPath(), m_src.path()); // bare names still resolve as before
+    }
+
+    void theWindowAnswersWhileTheBatchRunsAndAskingAgainRaisesTheProgress()
+    {
+        // Enough work that the batch still runs when it is cancelled, on any machine: 600 full-HD
+        // pictures, one file under 600 names.
+        QTemporaryDir src, out;
+        const auto name = [&src](int i) {
+            return QFile::encodeName(src.filePath(QStringLiteral("p%1.QWD").arg(i, 3, 10, QLatin1Char('0'))));
+        };
+        writeFile(QFile::decodeName(name(0)), picture24(1920, 1080));
+        for (int i = 1; i < 600; ++i)
+            QVERIFY(::link(name(0).constData(), name(i).constData()) == 0);
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(src.path());
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        QCOMPARE(f->FileListBox->Items()->Count(), 600);
+        int folderDialogs = 0;
+        DialogAnswerer answers([&](QFileDialog*) {
+            ++folderDialogs;
+            return out.path();
+        });
+        BatchAnswerer batch({{QStringLiteral("pictures"), 1}});
+        QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        TSaveListUi* ui = uiOf(f);
+        QTRY_VERIFY(ui->Running());
+        QPointer<QDialog> progress = f->findChild<QDialog*>(QStringLiteral("SaveListProgress"));
+        QVERIFY(progress && progress->isVisible());
+        QVERIFY(!progress->isModal());
+        // The window goes on: a timer ticks and the list takes a click while the work runs.
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+        tick.start(10);
+        QTest::qWait(100);
+        QVERIFY(ticks >= 3);
+        f->FileListBox->SetItemIndex(5);
+        QCOMPARE(f->FileListBox->ItemIndex(), 5);
+        // Asking again brings the running batch's dialog forward, nothing else.
+        QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(folderDialogs, 1);
+        QCOMPARE(batch.choiceDialogs, 1);
+        // Cancel: only complete files stay.
+        QVERIFY2(progress, "the batch ended before it could be cancelled");
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton, {}, QPoint(5, 5));
+        const QString summary = waitForSummary(answers, ui);
+        QVERIFY2(summary.contains(QStringLiteral("中止しました。")), qPrintable(summary));
+        const QStringList left = tree(out.path(), Qt::CaseInsensitive);
+        QDir::setCurrent(m_src.path());
+        QVERIFY(left.size() < 600);
+        for (const QString& n : left)
+            QCOMPARE(QImage(out.filePath(n)).size(), QSize(1920, 1080));
+    }
+
+    void aDiscSearchKeepsTheDiscsFolders()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        for (const char* name : {"Vex.ico", "SE/A.QWV", "BGM/B.QWM", "CG/C.QWC", "SE/SUB/D.QWV"}) {
+            QDir().mkpath(QFileInfo(src + u'/' + QString::fromLatin1(name)).path());
+            writeFile(src + u'/' + QString::fromLatin1(name), QByteArray("data of ") + name);
+        }
+        const QString image = work.filePath(QStringLiteral("disc.iso"));
+        QCOMPARE(
+            QProcess::execute(QStringLiteral("genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-J"),
+                                                              QStringLiteral("-o"), image, src}),
+            0);
+        const QString point = work.filePath(QStringLiteral("cdrom"));
+        ImageMount mount(image, point);
+        if (!mount.mounted())
+            QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
+        const QByteArray line = mount.tableLine();
+        QVERIFY(!line.isEmpty());
+        testPlatform().setMountTable(line);
+        TQWForm* f = window();
+        emit f->CharCB->activated(4); // QWV&QWM
+        QCOMPARE(f->FileListBox->Items()->Count(), 3);
+        const QString dest = work.filePath(QStringLiteral("out"));
+        QDir().mkpath(dest);
+        DialogAnswerer answers([&](QFileDialog*) { return dest; });
+        BatchAnswerer batch;
+        rightClick(f, 0);
+        const QString summary = waitForSummary(answers, uiOf(f));
+        QVERIFY2(summary.startsWith(QStringLiteral("保存 3、")), qPrintable(summary));
+        QCOMPARE(tree(dest, Qt::CaseInsensitive),
+                 QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
+                              QStringLiteral("SE/SUB/D.wav")}));
+        QCOMPARE(readFile(dest + QStringLiteral("/SE/SUB/D.wav")), QByteArray("data of SE/SUB/D.QWV"));
+        testPlatform().useSystemMountTable();
+    }
+
+private:
+    QTemporaryDir m_src;
+    QString m_start;
+};
+
+QW_TEST_MAIN(TestSaveList)
+#include "tst_savelist.moc"

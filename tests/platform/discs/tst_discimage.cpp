@@ -1,0 +1,579 @@
+// The disc image reader: every container and name form, refused images, damage passed over.
+#include "DiscImageFixtures.h"
+#include "platform/Errors.h"
+#include "platform/discs/DiscImage.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+QStringList names(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* n : list)
+        out << QString::fromUtf8(n);
+    return out;
+}
+
+QStringList namesOf(const DiscImage& image, int folder)
+{
+    QStringList names;
+    for (const DiscImageEntry& e : image.Entries(folder))
+        names << QString::fromUtf8(e.name);
+    names.sort();
+    return names;
+}
+
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray bytes(size, '\0');
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+quint32 le32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+// Sets both halves of an ISO 9660 both-endian 32-bit field.
+void set733(QByteArray& b, qsizetype at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i) {
+        b[at + i] = char(v >> (8 * i));
+        b[at + 7 - i] = char(v >> (8 * i));
+    }
+}
+
+// The offset of the directory record whose name starts with prefix in the directory at lsn.
+qsizetype recordOf(const QByteArray& iso, quint32 lsn, const QByteArray& prefix)
+{
+    const qsizetype start = qsizetype(lsn) * 2048;
+    for (qsizetype at = start; at < start + 2048 && iso.at(at) != 0;) {
+        const int length = static_cast<unsigned char>(iso.at(at));
+        if (iso.mid(at + 33, static_cast<unsigned char>(iso.at(at + 32))).startsWith(prefix))
+            return at;
+        at += length;
+    }
+    return -1;
+}
+
+constexpr qsizetype RootRecord = 16 * 2048 + 156;
+
+enum Damage {
+    FolderAtParent,
+    FolderAtItself,
+    FileExtentPastEnd,
+    FileSizePastEnd,
+    FolderSizeHuge,
+    NameWithControlByte,
+    NameWithSlash,
+    RecordShorterThanHeader,
+    NameLongerThanRecord,
+    RootPastEnd,
+    RockRidgeNameLongerThanRecord,
+};
+} // namespace
+
+class TestDiscImage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_src;
+    QMap<QByteArray, QByteArray> m_files; // path inside the image, as Joliet and Rock Ridge name it
+    QByteArray m_plain;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    // Writes the image in the form a container names and returns the file to open.
+    QString write(const QByteArray& iso, const QString& container, const QString& stem)
+    {
+        using namespace DiscFixture;
+        if (container == u"iso") {
+            Write(path(stem + QStringLiteral(".iso")), iso);
+            return path(stem + QStringLiteral(".iso"));
+        }
+        if (container == u"cue2048") {
+            Write(path(stem + QStringLiteral(".img")), iso);
+            Write(path(stem + QStringLiteral(".cue")), CueSheet(stem + QStringLiteral(".img"), "MODE1/2048"));
+            return path(stem + QStringLiteral(".cue"));
+        }
+        if (container == u"lonebin") {
+            Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 2));
+            QFile::remove(path(stem + QStringLiteral(".cue")));
+            return path(stem + QStringLiteral(".bin"));
+        }
+        if (container.startsWith(u"nrg")) {
+            // "nrg-new-2048", "nrg-old-2352", "nrg-etnf-2048" …: the footer form and the track's sectors.
+            const bool newForm = !container.contains(u"old");
+            const bool raw = container.endsWith(u"2352");
+            const QByteArray track = raw ? RawImage(iso, container.contains(u"mode2") ? 2 : 1) : iso;
+            const int mode = raw ? (container.contains(u"mode2") ? 6 : 5) : 0;
+            QByteArray nrg = NrgImage(track, raw ? 2352 : 2048, mode, newForm);
+            if (container.contains(u"etnf")) {
+                nrg = QByteArray(NeroLead, '\x55') + track;
+                const qsizetype list = nrg.size();
+                nrg += NeroEtn(newForm, NeroLead, quint64(track.size()), mode) +
+                       NeroChunk("END!", QByteArray()) + NeroFooter(quint64(list), newForm);
+            }
+            Write(path(stem + QStringLiteral(".nrg")), nrg);
+            return path(stem + QStringLiteral(".nrg"));
+        }
+        const int mode = container == u"raw2" ? 2 : 1;
+        Write(path(stem + QStringLiteral(".bin")), RawImage(iso, mode));
+        Write(path(stem + QStringLiteral(".cue")),
+              CueSheet(stem + QStringLiteral(".bin"), mode == 2 ? "MODE2/2352" : "MODE1/2352"));
+        return path(container == u"bin" ? stem + QStringLiteral(".bin") : stem + QStringLiteral(".cue"));
+    }
+
+    std::unique_ptr<DiscImage> open(const QString& file) { return DiscImage::Open(QFile::encodeName(file)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_src = m_dir.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(m_src + QStringLiteral("/DATA/DEEP")));
+        m_files = {{"Vex.ico", "marker"},
+                   {"PIC.QWC", noise(5000, 1)},
+                   {"readme", "text"},
+                   {"DATA/SND.QWV", noise(300000, 2)},
+                   {"DATA/Long name.QWD", noise(2048, 3)},
+                   {"DATA/DEEP/X.QWC", QByteArray()}};
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+            QVERIFY(DiscFixture::Write(m_src + u'/' + QString::fromUtf8(it.key()), it.value()));
+        m_plain = DiscFixture::MakeIso(m_src);
+        QVERIFY2(!m_plain.isEmpty(), "genisoimage is needed (tools/setup.sh installs it)");
+    }
+
+    void readsEveryForm_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<QStringList>("root");
+        QTest::addColumn<QStringList>("data");
+        const QStringList isoRoot = names({"DATA", "PIC.QWC", "README", "VEX.ICO"});
+        const QStringList isoData = names({"DEEP", "LONG_NAM.QWD", "SND.QWV"});
+        const QStringList longRoot = names({"DATA", "PIC.QWC", "Vex.ico", "readme"});
+        const QStringList longData = names({"DEEP", "Long name.QWD", "SND.QWV"});
+        QTest::newRow("ISO 9660 names, .iso") << QStringList() << QStringLiteral("iso") << isoRoot << isoData;
+        QTest::newRow("Joliet, .iso") << names({"-J"}) << QStringLiteral("iso") << longRoot << longData;
+        QTest::newRow("Rock Ridge, .iso") << names({"-R"}) << QStringLiteral("iso") << longRoot << longData;
+        QTest::newRow("Rock Ridge and Joliet, .iso")
+            << names({"-R", "-J"}) << QStringLiteral("iso") << longRoot << longData;
+        QTest::newRow("MODE1/2048 cue") << names({"-J"}) << QStringLiteral("cue2048") << longRoot << longData;
+        QTest::newRow("MODE1/2352 cue") << names({"-J"}) << QStringLiteral("raw1") << longRoot << longData;
+        QTest::newRow("MODE2/2352 cue") << names({"-R"}) << QStringLiteral("raw2") << longRoot << longData;
+        QTest::newRow("MODE2/2352, ISO names")
+            << QStringList() << QStringLiteral("raw2") << isoRoot << isoData;
+        QTest::newRow(".bin beside its .cue")
+            << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
+        QTest::newRow("raw .bin without a cue")
+            << names({"-J"}) << QStringLiteral("lonebin") << longRoot << longData;
+        QTest::newRow(".nrg, NER5 footer, MODE1/2048")
+            << names({"-J"}) << QStringLiteral("nrg-new-2048") << longRoot << longData;
+        QTest::newRow(".nrg, NERO footer, MODE1/2048")
+            << names({"-R"}) << QStringLiteral("nrg-old-2048") << longRoot << longData;
+        QTest::newRow(".nrg, NER5 footer, raw MODE1/2352")
+            << names({"-J"}) << QStringLiteral("nrg-new-2352") << longRoot << longData;
+        QTest::newRow(".nrg, NERO footer, raw MODE1/2352")
+            << QStringList() << QStringLiteral("nrg-old-2352") << isoRoot << isoData;
+        QTest::newRow(".nrg, raw MODE2/2352")
+            << names({"-R"}) << QStringLiteral("nrg-new-mode2-2352") << longRoot << longData;
+        QTest::newRow(".nrg, ETN2 track")
+            << names({"-J"}) << QStringLiteral("nrg-etnf-2048") << longRoot << longData;
+        QTest::newRow(".nrg, ETNF track, raw")
+            << names({"-J"}) << QStringLiteral("nrg-old-etnf-2352") << longRoot << longData;
+    }
+
+    void readsEveryForm()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, container);
+        QFETCH(QStringList, root);
+        QFETCH(QStringList, data);
+        const QByteArray iso = DiscFixture::MakeIso(m_src, options);
+        QVERIFY(!iso.isEmpty());
+        const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
+        QCOMPARE(image->SectorCount(), quint32(iso.size() / 2048));
+        QCOMPARE(namesOf(*image, DiscImage::Root), root);
+        const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
+        QVERIFY(dataFolder && dataFolder->folder > 0);
+        QCOMPARE(namesOf(*image, dataFolder->folder), data);
+
+        // Every file reads back byte for byte, by the name the image shows.
+        const bool isoNames = root.contains(QStringLiteral("README"));
+        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it) {
+            QByteArray inside = it.key();
+            if (isoNames)
+                inside = inside == "DATA/Long name.QWD" ? QByteArray("DATA/LONG_NAM.QWD") : inside.toUpper();
+            const DiscImageEntry* entry = nullptr;
+            int folder = 0;
+            QVERIFY2(image->Lookup("/" + inside, entry, folder), inside.constData());
+            QVERIFY(entry && folder == -1);
+            QCOMPARE(image->Read(*entry, 1 << 30), it.value());
+        }
+    }
+
+    void readsAtMostWhatIsAsked()
+    {
+        const std::unique_ptr<DiscImage> image =
+            open(write(m_plain, QStringLiteral("raw1"), QStringLiteral("part")));
+        const DiscImageEntry* entry = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("DATA//SND.QWV", entry, folder));
+        QCOMPARE(image->Read(*entry, 4097), m_files["DATA/SND.QWV"].left(4097));
+        QCOMPARE(image->Read(*entry, 0), QByteArray());
+        QVERIFY(!image->Lookup("/PIC.QWC/X", entry, folder));
+        QVERIFY(!image->Lookup("/NOPE", entry, folder));
+        QVERIFY(image->Lookup("/", entry, folder));
+        QVERIFY(!entry);
+        QCOMPARE(folder, int(DiscImage::Root));
+    }
+
+    // Positioned reads of a file's extent (showing reads a picture's rows this way): any offset, across
+    // sector boundaries, cut at the file's end; the same from 2048-byte and raw sectors.
+    void readsAtAnyOffset_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<qint64>("count");
+        for (const char* container : {"iso", "raw1", "raw2"}) {
+            const QString c = QString::fromLatin1(container);
+            auto row = [&](const char* name, qint64 offset, qint64 count) {
+                QTest::addRow("%s: %s", container, name) << c << offset << count;
+            };
+            row("the first sector less one byte", 0, 2047);
+            row("one byte before a sector's end, three bytes", 2047, 3);
+            row("inside one sector", 100, 200);
+            row("from inside one sector into the fourth", 1000, 3 * 2048 + 5);
+            row("whole sectors from a sector's start", 4096, 8192);
+            row("a long run from an odd offset", 333, 299000);
+            row("up to the end", 299990, 10);
+            row("past the end", 299990, 100);
+            row("at the end", 300000, 10);
+            row("beyond the end", 400000, 10);
+            row("nothing", 5000, 0);
+        }
+    }
+    void readsAtAnyOffset()
+    {
+        QFETCH(QString, container);
+        QFETCH(qint64, offset);
+        QFETCH(qint64, count);
+        const std::unique_ptr<DiscImage> image = open(write(m_plain, container, QStringLiteral("at")));
+        const DiscImageEntry* entry = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("/DATA/SND.QWV", entry, folder));
+        const QByteArray expected = m_files["DATA/SND.QWV"].mid(offset, count);
+        // A guard byte after the part asked for shows that nothing is written past what is delivered.
+        QByteArray got(qsizetype(count) + 1, '\xA5');
+        QCOMPARE(image->ReadAt(*entry, offset, got.data(), count), qint64(expected.size()));
+        QCOMPARE(got.left(expected.size()), expected);
+        QCOMPARE(got.at(expected.size()), '\xA5');
+    }
+
+    // A batch's reader and the window read the same image at once: each gets its own file's bytes.
+    void threadsReadOneImageAtOnce_data()
+    {
+        QTest::addColumn<QString>("container");
+        for (const char* container : {"iso", "raw1", "raw2"})
+            QTest::newRow(container) << QString::fromLatin1(container);
+    }
+    void threadsReadOneImageAtOnce()
+    {
+        QFETCH(QString, container);
+        const std::unique_ptr<DiscImage> image = open(write(m_plain, container, QStringLiteral("threads")));
+        const DiscImageEntry* sound = nullptr;
+        const DiscImageEntry* picture = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("/DATA/SND.QWV", sound, folder));
+        QVERIFY(image->Lookup("/PIC.QWC", picture, folder));
+        std::atomic<int> wrong{0};
+        auto reader = [&](const DiscImageEntry* entry, const QByteArray& expected) {
+            QByteArray got(777, '\0');
+            for (int round = 0; round < 2000; ++round) {
+                const qint64 at = (round * 1237) % (expected.size() - got.size());
+                if (image->ReadAt(*entry, at, got.data(), got.size()) != got.size() ||
+                    got != expected.mid(at, got.size()))
+                    ++wrong;
+            }
+        };
+        std::thread other(reader, picture, m_files["PIC.QWC"]);
+        reader(sound, m_files["DATA/SND.QWV"]);
+        other.join();
+        QCOMPARE(wrong.load(), 0);
+    }
+
+    // A data file cut short after the image was attached: the file's read fails, nothing past the end.
+    void dataThatVanishedFailsTheRead()
+    {
+        const QString cue = write(m_plain, QStringLiteral("raw1"), QStringLiteral("cut"));
+        const std::unique_ptr<DiscImage> image = open(cue);
+        const DiscImageEntry* entry = nullptr;
+        int folder = 0;
+        QVERIFY(image->Lookup("/DATA/SND.QWV", entry, folder));
+        QVERIFY(::truncate(QFile::encodeName(path(QStringLiteral("cut.bin"))).constData(),
+                           qint64(entry->lsn) * 2352 + 100) == 0);
+        QVERIFY_THROWS_EXCEPTION(EReadError, image->Read(*entry, 1 << 30));
+    }
+
+    void refusesBadImages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("cue");    // a cue sheet written beside, "" for none
+        QTest::addColumn<QString>("reason"); // a part of the message
+        const QString noVolume = QStringLiteral("ボリューム記述子が読めません");
+        const QString cueSyntax = QStringLiteral("キューシートを解釈できません");
+        const QString nero = QStringLiteral("(.nrg) のトラック表が読めません");
+        QTest::newRow("noise") << QStringLiteral("noise.iso") << noise(300, 4) << QStringLiteral("")
+                               << noVolume;
+        QTest::newRow("empty") << QStringLiteral("empty.iso") << QByteArray() << QStringLiteral("")
+                               << noVolume;
+        QTest::newRow("cut before the descriptors")
+            << QStringLiteral("cut.iso") << m_plain.left(16 * 2048 + 300) << QStringLiteral("") << noVolume;
+        QByteArray wrongId = m_plain.left(18 * 2048);
+        wrongId[16 * 2048 + 1] = 'X';
+        QTest::newRow("no CD001") << QStringLiteral("wrongid.iso") << wrongId << QStringLiteral("")
+                                  << noVolume;
+        QTest::newRow("noise .nrg") << QStringLiteral("noise.nrg") << noise(400, 5) << QStringLiteral("")
+                                    << nero;
+        // A track table whose length is not whole sectors: libcdio's reader would abort the program.
+        QByteArray nrg = m_plain.left(17 * 2048);
+        const qsizetype table = nrg.size();
+        nrg += QByteArray("ETNF\0\0\0\x14", 8) + QByteArray(20, '\0') + QByteArray("END!\0\0\0\0", 8);
+        nrg[table + 8 + 7] = 1; // length 1
+        nrg += QByteArray("NERO") + char(table >> 24) + char(table >> 16) + char(table >> 8) + char(table);
+        QTest::newRow("nrg that would stop libcdio")
+            << QStringLiteral("abort.nrg") << nrg << QStringLiteral("") << nero;
+        // Damaged Nero images around a good track: each is refused, none is read past its end.
+        using namespace DiscFixture;
+        const QByteArray track = m_plain.left(40 * 2048);
+        const quint64 end = NeroLead + quint64(track.size());
+        const QByteArray lead = QByteArray(NeroLead, '\x55') + track;
+        const QByteArray endMark = NeroChunk("END!", QByteArray());
+        const QByteArray dao = NeroDao(true, NeroLead, end, 2048, 0);
+        auto nero5 = [&](const QByteArray& chunks) {
+            return lead + chunks + NeroFooter(quint64(lead.size()), true);
+        };
+        QByteArray farFooter = nero5(dao + endMark);
+        farFooter.replace(farFooter.size() - 8, 8, Be(quint64(farFooter.size()) + 100, 8));
+        QTest::newRow("nrg footer past the end")
+            << QStringLiteral("far.nrg") << farFooter << QStringLiteral("") << nero;
+        QByteArray oldFar =
+            lead + NeroDao(false, NeroLead, end, 2048, 0) + endMark + NeroFooter(0xFFFFFFF0u, false);
+        QTest::newRow("nrg old footer past the end")
+            << QStringLiteral("oldfar.nrg") << oldFar << QStringLiteral("") << nero;
+        QByteArray longChunk = dao;
+        longChunk.replace(4, 4, Be(0x7FFFFFF0u, 4));
+        QTest::newRow("nrg chunk length past the end")
+            << QStringLiteral("long.nrg") << nero5(longChunk + endMark) << QStringLiteral("") << nero;
+        QTest::newRow("nrg without END!")
+            << QStringLiteral("noend.nrg") << nero5(dao) << QStringLiteral("") << nero;
+        QByteArray back = NeroChunk("SINF", Be(1, 4));
+        back.replace(4, 4, Be(0xFFFFFFF8u, 4)); // read as signed: back onto itself
+        QTest::newRow("nrg chunk list that loops")
+            << QStringLiteral("loop.nrg") << nero5(back + dao + endMark) << QStringLiteral("") << nero;
+        QTest::newRow("nrg footer pointing at itself")
+            << QStringLiteral("self.nrg") << lead + NeroFooter(quint64(lead.size()), true)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg track past the end")
+            << QStringLiteral("past.nrg")
+            << nero5(NeroDao(true, NeroLead, end + 100 * 2048, 2048, 0) + endMark) << QStringLiteral("")
+            << nero;
+        QTest::newRow("nrg zero-length track")
+            << QStringLiteral("zero.nrg") << nero5(NeroDao(true, NeroLead, NeroLead, 2048, 0) + endMark)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg audio track only")
+            << QStringLiteral("audio.nrg") << nero5(NeroDao(true, NeroLead, end, 2352, 7) + endMark)
+            << QStringLiteral("") << nero;
+        QTest::newRow("nrg track of noise")
+            << QStringLiteral("noisetrack.nrg")
+            << QByteArray(NeroLead, '\x55') + noise(40 * 2048, 10) + NeroDao(false, NeroLead, end, 2048, 0) +
+                   endMark + NeroFooter(end, false)
+            << QStringLiteral("") << noVolume;
+        QTest::newRow("noise .img") << QStringLiteral("noise.img") << noise(200, 6) << QStringLiteral("")
+                                    << noVolume;
+        QTest::newRow("cue naming a missing .bin")
+            << QStringLiteral("missing.cue")
+            << QByteArray("FILE \"gone.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+            << QStringLiteral("") << QStringLiteral("gone.bin がないか");
+        QTest::newRow("cue naming a folder")
+            << QStringLiteral("folder.cue")
+            << QByteArray("FILE \"DATA\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+            << QStringLiteral("") << QStringLiteral("DATA がないか");
+        QTest::newRow("cue of prose")
+            << QStringLiteral("prose.cue") << QByteArray("hello world\nthis is no sheet\n")
+            << QStringLiteral("") << cueSyntax;
+        QTest::newRow("cue with a bad track mode")
+            << QStringLiteral("mode.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n  TRACK 01 MODE9/1234\n    INDEX 01 00:00:00\n")
+            << QStringLiteral("") << cueSyntax;
+        QTest::newRow("cue over noise")
+            << QStringLiteral("over.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+            << QStringLiteral("") << noVolume;
+        QTest::newRow("bin without a cue")
+            << QStringLiteral("lonely.bin") << noise(2352, 7) << QStringLiteral("") << noVolume;
+        QTest::newRow("other extension")
+            << QStringLiteral("disc.txt") << noise(100, 8) << QStringLiteral("") << QStringLiteral("形式");
+        QTest::newRow("missing image")
+            << QStringLiteral("") << QByteArray() << QStringLiteral("") << QStringLiteral("ファイルがないか");
+        QTest::newRow("pipe") << QStringLiteral("pipe.iso") << QByteArray() << QStringLiteral("fifo")
+                              << QStringLiteral("ファイルがないか");
+    }
+
+    void refusesBadImages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, cue);
+        QFETCH(QString, reason);
+        QVERIFY(DiscFixture::Write(path(QStringLiteral("zero.bin")), noise(300, 9)));
+        QDir(m_dir.path()).mkpath(QStringLiteral("DATA"));
+        const QString image = path(file.isEmpty() ? QStringLiteral("nowhere.iso") : file);
+        if (cue == u"fifo") {
+            QFile::remove(image);
+            QVERIFY(::mkfifo(QFile::encodeName(image).constData(), 0600) == 0);
+        } else if (!file.isEmpty()) {
+            QVERIFY(DiscFixture::Write(image, bytes));
+        }
+        try {
+            open(image);
+            QFAIL("the image was attached");
+        } catch (const EDiscImageError& e) {
+            QVERIFY2(e.Message().contains(QFileInfo(image).fileName()), qPrintable(e.Message()));
+            QVERIFY2(e.Message().contains(reason), qPrintable(e.Message()));
+            QVERIFY(e.Message().startsWith(u"ディスクイメージ "));
+        }
+    }
+
+    void passesOverDamage_data()
+    {
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<QStringList>("root");
+        QTest::addColumn<QStringList>("data"); // empty: no DATA folder
+        const QStringList data = names({"DEEP", "LONG_NAM.QWD", "SND.QWV"});
+        QTest::newRow("folder pointing at its parent")
+            << int(FolderAtParent) << names({"PIC.QWC", "README", "VEX.ICO"}) << QStringList();
+        QTest::newRow("folder pointing at itself")
+            << int(FolderAtItself) << names({"DATA", "PIC.QWC", "README", "VEX.ICO"})
+            << names({"LONG_NAM.QWD", "SND.QWV"});
+        QTest::newRow("file extent past the end")
+            << int(FileExtentPastEnd) << names({"DATA", "README", "VEX.ICO"}) << data;
+        QTest::newRow("file size past the end")
+            << int(FileSizePastEnd) << names({"DATA", "PIC.QWC", "README", "VEX.ICO"})
+            << names({"DEEP", "LONG_NAM.QWD"});
+        QTest::newRow("folder of 4 GB")
+            << int(FolderSizeHuge) << names({"PIC.QWC", "README", "VEX.ICO"}) << QStringList();
+        QTest::newRow("name with a control byte")
+            << int(NameWithControlByte) << names({"DATA", "PIC.QWC", "VEX.ICO"}) << data;
+        QTest::newRow("name with a slash")
+            << int(NameWithSlash) << names({"DATA", "PIC.QWC", "README"}) << data;
+        QTest::newRow("record shorter than its header")
+            << int(RecordShorterThanHeader) << names({"DATA"}) << data;
+        QTest::newRow("name longer than its record")
+            << int(NameLongerThanRecord) << names({"DATA", "README", "VEX.ICO"}) << data;
+        QTest::newRow("root past the end") << int(RootPastEnd) << QStringList() << QStringList();
+        QTest::newRow("Rock Ridge name longer than its record")
+            << int(RockRidgeNameLongerThanRecord) << names({"DATA", "PIC.QWC", "README", "Vex.ico"})
+            << names({"DEEP", "Long name.QWD", "SND.QWV"});
+    }
+
+    void passesOverDamage()
+    {
+        QFETCH(int, damage);
+        QFETCH(QStringList, root);
+        QFETCH(QStringList, data);
+        QByteArray iso = damage == RockRidgeNameLongerThanRecord
+                             ? DiscFixture::MakeIso(m_src, {QStringLiteral("-R")})
+                             : m_plain;
+        const quint32 rootLsn = le32(iso, RootRecord + 2);
+        const qsizetype dataRecord = recordOf(iso, rootLsn, "DATA");
+        QVERIFY(dataRecord > 0);
+        const quint32 dataLsn = le32(iso, dataRecord + 2);
+        const quint32 pastEnd = quint32(iso.size() / 2048) + 5;
+        switch (Damage(damage)) {
+        case FolderAtParent:
+            set733(iso, dataRecord + 2, rootLsn);
+            break;
+        case FolderAtItself:
+            set733(iso, recordOf(iso, dataLsn, "DEEP") + 2, dataLsn);
+            break;
+        case FileExtentPastEnd:
+            set733(iso, recordOf(iso, rootLsn, "PIC") + 2, pastEnd);
+            break;
+        case FileSizePastEnd:
+            set733(iso, recordOf(iso, dataLsn, "SND") + 10, 0xFFFFFFF0u);
+            break;
+        case FolderSizeHuge:
+            set733(iso, dataRecord + 10, 0xFFFFF800u);
+            break;
+        case NameWithControlByte:
+            iso[recordOf(iso, rootLsn, "README") + 34] = '\x01';
+            break;
+        case NameWithSlash:
+            iso[recordOf(iso, rootLsn, "VEX") + 34] = '/';
+            break;
+        case RecordShorterThanHeader:
+            iso[recordOf(iso, rootLsn, "PIC")] = char(20);
+            break;
+        case NameLongerThanRecord:
+            iso[recordOf(iso, rootLsn, "PIC") + 32] = char(200);
+            break;
+        case RootPastEnd:
+            set733(iso, RootRecord + 2, pastEnd);
+            break;
+        case RockRidgeNameLongerThanRecord: {
+            const qsizetype record = recordOf(iso, rootLsn, "README");
+            const qsizetype nm = iso.indexOf("NM", record + 33);
+            QVERIFY(nm > record && nm < record + static_cast<unsigned char>(iso.at(record)));
+            iso[nm + 2] = char(250);
+            break;
+        }
+        }
+        const std::unique_ptr<DiscImage> image =
+            open(write(iso, QStringLiteral("iso"), QStringLiteral("damaged")));
+        QCOMPARE(namesOf(*image, DiscImage::Root), root);
+        const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
+        QCOMPARE(dataFolder != nullptr, !data.isEmpty());
+        if (dataFolder)
+            QCOMPARE(namesOf(*image, dataFolder->folder), data);
+        // Whatever is listed reads without error and within the image.
+        for (int f = 0; f < image->FolderCount(); ++f)
+            for (const DiscImageEntry& e : image->Entries(f))
+                if (e.folder < 0)
+                    QCOMPARE(image->Read(e, 1 << 30).size(), qsizetype(e.size));
+    }
+
+    void knowsImageNames_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("image");
+        for (const char* n : {"a.iso", "A.ISO", "x/b.cue", "c.Bin", "d.img", "e.NRG"})
+            QTest::newRow(n) << QByteArray(n) << true;
+        for (const char* n : {"a.isox", "iso", "f.toc", "g.QWC", "h.iso/x", "cue"})
+            QTest::newRow(n) << QByteArray(n) << false;
+    }
+
+    void knowsImageNames()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(bool, image);
+        QCOMPARE(IsDiscImageName(name), image);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDiscImage)
+#include "tst_discimage.moc"
