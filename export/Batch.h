@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,10 @@ public:
     Runner(const Runner&) = delete;
     Runner& operator=(const Runner&) = delete;
 
+    // Called from the batch's threads, without the batch's lock held, after each file is finished and
+    // once when the run has ended (Finished() is then true); set before Start. It must be quick: it is
+    // meant to wake whoever shows the progress.
+    void OnChange(std::function<void()> callback);
     void Start();
     // Stops after the files in flight; what was written stays complete. Safe from a signal handler's
     // flag poll and from any thread.

@@ -85,7 +85,14 @@ struct Runner::State {
     QSet<QString> claimed; // targets written or about to be, for numbering without races
     QSet<QString> madeFolders;
 
-    QStringList lines; // one per finished file, for a log
+    QStringList lines;             // one per finished file, for a log
+    std::function<void()> changed; // set before the threads start, then only read
+    void tellChanged() const
+    {
+        if (changed)
+            changed();
+    }
+    // The lock is held.
     void finishOne(const Item& item, const QString& line)
     {
         lines.append(line);
@@ -94,15 +101,27 @@ struct Runner::State {
     }
     void skip(const Item& item, const QString& target)
     {
-        std::lock_guard lock(mutex);
-        ++result.skipped;
-        finishOne(item, SkippedLine.arg(target));
+        {
+            std::lock_guard lock(mutex);
+            ++result.skipped;
+            finishOne(item, SkippedLine.arg(target));
+        }
+        tellChanged();
     }
     void fail(const Item& item, const QString& reason)
     {
-        std::lock_guard lock(mutex);
-        result.failed.append({DisplayTextOf(item.source), reason});
-        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+        {
+            std::lock_guard lock(mutex);
+            result.failed.append({DisplayTextOf(item.source), reason});
+            finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+        }
+        tellChanged();
+    }
+    // A thread of the run is done; the last one tells that the run has ended.
+    void threadDone()
+    {
+        if (--running == 0)
+            tellChanged();
     }
     // The items of one source medium, taken in order by its readers.
     struct Medium {
@@ -324,23 +343,29 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         const bool full = dynamic_cast<const EDiskFull*>(&e) ||
                           (::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
                            qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096);
-        std::lock_guard lock(mutex);
-        const QString reason = full ? DiskFullText : e.Message();
-        result.failed.append({DisplayTextOf(item.source), reason});
-        finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
-        if (full) {
-            result.diskFull = true;
-            stop = true;
-            notFull.notify_all();
-            notEmpty.notify_all();
+        {
+            std::lock_guard lock(mutex);
+            const QString reason = full ? DiskFullText : e.Message();
+            result.failed.append({DisplayTextOf(item.source), reason});
+            finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+            if (full) {
+                result.diskFull = true;
+                stop = true;
+                notFull.notify_all();
+                notEmpty.notify_all();
+            }
         }
+        tellChanged();
         return;
     }
-    std::lock_guard lock(mutex);
-    ++result.saved;
-    if (renamed)
-        result.renamed.append(DisplayTextOf(item.source) + QStringLiteral(" → ") + target);
-    finishOne(item, SavedLine.arg(target));
+    {
+        std::lock_guard lock(mutex);
+        ++result.saved;
+        if (renamed)
+            result.renamed.append(DisplayTextOf(item.source) + QStringLiteral(" → ") + target);
+        finishOne(item, SavedLine.arg(target));
+    }
+    tellChanged();
 }
 
 Runner::Runner(Plan plan, Options options) : m_state(std::make_unique<State>())
@@ -407,13 +432,18 @@ void Runner::Start()
     for (State::Medium* medium : readers)
         s.threads.emplace_back([&s, medium] {
             s.read(*medium);
-            --s.running;
+            s.threadDone();
         });
     for (int i = 0; i < s.jobs; ++i)
         s.threads.emplace_back([&s] {
             s.work();
-            --s.running;
+            s.threadDone();
         });
+}
+
+void Runner::OnChange(std::function<void()> callback)
+{
+    m_state->changed = std::move(callback);
 }
 
 void Runner::Cancel()
