@@ -8,8 +8,96 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 using namespace CommandLineText;
+
+namespace
+{
+// The options QApplication and QGuiApplication take from any program's command line, and those of the
+// X11 platform; Qt reads each with one dash or two. -qmljsdebugger is taken in its "=" form only.
+constexpr const char* QtOptionsWithValue[] = {
+    "style",
+    "stylesheet",
+    "platform",
+    "platformpluginpath",
+    "platformtheme",
+    "plugin",
+    "qwindowgeometry",
+    "qwindowicon",
+    "qwindowtitle",
+    "session",
+    "display",
+    "geometry",
+    "name",
+    "title",
+    "visual",
+    "ncols",
+    "im",
+    "inputstyle",
+};
+constexpr const char* QtFlags[] = {"reverse", "widgetcount", "nograb",     "dograb",
+                                   "sync",    "cmap",        "testability"};
+constexpr const char* QtOptionsWithEquals[] = {"style=", "stylesheet=", "qmljsdebugger="};
+
+// The option's name without its dashes; nullptr when the word is no option.
+const char* optionName(const char* word)
+{
+    if (word[0] != '-' || word[1] == 0)
+        return nullptr;
+    return word[1] == '-' ? word + 2 : word + 1;
+}
+
+bool isOneOf(const char* name, const auto& names)
+{
+    for (const char* n : names)
+        if (std::strcmp(name, n) == 0)
+            return true;
+    return false;
+}
+
+bool startsWithOneOf(const char* name, const auto& prefixes)
+{
+    for (const char* p : prefixes)
+        if (std::strncmp(name, p, std::strlen(p)) == 0)
+            return true;
+    return false;
+}
+} // namespace
+
+CommandLineWords SplitQtOptions(int argc, char* argv[])
+{
+    CommandLineWords words;
+    if (argc < 1)
+        return words;
+    words.qt.push_back(argv[0]);
+    words.ours.push_back(argv[0]);
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* name = optionsEnded ? nullptr : optionName(argv[i]);
+        if (name == nullptr) {
+            words.ours.push_back(argv[i]);
+            continue;
+        }
+        if (std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+            words.ours.push_back(argv[i]);
+            continue;
+        }
+        // An option that wants a value and has none is not Qt's: Qt leaves it too.
+        const bool withValue = isOneOf(name, QtOptionsWithValue) && i + 1 < argc;
+        if (withValue || isOneOf(name, QtFlags) || startsWithOneOf(name, QtOptionsWithEquals)) {
+            words.namesStyle =
+                words.namesStyle || std::strcmp(name, "style") == 0 || std::strncmp(name, "style=", 6) == 0;
+            words.qt.push_back(argv[i]);
+            if (withValue)
+                words.qt.push_back(argv[++i]);
+            continue;
+        }
+        words.ours.push_back(argv[i]);
+    }
+    return words;
+}
 
 int RunCommandLine(int argc, char* argv[])
 {

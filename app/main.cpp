@@ -13,18 +13,27 @@ int main(int argc, char* argv[])
 {
     // What the whole program shares: the drives, the disc images and the current folder, the sound.
     TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(), TPlatform::SystemBeeper());
-    // A command runs without the window, and without a display.
-    if (const int status = RunCommandLine(argc, argv); status >= 0)
+    // Qt's own options are Qt's; what is left is the program's. A command runs without the window, and
+    // without a display.
+    CommandLineWords words = SplitQtOptions(argc, argv);
+    int ourCount = int(words.ours.size());
+    words.ours.push_back(nullptr); // as argv ends
+    char** ours = words.ours.data();
+    if (const int status = RunCommandLine(ourCount, ours); status >= 0)
         return status;
+    int qtCount = int(words.qt.size());
+    words.qt.push_back(nullptr);
     TApplication application;
     try {
-        Application->Initialize(argc, argv);
+        if (words.namesStyle)
+            Application->KeepStyleOfCommandLine();
+        Application->Initialize(qtCount, words.qt.data());
         QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
         Application->CreateForm(QWForm);
         SetWindowIconAfterFirstFrame(QWForm);
         // A file or folder named on the command line (after "--", or alone), opened once the window shows.
-        if (argc > 1) {
-            const QByteArray argument(argv[argc - 1]);
+        if (ourCount > 1) {
+            const QByteArray argument(ours[ourCount - 1]);
             QTimer::singleShot(0, QWForm,
                                [argument] { Application->Guard([&] { OpenArgument(QWForm, argument); }); });
         }

@@ -18,8 +18,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
-#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +96,12 @@ QString parseExport(const QStringList& words, ExportArguments& out)
         }
         QString value;
         const qsizetype eq = word.indexOf(u'=');
+        // An option that is not one of ours is called so wherever it stands, a value after it or not.
+        static const QStringList known{QStringLiteral("--kinds"),    QStringLiteral("--pictures"),
+                                       QStringLiteral("--waves"),    QStringLiteral("--render"),
+                                       QStringLiteral("--existing"), QStringLiteral("--jobs")};
+        if (!known.contains(eq > 0 ? word.left(eq) : word))
+            return UnknownOptionText.arg(word);
         if (eq > 0) {
             value = word.mid(eq + 1);
             word = word.left(eq);
@@ -155,45 +164,110 @@ QString parseExport(const QStringList& words, ExportArguments& out)
     return {};
 }
 
-// Shows the progress until the run ends: a bar that redraws itself on a terminal, one line per file
-// otherwise.
-void follow(Batch::Runner& runner, bool terminal)
+// Makes a folder and those above it that are missing; 0, or the error number of what failed (EEXIST
+// when the path itself is a file, ENOTDIR when a file stands where a folder above it should be).
+int makeFolders(const QByteArray& path)
 {
-    QElapsedTimer clock;
-    clock.start();
-    QString lastLine;
-    for (;;) {
-        if (TerminationSignal() != 0)
-            runner.Cancel();
-        const bool finished = runner.Finished();
-        for (const QString& line : runner.TakeLines())
-            if (!terminal)
+    for (qsizetype at = path.indexOf('/', 1);; at = path.indexOf('/', at + 1)) {
+        const bool last = at < 0;
+        const QByteArray part = last ? path : path.left(at);
+        if (::mkdir(part.constData(), 0777) != 0) {
+            if (errno != EEXIST)
+                return errno;
+            struct stat st {
+            };
+            if (::stat(part.constData(), &st) != 0)
+                return errno;
+            if (!S_ISDIR(st.st_mode))
+                return last ? EEXIST : ENOTDIR;
+        }
+        if (last)
+            return 0;
+    }
+}
+
+// Shows the progress of a run until it ends: a bar that redraws itself on a terminal, one line per
+// file otherwise. Nothing is polled: the batch's threads tell the event loop when a file is finished
+// and when the run is over, and the program goes on as soon as the last file is closed. INT and TERM
+// cancel the run, which then ends after the files in flight.
+class Follower
+{
+public:
+    Follower(Batch::Runner& runner, bool terminal) : m_runner(runner), m_terminal(terminal)
+    {
+        m_clock.start();
+        m_redraw.setSingleShot(true);
+        QObject::connect(&m_redraw, &QTimer::timeout, &m_loop, [this] { draw(); });
+        // Many files finished at once are told in one event: the next is posted once this one is read.
+        runner.OnChange([this] {
+            if (!m_posted.exchange(true))
+                QMetaObject::invokeMethod(
+                    &m_loop, [this] { changed(); }, Qt::QueuedConnection);
+        });
+        OnTerminationSignal(&m_loop, [this](int) { m_runner.Cancel(); });
+    }
+
+    // Runs the event loop until the run has ended; the runner is started here.
+    void run()
+    {
+        m_runner.Start();
+        m_loop.exec();
+        if (m_terminal)
+            std::fputs("\n", stderr);
+    }
+
+private:
+    // A terminal's bar is drawn at most this often, the last state always.
+    static constexpr qint64 RedrawMs = 200;
+
+    void changed()
+    {
+        m_posted = false;
+        const bool finished = m_runner.Finished();
+        for (const QString& line : m_runner.TakeLines())
+            if (!m_terminal)
                 PrintError(line);
-        if (terminal) {
-            const Batch::Progress p = runner.Snapshot();
-            const double seconds = std::max<double>(0.001, double(clock.elapsed()) / 1000.0);
-            const double rate = double(p.bytesDone) / seconds;
-            const qint64 left = rate > 0 ? qint64(double(p.bytesTotal - p.bytesDone) / rate) : 0;
-            const int width = 24;
-            const int filled = p.total > 0 ? int(qint64(width) * p.done / p.total) : width;
-            const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
-            const QString line = ProgressLine.arg(bar).arg(p.done).arg(p.total).arg(
-                megabytes(p.bytesDone), megabytes(p.bytesTotal), megabytes(qint64(rate)),
-                formatDuration(left));
-            if (line != lastLine) {
-                const QByteArray bytes = line.toLocal8Bit() + "\x1b[K";
-                std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-                std::fflush(stderr);
-                lastLine = line;
-            }
+        if (m_terminal) {
+            const qint64 since = m_lastDraw.isValid() ? m_lastDraw.elapsed() : RedrawMs;
+            if (finished || since >= RedrawMs)
+                draw();
+            else if (!m_redraw.isActive())
+                m_redraw.start(int(RedrawMs - since));
         }
         if (finished)
-            break;
-        QThread::msleep(terminal ? 100 : 20);
+            m_loop.quit();
     }
-    if (terminal)
-        std::fputs("\n", stderr);
-}
+
+    void draw()
+    {
+        m_redraw.stop();
+        m_lastDraw.start();
+        const Batch::Progress p = m_runner.Snapshot();
+        const double seconds = std::max<double>(0.001, double(m_clock.elapsed()) / 1000.0);
+        const double rate = double(p.bytesDone) / seconds;
+        const qint64 left = rate > 0 ? qint64(double(p.bytesTotal - p.bytesDone) / rate) : 0;
+        const int width = 24;
+        const int filled = p.total > 0 ? int(qint64(width) * p.done / p.total) : width;
+        const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
+        const QString line = ProgressLine.arg(bar).arg(p.done).arg(p.total).arg(
+            megabytes(p.bytesDone), megabytes(p.bytesTotal), megabytes(qint64(rate)), formatDuration(left));
+        if (line == m_lastLine)
+            return;
+        const QByteArray bytes = line.toLocal8Bit() + "\x1b[K";
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+        m_lastLine = line;
+    }
+
+    Batch::Runner& m_runner;
+    const bool m_terminal;
+    QEventLoop m_loop;
+    QTimer m_redraw;
+    QElapsedTimer m_clock;
+    QElapsedTimer m_lastDraw;
+    QString m_lastLine;
+    std::atomic<bool> m_posted{false};
+};
 
 int summarise(const Batch::Result& r)
 {
@@ -225,6 +299,7 @@ int RunExport(const QStringList& words)
     struct stat st {
     };
     const bool found = ::stat(sourceBytes.constData(), &st) == 0;
+    const int statError = found ? 0 : errno;
     if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
         // A disc image is walked as the disc it holds, from its root.
         try {
@@ -233,13 +308,24 @@ int RunExport(const QStringList& words)
             PrintError(e.Message());
             return ExitBadArguments;
         }
-    } else if (!found || !S_ISDIR(st.st_mode) || ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
-        PrintError(SourceText.arg(DisplayTextOf(args.source)));
-        return ExitBadArguments;
+    } else {
+        int error = statError;
+        if (found && !S_ISDIR(st.st_mode))
+            error = ENOTDIR;
+        else if (found && ::access(sourceBytes.constData(), R_OK | X_OK) != 0)
+            error = errno;
+        if (error != 0) {
+            PrintError(SourceUnreadable(DisplayTextOf(args.source), SystemText::Reason(error)));
+            return ExitBadArguments;
+        }
     }
     const QString dest = QDir(QDir::currentPath()).absoluteFilePath(args.dest);
-    if (!QDir().mkpath(dest) || !QFileInfo(dest).isWritable()) {
-        PrintError(DestText.arg(args.dest));
+    const QByteArray destBytes = BytesFromEntryText(dest);
+    int destError = makeFolders(destBytes);
+    if (destError == 0 && ::access(destBytes.constData(), W_OK | X_OK) != 0)
+        destError = errno;
+    if (destError != 0) {
+        PrintError(DestNotMade(args.dest, SystemText::Reason(destError)));
         return ExitBadArguments;
     }
     QByteArray root = sourceBytes;
@@ -251,9 +337,10 @@ int RunExport(const QStringList& words)
     walk(root, args.kinds, IsOnOpticalDrive(root), entries);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
-    CatchTerminationSignals();
-    runner.Start();
-    follow(runner, ::isatty(STDERR_FILENO) == 1);
+    {
+        Follower follower(runner, ::isatty(STDERR_FILENO) == 1);
+        follower.run();
+    }
     return summarise(runner.TakeResult());
 }
 

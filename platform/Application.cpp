@@ -1,6 +1,8 @@
 #include "platform/Application.h"
 
+#include "platform/Console.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
@@ -12,8 +14,40 @@
 #include <QStyleFactory>
 #include <QTranslator>
 #include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 TApplication* Application = nullptr;
+
+namespace
+{
+// What Qt says while its application object is being made, held back: when the window system cannot
+// be reached, Qt ends the program with a fatal message (an abort, and English words); the program then
+// says why in its own words and ends as a command-line error does. Otherwise what was held is written.
+QStringList heldMessages;
+
+void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        PrintError(CommandLineText::NoDisplay());
+        std::fflush(stderr);
+        std::_Exit(ExitFailed);
+    }
+    heldMessages.append(qFormatLogMessage(type, context, message));
+}
+
+// Makes Qt's application object, with the messages of its start held back.
+std::unique_ptr<QApplication> startQt(int& argc, char** argv)
+{
+    const QtMessageHandler previous = qInstallMessageHandler(holdWhileStarting);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const QString& line : std::exchange(heldMessages, {}))
+        PrintError(line);
+    return app;
+}
+} // namespace
 
 TApplication::TApplication()
 {
@@ -41,8 +75,10 @@ void TApplication::Terminate()
 void TApplication::Initialize(int& argc, char** argv)
 {
     if (!QApplication::instance())
-        m_ownedApp = std::make_unique<QApplication>(argc, argv);
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        m_ownedApp = startQt(argc, argv);
+    // A style the user chose on the command line wins over the program's.
+    if (!m_styleChosen)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     // The font database reads fontconfig's files, some ten milliseconds, while the window is being
     // made: it may be used from any thread, and the first text measured waits for it.

@@ -24,7 +24,12 @@ public:
 
     // Creates the Qt application (unless one exists), loads Qt's Japanese texts and the window font.
     // The font database is read meanwhile on a thread of its own, while the window is being made.
+    // Where the window system cannot be reached (no display), says so on stderr and ends the program
+    // with status 1, as a command-line error does, instead of Qt's abort. The program's own style is
+    // set unless the command line chose one (Qt's -style).
     void Initialize(int& argc, char** argv);
+    // The command line chose the style: Initialize leaves it.
+    void KeepStyleOfCommandLine() { m_styleChosen = true; }
 
     // Creates the main form (destroying one made before); its OnCreate runs through the guard before
     // the form is shown. The reference names the form while it lives and is cleared when it goes.
@@ -68,6 +73,7 @@ private:
     std::unique_ptr<QTranslator> m_translator;
     std::thread m_fontsAhead;
     std::unique_ptr<QWidget> m_mainForm;
+    bool m_styleChosen = false;
 };
 
 extern TApplication* Application;

@@ -2,6 +2,8 @@
 
 #include "platform/Names.h"
 
+#include <cerrno>
+
 namespace ErrorText
 {
 QString ListIndex(int index)
@@ -249,16 +251,26 @@ namespace CommandLineText
 const char* const HelpText =
     "使い方:\n"
     "  qwplayer                        ウィンドウを開きます\n"
+    "  qwplayer ファイル|フォルダ|ディスクイメージ\n"
+    "                                  ウィンドウを開きます。フォルダならそこに入って一覧を表示し、\n"
+    "                                  ファイルならそのフォルダに入ってファイルを開き、\n"
+    "                                  ディスクイメージならドライブとしてつないで入ります\n"
     "  qwplayer export 元 保存先 [オプション]\n"
-    "                                  元（フォルダ、マウントしたディスク、またはディスクイメージ\n"
-    "                                  .iso .cue .bin .img）の中のゲームの\n"
-    "                                  ファイルを、フォルダの構成のまま保存先に保存します\n"
+    "                                  元（フォルダ、マウントしたディスク、またはディスクイメージ）の中の\n"
+    "                                  ゲームのファイルを、フォルダの構成のまま保存先に保存します\n"
     "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
     "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
     "                                  .QWM → .mid .wav .flac\n"
+    "  qwplayer thumbnail -s 大きさ 入力 出力.png\n"
+    "                                  .QWC/.QWD の縮小画像を PNG で書きます（ファイルマネージャーが\n"
+    "                                  使います）\n"
     "  qwplayer --help                 この説明を表示します\n"
     "  qwplayer --version              版を表示します\n"
     "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
+    "\n"
+    "ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg\n"
+    "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
+    "-platform、-display など）は Qt に渡します。\n"
     "\n"
     "export のオプション:\n"
     "  --kinds QWV,QWM,QWC,QWD         保存する種類（既定はすべて）\n"
@@ -268,8 +280,8 @@ const char* const HelpText =
     "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 skip）\n"
     "  --jobs N                        同時に変換する数（既定は読み込みと合わせて CPU のコア数）\n"
     "\n"
-    "終了コード: 0 すべて保存した、1 保存できないファイルがあった、2 引数・元・保存先の誤り、\n"
-    "130 Ctrl+C で中断した\n";
+    "終了コード: 0 すべて保存した、1 保存できないファイルがあった（ウィンドウを開けなかった）、\n"
+    "2 引数・元・保存先の誤り、130 Ctrl+C で中断した（TERM では 143）\n";
 const char* const VersionText = "QW? Player ver0.21\n";
 const QString BadArgumentText = QStringLiteral("引数が正しくありません: %1");
 const QString UnknownOptionText = QStringLiteral("知らないオプションです: %1");
@@ -278,14 +290,69 @@ const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使
 const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
 const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
 const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
-const QString SourceText = QStringLiteral("元 %1 を読めません");
-const QString DestText = QStringLiteral("保存先 %1 を作成できません");
 const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
 const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
 const QString CancelledLine = QStringLiteral("中断しました");
 const QString HintText = QStringLiteral("qwplayer --help で使い方を表示します");
 const QString ProgressLine = QStringLiteral("\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7");
+QString SourceUnreadable(const QString& source, const QString& reason)
+{
+    return QStringLiteral("元 ") + source + QStringLiteral(" を読めません: ") + reason;
+}
+QString DestNotMade(const QString& dest, const QString& reason)
+{
+    return QStringLiteral("保存先 ") + dest + QStringLiteral(" を作成できません: ") + reason;
+}
+QString NoDisplay()
+{
+    return QStringLiteral("ウィンドウを開けません: ディスプレイに接続できません"
+                          "（export、convert、thumbnail はディスプレイなしで使えます）");
+}
 } // namespace CommandLineText
+
+namespace SystemText
+{
+QString Reason(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return QStringLiteral("ファイルまたはフォルダがありません");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("アクセスが許可されていません");
+    case ENOTDIR:
+        return QStringLiteral("フォルダではありません");
+    case EISDIR:
+        return QStringLiteral("フォルダです");
+    case EEXIST:
+        return QStringLiteral("同じ名前のファイルがあります");
+    case ENOSPC:
+        return QStringLiteral("ディスクに空きがありません");
+    case EDQUOT:
+        return QStringLiteral("ディスクの使用量の上限を超えました");
+    case EROFS:
+        return QStringLiteral("読み取り専用のファイルシステムです");
+    case ENAMETOOLONG:
+        return QStringLiteral("名前が長すぎます");
+    case ELOOP:
+        return QStringLiteral("シンボリックリンクの階層が深すぎます");
+    case EIO:
+        return QStringLiteral("入出力エラーが起きました");
+    case ENOMEM:
+        return QStringLiteral("メモリが足りません");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("開いているファイルが多すぎます");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("デバイスがありません");
+    case EBUSY:
+        return QStringLiteral("使用中です");
+    default:
+        return QStringLiteral("システムのエラー（番号 ") + QString::number(error) + QStringLiteral("）");
+    }
+}
+} // namespace SystemText
 
 namespace SaveListText
 {

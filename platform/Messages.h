@@ -91,6 +91,12 @@ extern const QString FailedLine;
 extern const QString SummaryLine;
 } // namespace ExportText
 
+// The system's reasons for a failed call, by its error number, in the user's words.
+namespace SystemText
+{
+QString Reason(int error);
+} // namespace SystemText
+
 // The command line's.
 namespace CommandLineText
 {
@@ -103,8 +109,11 @@ extern const QString BadValueText;
 extern const QString CountText;
 extern const QString ConvertCountText;
 extern const QString PairText;
-extern const QString SourceText;
-extern const QString DestText;
+// A source that cannot be read, a destination that cannot be made, with the system's reason.
+QString SourceUnreadable(const QString& source, const QString& reason);
+QString DestNotMade(const QString& dest, const QString& reason);
+// The window was asked for where none can be shown.
+QString NoDisplay();
 extern const QString KeptAsWaveLine;
 extern const QString DiskFullLine;
 extern const QString CancelledLine;

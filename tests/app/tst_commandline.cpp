@@ -8,6 +8,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 namespace
 {
@@ -33,6 +36,62 @@ Run run(const QStringList& args, const QString& folder = QString())
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A number from a line of a running process's status file ("voluntary_ctxt_switches:", say) of one of
+// its threads; -1 once it has gone.
+qint64 statusNumber(qint64 pid, qint64 thread, const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size())
+                .trimmed()
+                .toLongLong(nullptr, 16 * (key == "SigCgt:") + 10 * (key != "SigCgt:"));
+    return -1;
+}
+
+// Writes pictures of the size into src and starts their export to out as PNG, by one job: a run that
+// takes a while.
+void startSlowExport(QProcess& p, const QString& src, const QString& out, int files, QSize size)
+{
+    const QByteArray picture = picture24(size.width(), size.height());
+    for (int i = 0; i < files; ++i)
+        writeFile(src + QStringLiteral("/p%1.QWC").arg(i, 3, 10, QLatin1Char('0')), picture);
+    p.setProgram(QStringLiteral(QWPLAYER));
+    p.setArguments({QStringLiteral("export"), src, out, QStringLiteral("--pictures"), QStringLiteral("png"),
+                    QStringLiteral("--jobs"), QStringLiteral("1")});
+    p.start();
+}
+
+// Runs the program with its stderr on a pseudo-terminal, as in a shell; what the terminal got.
+Run runOnTerminal(const QStringList& args)
+{
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
+        return {};
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    QProcess p;
+    p.setProgram(QStringLiteral(QWPLAYER));
+    p.setArguments(args);
+    p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    p.start();
+    ::close(slave);
+    QByteArray terminal;
+    const auto drain = [&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            terminal.append(buffer, n);
+    };
+    for (int waited = 0; !p.waitForFinished(50) && waited < 120000; waited += 50)
+        drain();
+    drain();
+    ::close(master);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(terminal)};
 }
 
 } // namespace
@@ -109,6 +168,35 @@ private slots:
             << 2 << QString() << QStringLiteral("開けません");
         QTest::newRow("convert, one word") << QStringList{QStringLiteral("convert"), QStringLiteral("a.QWV")}
                                            << 2 << QString() << QStringLiteral("二つが要ります");
+        QTest::newRow("export, unknown option last")
+            << QStringList{QStringLiteral("export"), s, QStringLiteral("o"), QStringLiteral("--frobnicate")}
+            << 2 << QString() << QStringLiteral("知らないオプションです: --frobnicate");
+        QTest::newRow("export, unknown option with =")
+            << QStringList{QStringLiteral("export"), s, QStringLiteral("o"), QStringLiteral("--frob=1")} << 2
+            << QString() << QStringLiteral("知らないオプションです: --frob=1");
+        QTest::newRow("export, source missing, and why")
+            << QStringList{QStringLiteral("export"), QStringLiteral("nosuch.iso"), QStringLiteral("o")} << 2
+            << QString() << QStringLiteral("元 nosuch.iso を読めません: ファイルまたはフォルダがありません");
+        QTest::newRow("export, source a plain file, and why")
+            << QStringList{QStringLiteral("export"), s + QStringLiteral("/notes.txt"), QStringLiteral("o")}
+            << 2 << QString() << QStringLiteral("を読めません: フォルダではありません");
+        QTest::newRow("export, dest an existing file, and why")
+            << QStringList{QStringLiteral("export"), s, s + QStringLiteral("/notes.txt")} << 2 << QString()
+            << QStringLiteral("notes.txt を作成できません: 同じ名前のファイルがあります");
+        QTest::newRow("export, dest below a file, and why")
+            << QStringList{QStringLiteral("export"), s, s + QStringLiteral("/notes.txt/o")} << 2 << QString()
+            << QStringLiteral("を作成できません: フォルダではありません");
+        QTest::newRow("Qt's options before a command")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                           QStringLiteral("--style=fusion"), QStringLiteral("--version")}
+            << 0 << QStringLiteral("ver0.21") << QString();
+        QTest::newRow("Qt's option without its value is no Qt option")
+            << QStringList{QStringLiteral("-session")} << 2 << QString()
+            << QStringLiteral("引数が正しくありません: -session");
+        QTest::newRow("an option after -- is no Qt option")
+            << QStringList{QStringLiteral("export"), QStringLiteral("--"), QStringLiteral("-style"),
+                           QStringLiteral("fusion"), QStringLiteral("-reverse")}
+            << 2 << QString() << QStringLiteral("二つが要ります");
     }
     void exitStatusAndMessages()
     {
@@ -123,6 +211,156 @@ private slots:
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
         if (status == 2)
             QCOMPARE(tree(work.path()), QStringList()); // nothing written
+    }
+
+    // The help names every command, how files and disc images are opened, and the kinds of image.
+    void helpSaysWhatTheProgramDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"qwplayer export 元 保存先", "qwplayer convert 入力 出力",
+                                 "qwplayer thumbnail -s", "qwplayer ファイル|フォルダ|ディスクイメージ",
+                                 ".iso", ".cue", ".bin", ".img", ".nrg", "-session", "--kinds", "--existing"})
+            QTest::newRow(text) << QString::fromUtf8(text);
+    }
+    void helpSaysWhatTheProgramDoes()
+    {
+        QFETCH(QString, text);
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.contains(text), qPrintable(r.out));
+    }
+
+    // Without a display the window cannot start: it says so in the program's words and ends with 1.
+    void theWindowWithoutADisplaySaysSo_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("a path") << QStringList{QStringLiteral("frobnicate")};
+        QTest::newRow("nothing") << QStringList();
+        QTest::newRow("Qt's style") << QStringList{QStringLiteral("-style"), QStringLiteral("fusion")};
+    }
+    void theWindowWithoutADisplaySaysSo()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir work;
+        const Run r = run(args, work.path());
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("ウィンドウを開けません: ディスプレイに接続できません")),
+                 qPrintable(r.err));
+        QVERIFY2(!r.err.contains(QStringLiteral("platform plugin")), qPrintable(r.err)); // none of Qt's words
+    }
+
+    // Qt's own options go to Qt and the window opens (-widgetcount makes Qt report at its end). The run
+    // is ended by TERM once the window's handler for it is in place.
+    void qtsOptionsOpenTheWindow_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("-style fusion") << QStringList{QStringLiteral("-style"), QStringLiteral("fusion")};
+        QTest::newRow("--style=windows") << QStringList{QStringLiteral("--style=windows")};
+        QTest::newRow("-session") << QStringList{QStringLiteral("-session"), QStringLiteral("1234_5678")};
+        QTest::newRow("-reverse, -qwindowtitle")
+            << QStringList{QStringLiteral("-reverse"), QStringLiteral("-qwindowtitle"), QStringLiteral("t")};
+        QTest::newRow("a folder, then -session")
+            << QStringList{QStringLiteral("."), QStringLiteral("-session"), QStringLiteral("1234_5678")};
+    }
+    void qtsOptionsOpenTheWindow()
+    {
+        QFETCH(QStringList, args);
+        QTemporaryDir work;
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments(QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                                   QStringLiteral("-widgetcount")} +
+                       args);
+        p.setWorkingDirectory(work.path());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM")); // only the option names the platform
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        p.setProcessEnvironment(env);
+        p.start();
+        QVERIFY(p.waitForStarted());
+        const qint64 pid = p.processId();
+        const qint64 term = qint64(1) << (SIGTERM - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            p.state() != QProcess::Running || (statusNumber(pid, pid, "SigCgt:") & term) != 0, 60000);
+        QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
+        ::kill(pid_t(pid), SIGTERM);
+        QVERIFY(p.waitForFinished(60000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY2(err.contains(QStringLiteral("Widgets left")), qPrintable(err));
+        QVERIFY2(!err.contains(QStringLiteral("引数が正しくありません")), qPrintable(err));
+    }
+
+    // On a terminal the bar is redrawn in place; its last state counts every file of the run, those
+    // skipped and those failed too, and no state counts more than there are.
+    void theTerminalBarCountsEveryFile_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("twice"); // the second run skips or replaces what the first wrote
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("failed"); // the damaged picture
+        QTest::newRow("saved, one failed") << QStringList() << false << 7 << 1;
+        QTest::newRow("skipped") << QStringList() << true << 7 << 1;
+        QTest::newRow("replaced, one job")
+            << QStringList{QStringLiteral("--existing"), QStringLiteral("replace"), QStringLiteral("--jobs"),
+                           QStringLiteral("1")}
+            << true << 7 << 1;
+        QTest::newRow("one kind") << QStringList{QStringLiteral("--kinds"), QStringLiteral("QWV")} << false
+                                  << 6 << 0;
+    }
+    void theTerminalBarCountsEveryFile()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, twice);
+        QFETCH(int, total);
+        QFETCH(int, failed);
+        QTemporaryDir src, out;
+        for (int i = 0; i < 6; ++i)
+            writeFile(src.filePath(QStringLiteral("v%1.QWV").arg(i)), "RIFF the wave");
+        writeFile(src.filePath(QStringLiteral("bad.QWC")), packedPicture(8, 8, 0, QByteArray(5, 'x'), 9999));
+        const QStringList args = QStringList{QStringLiteral("export"), src.path(), out.path()} + extra;
+        if (twice)
+            QCOMPARE(run(args).status, failed > 0 ? 1 : 0);
+        const Run r = runOnTerminal(args);
+        QCOMPARE(r.status, failed > 0 ? 1 : 0);
+        const QString all = QString::number(total);
+        QStringList states;
+        for (const QString& part : r.err.split(u'\r'))
+            if (part.startsWith(u'['))
+                states << part.section(u'\n', 0, 0);
+        QVERIFY2(!states.isEmpty(), qPrintable(r.err));
+        for (const QString& state : states) {
+            const QString count = state.section(u' ', 1, 1);
+            QCOMPARE(count.section(u'/', 1), all);
+            QVERIFY2(count.section(u'/', 0, 0).toInt() <= total, qPrintable(state));
+        }
+        QVERIFY2(states.last().startsWith(QStringLiteral("[") + QString(24, u'#') + QStringLiteral("] ") +
+                                          all + u'/' + all + QStringLiteral(" ファイル")),
+                 qPrintable(states.last()));
+        QVERIFY2(r.err.contains(QStringLiteral("失敗 ") + QString::number(failed)), qPrintable(r.err));
+    }
+
+    // While files are being converted, the program's main thread sleeps until the batch tells it of a
+    // file finished or of the end: it wakes a few times a file, not on a clock. Two large pictures
+    // written as PNG by one job take the run long enough for a clock to tick many times.
+    void theProgressWaitsOnFilesNotOnAClock()
+    {
+        QTemporaryDir src, out;
+        const int files = 2;
+        QProcess p;
+        startSlowExport(p, src.path(), out.path(), files, QSize(4096, 4096));
+        QVERIFY(p.waitForStarted());
+        const qint64 pid = p.processId();
+        qint64 wakes = 0;
+        while (!p.waitForFinished(10))
+            wakes = std::max(wakes, statusNumber(pid, pid, "voluntary_ctxt_switches:"));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(tree(out.path()).size(), files);
+        qInfo("main thread woke %lld times", wakes);
+        QVERIFY2(wakes <= 4 * files + 8, qPrintable(QString::number(wakes)));
     }
 
     void exportOnAPipeWritesTheTreeAndALinePerFile()
@@ -235,14 +473,8 @@ private slots:
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
     {
         QTemporaryDir src, out;
-        const QByteArray picture = picture24(640, 480);
-        for (int i = 0; i < 400; ++i)
-            writeFile(src.filePath(QStringLiteral("p%1.QWC").arg(i, 3, 10, QLatin1Char('0'))), picture);
         QProcess p;
-        p.setProgram(QStringLiteral(QWPLAYER));
-        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--pictures"),
-                        QStringLiteral("png"), QStringLiteral("--jobs"), QStringLiteral("1")});
-        p.start();
+        startSlowExport(p, src.path(), out.path(), 400, QSize(640, 480));
         QVERIFY(p.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(tree(out.path()).size() >= 3, 30000);
         ::kill(pid_t(p.processId()), SIGINT);
