@@ -96,7 +96,8 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Called from the batch's threads, without the batch's lock held, after each file is finished and
-    // once when the run has ended (Finished() is then true); set before Start. It must be quick: it is
+    // once when the run has ended (Finished() is then true; from Start itself for an empty plan, which
+    // starts no thread); set before Start. It must be quick: it is
     // meant to wake whoever shows the progress.
     void OnChange(std::function<void()> callback);
     void Start();

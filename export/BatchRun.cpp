@@ -428,7 +428,14 @@ void Runner::Start()
         s.jobs = std::max({1, cores / 2, cores - s.readersLeft});
         s.capacity = size_t(s.jobs) * 2;
     }
+    // No more workers than files: a thread started for nothing costs a small run more than its work.
+    s.jobs = int(std::min(size_t(s.jobs), s.plan.items.size()));
+    s.capacity = std::max<size_t>(2, size_t(s.jobs) * 2);
     s.running = s.readersLeft + s.jobs;
+    if (s.running == 0) {
+        s.tellChanged(); // an empty run has ended already
+        return;
+    }
     for (State::Medium* medium : readers)
         s.threads.emplace_back([&s, medium] {
             s.read(*medium);
