@@ -212,6 +212,8 @@ public:
     {
         m_runner.Start();
         m_loop.exec();
+        // The last thread may still be in the callback, which uses this object.
+        m_runner.Wait();
         if (m_terminal)
             std::fputs("\n", stderr);
     }
