@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -640,6 +641,50 @@ private slots:
             const QByteArray saved = readFile(out.filePath(expected[i]));
             QCOMPARE(saved, expected[i].endsWith(QStringLiteral(".bmp")) ? bitmapOf(source) : source);
         }
+    }
+
+    // The watcher is told once of each file and once of the end, the end only once the run is over;
+    // a run of nothing ends at once.
+    void theRunTellsOfEachFileAndOfItsEnd_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("jobs");
+        QTest::newRow("nothing") << 0 << 0;
+        QTest::newRow("four, one failing") << 4 << 0;
+        QTest::newRow("four, more jobs than files") << 4 << 8;
+        QTest::newRow("four, one job") << 4 << 1;
+    }
+    void theRunTellsOfEachFileAndOfItsEnd()
+    {
+        QFETCH(int, files);
+        QFETCH(int, jobs);
+        QTemporaryDir src, out;
+        QStringList names;
+        for (int i = 0; i < files; ++i) {
+            names << QStringLiteral("v%1.QWV").arg(i);
+            if (i != 1)
+                writeFile(src.filePath(names.last()), "RIFFv");
+        }
+        Batch::Options o;
+        o.jobs = jobs;
+        Batch::Runner runner(planOf(src, names, out.path(), o), o);
+        std::atomic<int> calls{0};
+        std::atomic<int> endings{0};
+        runner.OnChange([&] {
+            ++calls;
+            if (runner.Finished())
+                ++endings;
+        });
+        runner.Start();
+        if (files == 0) {
+            QVERIFY(runner.Finished());
+            QCOMPARE(calls.load(), 1);
+        }
+        const Batch::Result r = runner.TakeResult();
+        QCOMPARE(calls.load(), files + 1);
+        QCOMPARE(endings.load(), 1);
+        QCOMPARE(r.saved + int(r.failed.size()), files);
+        QCOMPARE(runner.Snapshot().done, files);
     }
 
     void cancelInTheMiddleLeavesOnlyCompleteFiles()
