@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Names.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -78,6 +79,33 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button)
 void SetAlign(QWidget* control, TAlign align)
 {
     control->setProperty("qwAlign", int(align));
+}
+
+namespace
+{
+// A window shortcut is tried before the focused widget sees the key, and the open list does not claim
+// Esc: claimed here, the key goes on to the list, whose popup closes on it.
+class DropDownEscape : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void KeepEscapeInDropDown(QComboBox* combo)
+{
+    combo->view()->installEventFilter(new DropDownEscape(combo->view()));
 }
 
 // ---- TForm
@@ -198,6 +226,7 @@ TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* par
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     setMaxVisibleItems(items.size());
+    KeepEscapeInDropDown(this);
     {
         // Qt selects item 0 when a combo is filled; the search combo starts with no item and its own text.
         const QSignalBlocker block(this);

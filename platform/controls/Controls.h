@@ -26,6 +26,10 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button);
 // Sets a control's alignment within its form.
 void SetAlign(QWidget* control, TAlign align);
 
+// Esc in the combo's open drop-down list closes the list and nothing else: the window's own keys
+// (Esc stops what plays) do not hear it.
+void KeepEscapeInDropDown(QComboBox* combo);
+
 // The top-level window. Aligned children are laid out at once on every size change.
 class TForm : public QWidget
 {

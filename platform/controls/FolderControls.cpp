@@ -203,6 +203,7 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     ReadDrives();
+    KeepEscapeInDropDown(this);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }
 

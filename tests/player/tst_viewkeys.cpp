@@ -403,16 +403,40 @@ private slots:
         QCOMPARE(f->TimerEdit->Text(), QStringLiteral("1000"));
     }
 
+    void escClosesAnOpenDropDownOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("toFocus"); // the key to the popup's focused list, as a user's key goes
+        QTest::newRow("search combo, its list") << "CharCB" << true;
+        QTest::newRow("search combo, its frame") << "CharCB" << false;
+        QTest::newRow("drive box, its list") << "DriveComboBox1" << true;
+        QTest::newRow("drive box, its frame") << "DriveComboBox1" << false;
+    }
     void escClosesAnOpenDropDownOnly()
     {
+        QFETCH(QString, box);
+        QFETCH(bool, toFocus);
         open(QStringLiteral("d.QWV"));
-        f->CharCB->showPopup();
+        f->PlaySB->SetDown(true);
+        QComboBox* combo = box == u"CharCB" ? static_cast<QComboBox*>(f->CharCB) : f->DriveComboBox1;
+        const QString text = combo->currentText();
+        combo->setFocus();
+        combo->showPopup();
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* target = toFocus ? popup->focusWidget() : popup;
+        QVERIFY(target != nullptr);
+        QCOMPARE(target == combo->view(), toFocus);
+        QTest::keyClick(target, Qt::Key_Escape);
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
         QVERIFY(f->MediaPlayer1->IsOpen());
         QVERIFY(f->Timer1->Enabled());
-        f->MediaPlayer1->Close();
+        QVERIFY(f->PlaySB->Down());
+        QCOMPARE(combo->currentText(), text);
+        // With the list closed, Esc stops again.
+        press(combo, Qt::Key_Escape);
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+        QVERIFY(!f->Timer1->Enabled());
     }
 
     void enterOnTheEntryListOpensOnRelease()
