@@ -498,6 +498,34 @@ private slots:
         QVERIFY(search->cursorPosition() < search->text().size());
     }
 
+    // Every key that moves the entry list's selection raises its click: the caption follows and the
+    // end-of-sound timer goes off, while the sound plays on.
+    void keysThatMoveTheEntryListRaiseItsClick_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("step");
+        QTest::newRow("Up") << int(Qt::Key_Up) << -1;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+        QTest::newRow("Left") << int(Qt::Key_Left) << -1;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 1;
+    }
+    void keysThatMoveTheEntryListRaiseItsClick()
+    {
+        QFETCH(int, key);
+        QFETCH(int, step);
+        open(QStringLiteral("d.QWV"));
+        const int from = f->FileListBox->ItemIndex();
+        QVERIFY(from > 0 && from + 1 < f->FileListBox->Items()->Count());
+        QVERIFY(f->Timer1->Enabled());
+        f->FileListBox->setFocus();
+        press(f->FileListBox, Qt::Key(key));
+        QCOMPARE(f->FileListBox->ItemIndex(), from + step);
+        QCOMPARE(f->Caption(), f->FileListBox->Items()->Strings(from + step));
+        QVERIFY(!f->Timer1->Enabled());
+        QVERIFY(f->MediaPlayer1->IsOpen());
+        f->MediaPlayer1->Close();
+    }
+
     void printableKeysStayWithTheControls()
     {
         open(QStringLiteral("a.QWC"));

@@ -357,6 +357,75 @@ private slots:
         QCOMPARE(keys, QList<quint16>{32}); // auto-repeat releases are not heard
     }
 
+    // Both lists are one column: Left and Right move as Up and Down do, with the same events (the entry
+    // list's click; the folder list only highlights).
+    void sideArrowsMoveAsUpAndDown_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("from"); // 0: the first line, 1: one in the middle, 2: the last line
+        QTest::addColumn<int>("step"); // of the selection
+        const Qt::KeyboardModifiers none, keypad(Qt::KeypadModifier), shift(Qt::ShiftModifier);
+        for (bool folders : {false, true}) {
+            const QByteArray l(folders ? "folder list" : "entry list");
+            QTest::newRow(l + ": Left goes up") << folders << int(Qt::Key_Left) << none << 1 << -1;
+            QTest::newRow(l + ": Right goes down") << folders << int(Qt::Key_Right) << none << 1 << 1;
+            QTest::newRow(l + ": Up") << folders << int(Qt::Key_Up) << none << 1 << -1;
+            QTest::newRow(l + ": Down") << folders << int(Qt::Key_Down) << none << 1 << 1;
+            QTest::newRow(l + ": Left on the first line stays")
+                << folders << int(Qt::Key_Left) << none << 0 << 0;
+            QTest::newRow(l + ": Right on the last line stays")
+                << folders << int(Qt::Key_Right) << none << 2 << 0;
+            QTest::newRow(l + ": keypad Right") << folders << int(Qt::Key_Right) << keypad << 0 << 1;
+            QTest::newRow(l + ": Shift+Left") << folders << int(Qt::Key_Left) << shift << 2 << -1;
+        }
+    }
+    void sideArrowsMoveAsUpAndDown()
+    {
+        QFETCH(bool, folders);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, step);
+        if (!folders) {
+            TListBox list(nullptr);
+            list.resize(145, 129);
+            list.show();
+            for (const char* t : {"a", "b", "c"})
+                list.Items()->Add(QString::fromLatin1(t));
+            list.SetItemIndex(from);
+            list.setFocus();
+            QSignalSpy clicks(&list, &TListBox::OnClick);
+            QTest::keyClick(&list, Qt::Key(key), modifiers);
+            QCOMPARE(list.ItemIndex(), from + step);
+            QCOMPARE(clicks.count(), step == 0 ? 0 : 1);
+            QCOMPARE(list.selectionModel()->selectedIndexes().size(), 1);
+            return;
+        }
+        // The folder list of a folder with two subfolders: its lines down to the folder's own, then
+        // "a" and "b"; the middle line is "a".
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("b")));
+        const ScopedCurrentFolder inside(dir.path());
+        QVERIFY(inside.entered());
+        TDirectoryListBox list(nullptr);
+        list.resize(145, 300);
+        list.show();
+        const int own = list.currentRow();
+        QCOMPARE(list.count(), own + 3);
+        const int row = from == 0 ? 0 : from == 1 ? own + 1 : own + 2;
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+        list.setCurrentRow(row);
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key(key), modifiers);
+        QCOMPARE(list.currentRow(), row + step);
+        QCOMPARE(changes.count(), 0); // only highlighted
+        QCOMPARE(list.DirectoryBytes(), QFile::encodeName(dir.path()));
+        QCOMPARE(list.selectedItems().size(), 1);
+    }
+
     // Space opens the selected entry; only the other keys reach the list's type-to-find search.
     void typeToFindTakesLettersButNotSpace_data()
     {
