@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -548,6 +549,67 @@ private slots:
         QTest::keyClick(f->FileListBox, Qt::Key_C);
         QCOMPARE(f->FileListBox->ItemIndex(), indexOf(f, QStringLiteral("c.QWC")));
         QCOMPARE(f->Image1->Zoom(), 1.0);
+    }
+
+    // The lists' type-ahead takes the letters and digits and the text boxes every printable key, so no
+    // key of the window is one of those without Ctrl or Alt (full screen, where nothing takes text,
+    // has plain keys of its own).
+    void noWindowKeyIsAPlainPrintableKey()
+    {
+        QList<QWidget*> widgets{f};
+        widgets += f->findChildren<QWidget*>();
+        int sequences = 0;
+        for (QWidget* w : widgets) {
+            if (w == f->FullScreenView1 || f->FullScreenView1->isAncestorOf(w))
+                continue;
+            QList<QKeySequence> keys;
+            for (QAction* a : w->actions())
+                keys += a->shortcuts();
+            for (QShortcut* s : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+                keys += s->keys();
+            for (const QKeySequence& sequence : keys) {
+                ++sequences;
+                for (int i = 0; i < sequence.count(); ++i) {
+                    const QKeyCombination c = sequence[i];
+                    const bool typing = !(c.keyboardModifiers() &
+                                          (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                                        c.key() < Qt::Key_Escape;
+                    QVERIFY2(!typing, qPrintable(sequence.toString()));
+                }
+            }
+        }
+        QVERIFY(sequences >= 10); // the window's keys were seen
+    }
+
+    void typingInTheControlsTriggersNoWindowKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("entry list") << "FileListBox";
+        QTest::newRow("folder list") << "DirectoryListBox1";
+    }
+    void typingInTheControlsTriggersNoWindowKey()
+    {
+        QFETCH(QString, control);
+        QWidget* w = control == u"FileListBox" ? static_cast<QWidget*>(f->FileListBox) : f->DirectoryListBox1;
+        QStringList triggered;
+        const QObject listening; // the connections end with the test, also when a check fails
+        for (QAction* a : f->actions())
+            connect(a, &QAction::triggered, &listening, [&triggered, a] { triggered << a->text(); });
+        for (QShortcut* s : f->findChildren<QShortcut*>())
+            connect(s, &QShortcut::activated, &listening,
+                    [&triggered, s] { triggered << s->keys().first().toString(); });
+        QVERIFY(!f->actions().isEmpty());
+        const QString here = QDir::currentPath();
+        w->setFocus();
+        const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789+-=");
+        for (QChar c : typed) {
+            const Qt::Key key =
+                c.isLetter() ? Qt::Key(Qt::Key_A + (c.unicode() - u'a')) : Qt::Key(c.unicode());
+            QTest::keyClick(w, key, Qt::NoModifier);
+            QTest::keyClick(w, key, Qt::ShiftModifier);
+        }
+        QCOMPARE(triggered, QStringList());
+        QCOMPARE(QDir::currentPath(), here); // no letter entered a folder
     }
 
     void ctrlSIsTheSaveButton()
