@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Names.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QKeyEvent>
 #include <QRadioButton>
@@ -78,6 +79,33 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button)
 void SetAlign(QWidget* control, TAlign align)
 {
     control->setProperty("qwAlign", int(align));
+}
+
+namespace
+{
+// A window shortcut is tried before the focused widget sees the key, and the open list does not claim
+// Esc: claimed here, the key goes on to the list, whose popup closes on it.
+class DropDownEscape : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+} // namespace
+
+void KeepEscapeInDropDown(QComboBox* combo)
+{
+    combo->view()->installEventFilter(new DropDownEscape(combo->view()));
 }
 
 // ---- TForm
@@ -198,6 +226,8 @@ TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* par
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     setMaxVisibleItems(items.size());
+    KeepEscapeInDropDown(this);
+    view()->installEventFilter(this);
     {
         // Qt selects item 0 when a combo is filled; the search combo starts with no item and its own text.
         const QSignalBlocker block(this);
@@ -232,10 +262,62 @@ void TComboBox::moveBy(int step)
     const int next = m_itemIndex + step;
     if (next < 0 || next >= count() || next == m_itemIndex)
         return;
-    setCurrentIndex(next);
-    if (currentText() != itemText(next))
-        setEditText(itemText(next));
+    showItem(next);
     pickItem(next);
+}
+
+void TComboBox::showItem(int index)
+{
+    setCurrentIndex(index);
+    if (currentText() != itemText(index))
+        setEditText(itemText(index));
+}
+
+void TComboBox::showPopup()
+{
+    QComboBox::showPopup();
+    // After an edit no item is picked, and the list opens with none highlighted: the keys start from
+    // no item, as in the closed box.
+    if (m_itemIndex < 0)
+        view()->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
+}
+
+bool TComboBox::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            if (plain) {
+                // The list moves as Qt moves it, and the row it lands on is picked. From no item, Up
+                // picks nothing, End the last item and the other keys the first, as in the closed box.
+                const int before = view()->currentIndex().row();
+                int row = before;
+                if (before >= 0) {
+                    watched->event(event);
+                    row = view()->currentIndex().row();
+                } else if (key->key() != Qt::Key_Up && key->key() != Qt::Key_PageUp && count() > 0) {
+                    row = key->key() == Qt::Key_End ? count() - 1 : 0;
+                    view()->setCurrentIndex(model()->index(row, modelColumn(), rootModelIndex()));
+                }
+                if (row >= 0 && row != before) {
+                    showItem(row);
+                    pickItem(row);
+                }
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
 }
 
 void TComboBox::keyPressEvent(QKeyEvent* event)

@@ -26,6 +26,10 @@ TMouseButton MouseButtonFromQt(Qt::MouseButton button);
 // Sets a control's alignment within its form.
 void SetAlign(QWidget* control, TAlign align);
 
+// Esc in the combo's open drop-down list closes the list and nothing else: the window's own keys
+// (Esc stops what plays) do not hear it.
+void KeepEscapeInDropDown(QComboBox* combo);
+
 // The top-level window. Aligned children are laid out at once on every size change.
 class TForm : public QWidget
 {
@@ -106,7 +110,8 @@ signals:
 // every edit the user makes to the text; nothing the program does raises it, and typed text is never
 // added as an item. After an edit no item is picked: ItemIndex reads -1, and stays so however the
 // editing ends, even when the text matches an item. Up and Down (and the wheel) move from the item
-// picked last, or from no item after an edit.
+// picked last, or from no item after an edit. In the open list each step of the keys picks the item
+// it lands on, with its OnChange, and the list stays open; the pointer and typing only highlight.
 class TComboBox : public QComboBox
 {
     Q_OBJECT
@@ -114,16 +119,19 @@ public:
     TComboBox(const QStringList& items, const QString& text, QWidget* parent);
     int ItemIndex() const { return m_itemIndex; }
     QString Text() const { return currentText(); }
+    void showPopup() override;
 signals:
     void OnChange(TObject* Sender);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pickItem(int index);
     void moveBy(int step);
+    void showItem(int index);
     int m_itemIndex = -1;
 };
 

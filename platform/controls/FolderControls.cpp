@@ -186,7 +186,7 @@ void TDirectoryListBox::keyPressEvent(QKeyEvent* event)
         Application->Guard([this, row] { enterLine(row); });
         return;
     }
-    QListWidget::keyPressEvent(event);
+    PressInColumn(event, [this](QKeyEvent* e) { QListWidget::keyPressEvent(e); });
 }
 
 void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
@@ -203,6 +203,7 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
     ReadDrives();
+    KeepEscapeInDropDown(this);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);
 }
 

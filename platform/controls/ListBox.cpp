@@ -361,7 +361,7 @@ void TListBox::keyPressEvent(QKeyEvent* event)
     const int before = ItemIndex();
     if (!event->isAutoRepeat())
         m_pressed.insert(VirtualKeyFromQt(event->key()));
-    QListView::keyPressEvent(event);
+    PressInColumn(event, [this](QKeyEvent* e) { QListView::keyPressEvent(e); });
     if (ItemIndex() != before)
         raiseClick();
 }

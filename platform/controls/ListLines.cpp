@@ -40,3 +40,17 @@ bool HeardKeyRelease(QKeyEvent* event, quint16& key, TShiftState& shift)
     shift = event->modifiers();
     return true;
 }
+
+void PressInColumn(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press)
+{
+    const int key = event->key();
+    const bool side = key == Qt::Key_Left || key == Qt::Key_Right;
+    if (!side || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        press(event);
+        return;
+    }
+    QKeyEvent moved(event->type(), key == Qt::Key_Left ? Qt::Key_Up : Qt::Key_Down, event->modifiers(),
+                    event->text(), event->isAutoRepeat(), quint16(event->count()));
+    press(&moved);
+    event->setAccepted(moved.isAccepted());
+}

@@ -1,7 +1,8 @@
 #pragma once
-// What the file list and the folder list share: lines of one fixed height, and the key-release event
-// that the program hears.
+// What the file list and the folder list share: lines of one fixed height, the keys of a list of one
+// column, and the key-release event that the program hears.
 #include <QStyledItemDelegate>
+#include <functional>
 
 #include "platform/controls/Controls.h"
 
@@ -28,3 +29,8 @@ private:
 // The key of a release the program hears, in its virtual-key form, and its shift state; false for the
 // releases of auto-repeat, which X11 sends for every repeat of a held key (the event is accepted then).
 bool HeardKeyRelease(QKeyEvent* event, quint16& key, TShiftState& shift);
+
+// A list of one column moves its selection with Left and Right as with Up and Down, with the same
+// events: press is the list's own handling, and gets Up for Left and Down for Right, the event itself
+// for any other key (and for the arrows held with Ctrl, Alt or Meta).
+void PressInColumn(QKeyEvent* event, const std::function<void(QKeyEvent*)>& press);

@@ -150,6 +150,55 @@ private slots:
         QVERIFY(answers.boxes.isEmpty());
     }
 
+    // Each step through the open list is a pick, and each pick a search; a letter only highlights.
+    void keysInTheOpenListSearchAtEachStep_data()
+    {
+        QTest::addColumn<bool>("disc");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("searches");
+        QTest::addColumn<QStringList>("expected");
+        const int down = Qt::Key_Down;
+        QTest::newRow("Down: QWV") << true << QList<int>{down} << 1
+                                   << latin1List({"a.QWV", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("Down three times: QWC")
+            << true << QList<int>{down, down, down} << 3 << latin1List({"c.QWC", "sub/deep/g.QWC"});
+        QTest::newRow("End then Up: QWV&QWM") << true << QList<int>{int(Qt::Key_End), int(Qt::Key_Up)} << 2
+                                              << latin1List({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("a letter: no search") << true << QList<int>{int(Qt::Key_Q)} << 0 << QStringList();
+        QTest::newRow("no disc: a warning at each step")
+            << false << QList<int>{down, down} << 2 << QStringList();
+    }
+    void keysInTheOpenListSearchAtEachStep()
+    {
+        QFETCH(bool, disc);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, searches);
+        QFETCH(QStringList, expected);
+        testPlatform().setMountTable(disc ? m_table : QByteArray("proc /proc proc rw 0 0\n"));
+        TQWForm* f = freshWindow();
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f));
+        f->FileListBox->Items()->Add(QStringLiteral("browsed.QWV"));
+        DialogAnswerer answers;
+        f->CharCB->setFocus();
+        f->CharCB->showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* list = QApplication::activePopupWidget()->focusWidget();
+        QVERIFY(list != nullptr);
+        const int reads = testPlatform().mountTableReads();
+        for (int key : keys)
+            QTest::keyClick(list, Qt::Key(key));
+        QCOMPARE(testPlatform().mountTableReads() - reads, searches);
+        QStringList want;
+        for (const QString& e : expected)
+            want << m_disc + u'/' + e;
+        QCOMPARE(entries(f), searches && disc ? want : QStringList({QStringLiteral("browsed.QWV")}));
+        QCOMPARE(answers.boxes.size(), disc ? 0 : searches);
+        if (disc)
+            QVERIFY(QApplication::activePopupWidget() != nullptr); // still open
+        f->CharCB->hidePopup();
+    }
+
     void discEntriesOpenByTheirUpperCaseKind()
     {
         testPlatform().setMountTable(m_table);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QWheelEvent>
@@ -403,16 +404,40 @@ private slots:
         QCOMPARE(f->TimerEdit->Text(), QStringLiteral("1000"));
     }
 
+    void escClosesAnOpenDropDownOnly_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("toFocus"); // the key to the popup's focused list, as a user's key goes
+        QTest::newRow("search combo, its list") << "CharCB" << true;
+        QTest::newRow("search combo, its frame") << "CharCB" << false;
+        QTest::newRow("drive box, its list") << "DriveComboBox1" << true;
+        QTest::newRow("drive box, its frame") << "DriveComboBox1" << false;
+    }
     void escClosesAnOpenDropDownOnly()
     {
+        QFETCH(QString, box);
+        QFETCH(bool, toFocus);
         open(QStringLiteral("d.QWV"));
-        f->CharCB->showPopup();
+        f->PlaySB->SetDown(true);
+        QComboBox* combo = box == u"CharCB" ? static_cast<QComboBox*>(f->CharCB) : f->DriveComboBox1;
+        const QString text = combo->currentText();
+        combo->setFocus();
+        combo->showPopup();
         QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
-        QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* target = toFocus ? popup->focusWidget() : popup;
+        QVERIFY(target != nullptr);
+        QCOMPARE(target == combo->view(), toFocus);
+        QTest::keyClick(target, Qt::Key_Escape);
         QTRY_VERIFY(QApplication::activePopupWidget() == nullptr);
         QVERIFY(f->MediaPlayer1->IsOpen());
         QVERIFY(f->Timer1->Enabled());
-        f->MediaPlayer1->Close();
+        QVERIFY(f->PlaySB->Down());
+        QCOMPARE(combo->currentText(), text);
+        // With the list closed, Esc stops again.
+        press(combo, Qt::Key_Escape);
+        QVERIFY(!f->MediaPlayer1->IsOpen());
+        QVERIFY(!f->Timer1->Enabled());
     }
 
     void enterOnTheEntryListOpensOnRelease()
@@ -474,6 +499,34 @@ private slots:
         QVERIFY(search->cursorPosition() < search->text().size());
     }
 
+    // Every key that moves the entry list's selection raises its click: the caption follows and the
+    // end-of-sound timer goes off, while the sound plays on.
+    void keysThatMoveTheEntryListRaiseItsClick_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("step");
+        QTest::newRow("Up") << int(Qt::Key_Up) << -1;
+        QTest::newRow("Down") << int(Qt::Key_Down) << 1;
+        QTest::newRow("Left") << int(Qt::Key_Left) << -1;
+        QTest::newRow("Right") << int(Qt::Key_Right) << 1;
+    }
+    void keysThatMoveTheEntryListRaiseItsClick()
+    {
+        QFETCH(int, key);
+        QFETCH(int, step);
+        open(QStringLiteral("d.QWV"));
+        const int from = f->FileListBox->ItemIndex();
+        QVERIFY(from > 0 && from + 1 < f->FileListBox->Items()->Count());
+        QVERIFY(f->Timer1->Enabled());
+        f->FileListBox->setFocus();
+        press(f->FileListBox, Qt::Key(key));
+        QCOMPARE(f->FileListBox->ItemIndex(), from + step);
+        QCOMPARE(f->Caption(), f->FileListBox->Items()->Strings(from + step));
+        QVERIFY(!f->Timer1->Enabled());
+        QVERIFY(f->MediaPlayer1->IsOpen());
+        f->MediaPlayer1->Close();
+    }
+
     void printableKeysStayWithTheControls()
     {
         open(QStringLiteral("a.QWC"));
@@ -496,6 +549,67 @@ private slots:
         QTest::keyClick(f->FileListBox, Qt::Key_C);
         QCOMPARE(f->FileListBox->ItemIndex(), indexOf(f, QStringLiteral("c.QWC")));
         QCOMPARE(f->Image1->Zoom(), 1.0);
+    }
+
+    // The lists' type-ahead takes the letters and digits and the text boxes every printable key, so no
+    // key of the window is one of those without Ctrl or Alt (full screen, where nothing takes text,
+    // has plain keys of its own).
+    void noWindowKeyIsAPlainPrintableKey()
+    {
+        QList<QWidget*> widgets{f};
+        widgets += f->findChildren<QWidget*>();
+        int sequences = 0;
+        for (QWidget* w : widgets) {
+            if (w == f->FullScreenView1 || f->FullScreenView1->isAncestorOf(w))
+                continue;
+            QList<QKeySequence> keys;
+            for (QAction* a : w->actions())
+                keys += a->shortcuts();
+            for (QShortcut* s : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly))
+                keys += s->keys();
+            for (const QKeySequence& sequence : keys) {
+                ++sequences;
+                for (int i = 0; i < sequence.count(); ++i) {
+                    const QKeyCombination c = sequence[i];
+                    const bool typing = !(c.keyboardModifiers() &
+                                          (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+                                        c.key() < Qt::Key_Escape;
+                    QVERIFY2(!typing, qPrintable(sequence.toString()));
+                }
+            }
+        }
+        QVERIFY(sequences >= 10); // the window's keys were seen
+    }
+
+    void typingInTheControlsTriggersNoWindowKey_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("entry list") << "FileListBox";
+        QTest::newRow("folder list") << "DirectoryListBox1";
+    }
+    void typingInTheControlsTriggersNoWindowKey()
+    {
+        QFETCH(QString, control);
+        QWidget* w = control == u"FileListBox" ? static_cast<QWidget*>(f->FileListBox) : f->DirectoryListBox1;
+        QStringList triggered;
+        const QObject listening; // the connections end with the test, also when a check fails
+        for (QAction* a : f->actions())
+            connect(a, &QAction::triggered, &listening, [&triggered, a] { triggered << a->text(); });
+        for (QShortcut* s : f->findChildren<QShortcut*>())
+            connect(s, &QShortcut::activated, &listening,
+                    [&triggered, s] { triggered << s->keys().first().toString(); });
+        QVERIFY(!f->actions().isEmpty());
+        const QString here = QDir::currentPath();
+        w->setFocus();
+        const QString typed = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789+-=");
+        for (QChar c : typed) {
+            const Qt::Key key =
+                c.isLetter() ? Qt::Key(Qt::Key_A + (c.unicode() - u'a')) : Qt::Key(c.unicode());
+            QTest::keyClick(w, key, Qt::NoModifier);
+            QTest::keyClick(w, key, Qt::ShiftModifier);
+        }
+        QCOMPARE(triggered, QStringList());
+        QCOMPARE(QDir::currentPath(), here); // no letter entered a folder
     }
 
     void ctrlSIsTheSaveButton()

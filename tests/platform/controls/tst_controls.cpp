@@ -36,6 +36,25 @@ void sendKeyRelease(QWidget* w, int key, bool autoRepeat)
     QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
     QApplication::sendEvent(w, &event);
 }
+// A window with the search combo's six items in it, at its place.
+struct SearchComboWindow {
+    SearchComboWindow()
+    {
+        window.resize(200, 200);
+        combo.setGeometry(0, 0, 145, 20);
+    }
+    void show()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        combo.setFocus();
+    }
+    QWidget window;
+    TComboBox combo{{QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
+                     QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
+                    QStringLiteral("ＱＷ？ サーチ"),
+                    &window};
+};
 } // namespace
 
 class TestControls : public QObject
@@ -336,6 +355,75 @@ private slots:
         sendKeyRelease(&list, Qt::Key_Space, true);
         sendKeyRelease(&list, Qt::Key_Space, false);
         QCOMPARE(keys, QList<quint16>{32}); // auto-repeat releases are not heard
+    }
+
+    // Both lists are one column: Left and Right move as Up and Down do, with the same events (the entry
+    // list's click; the folder list only highlights).
+    void sideArrowsMoveAsUpAndDown_data()
+    {
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("from"); // 0: the first line, 1: one in the middle, 2: the last line
+        QTest::addColumn<int>("step"); // of the selection
+        const Qt::KeyboardModifiers none, keypad(Qt::KeypadModifier), shift(Qt::ShiftModifier);
+        for (bool folders : {false, true}) {
+            const QByteArray l(folders ? "folder list" : "entry list");
+            QTest::newRow(l + ": Left goes up") << folders << int(Qt::Key_Left) << none << 1 << -1;
+            QTest::newRow(l + ": Right goes down") << folders << int(Qt::Key_Right) << none << 1 << 1;
+            QTest::newRow(l + ": Up") << folders << int(Qt::Key_Up) << none << 1 << -1;
+            QTest::newRow(l + ": Down") << folders << int(Qt::Key_Down) << none << 1 << 1;
+            QTest::newRow(l + ": Left on the first line stays")
+                << folders << int(Qt::Key_Left) << none << 0 << 0;
+            QTest::newRow(l + ": Right on the last line stays")
+                << folders << int(Qt::Key_Right) << none << 2 << 0;
+            QTest::newRow(l + ": keypad Right") << folders << int(Qt::Key_Right) << keypad << 0 << 1;
+            QTest::newRow(l + ": Shift+Left") << folders << int(Qt::Key_Left) << shift << 2 << -1;
+        }
+    }
+    void sideArrowsMoveAsUpAndDown()
+    {
+        QFETCH(bool, folders);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, from);
+        QFETCH(int, step);
+        if (!folders) {
+            TListBox list(nullptr);
+            list.resize(145, 129);
+            list.show();
+            for (const char* t : {"a", "b", "c"})
+                list.Items()->Add(QString::fromLatin1(t));
+            list.SetItemIndex(from);
+            list.setFocus();
+            QSignalSpy clicks(&list, &TListBox::OnClick);
+            QTest::keyClick(&list, Qt::Key(key), modifiers);
+            QCOMPARE(list.ItemIndex(), from + step);
+            QCOMPARE(clicks.count(), step == 0 ? 0 : 1);
+            QCOMPARE(list.selectionModel()->selectedIndexes().size(), 1);
+            return;
+        }
+        // The folder list of a folder with two subfolders: its lines down to the folder's own, then
+        // "a" and "b"; the middle line is "a".
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("b")));
+        const ScopedCurrentFolder inside(dir.path());
+        QVERIFY(inside.entered());
+        TDirectoryListBox list(nullptr);
+        list.resize(145, 300);
+        list.show();
+        const int own = list.currentRow();
+        QCOMPARE(list.count(), own + 3);
+        const int row = from == 0 ? 0 : from == 1 ? own + 1 : own + 2;
+        QSignalSpy changes(&list, &TDirectoryListBox::OnChange);
+        list.setCurrentRow(row);
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key(key), modifiers);
+        QCOMPARE(list.currentRow(), row + step);
+        QCOMPARE(changes.count(), 0); // only highlighted
+        QCOMPARE(list.DirectoryBytes(), QFile::encodeName(dir.path()));
+        QCOMPARE(list.selectedItems().size(), 1);
     }
 
     // Space opens the selected entry; only the other keys reach the list's type-to-find search.
@@ -738,17 +826,11 @@ private slots:
         QFETCH(int, itemAfter);
         QFETCH(int, changesFromEnding);
         QFETCH(QString, textAfter);
-        QWidget window;
-        window.resize(200, 200);
-        TComboBox combo({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
-                         QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
-                        QStringLiteral("ＱＷ？ サーチ"), &window);
-        combo.setGeometry(0, 0, 145, 20);
-        TListBox other(&window);
+        SearchComboWindow w;
+        TComboBox& combo = w.combo;
+        TListBox other(&w.window);
         other.setGeometry(0, 30, 145, 100);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        combo.setFocus();
+        w.show();
         QSignalSpy changes(&combo, &TComboBox::OnChange);
         if (picked >= 0) {
             // As Qt does for a pick: its own index first, then the activation.
@@ -781,6 +863,75 @@ private slots:
         QCOMPARE(changes.count(), changesFromEnding);
         QCOMPARE(combo.Text(), textAfter);
         QCOMPARE(combo.count(), 6); // typed text is never added
+    }
+
+    // In the open list each step of the keys is a pick, with its change; typing and the pointer
+    // only move the highlight.
+    void comboOpenListKeysPickAtEachStep_data()
+    {
+        QTest::addColumn<int>("picked"); // before the list opens; -1: none
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<int>("itemAfter");
+        QTest::addColumn<int>("changes");
+        QTest::addColumn<QString>("textAfter");
+        const int down = Qt::Key_Down, up = Qt::Key_Up;
+        QTest::newRow("Down from no item") << -1 << QList<int>{down} << 0 << 1 << "QWV";
+        QTest::newRow("Down three times") << -1 << QList<int>{down, down, down} << 2 << 3 << "QWC";
+        QTest::newRow("Down then Up") << 1 << QList<int>{down, up} << 1 << 2 << "QWM";
+        QTest::newRow("Up from no item picks nothing") << -1 << QList<int>{up} << -1 << 0 << "ＱＷ？ サーチ";
+        QTest::newRow("Up on the first item stays") << 0 << QList<int>{up} << 0 << 0 << "QWV";
+        QTest::newRow("Down on the last item stays") << 5 << QList<int>{down} << 5 << 0 << "QWC&QWD";
+        QTest::newRow("End from no item") << -1 << QList<int>{int(Qt::Key_End)} << 5 << 1 << "QWC&QWD";
+        QTest::newRow("End") << 1 << QList<int>{int(Qt::Key_End)} << 5 << 1 << "QWC&QWD";
+        QTest::newRow("Home") << 3 << QList<int>{int(Qt::Key_Home)} << 0 << 1 << "QWV";
+        QTest::newRow("a letter only highlights") << 0 << QList<int>{int(Qt::Key_D)} << 0 << 0 << "QWV";
+        QTest::newRow("Esc after a step keeps the step")
+            << -1 << QList<int>{down, int(Qt::Key_Escape)} << 0 << 1 << "QWV";
+        QTest::newRow("pointer over an item only highlights") << 0 << QList<int>{-1} << 0 << 0 << "QWV";
+    }
+    void comboOpenListKeysPickAtEachStep()
+    {
+        QFETCH(int, picked);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, itemAfter);
+        QFETCH(int, changes);
+        QFETCH(QString, textAfter);
+        SearchComboWindow w;
+        TComboBox& combo = w.combo;
+        w.show();
+        if (picked >= 0) {
+            combo.setCurrentIndex(picked);
+            emit combo.activated(picked);
+        }
+        QSignalSpy spy(&combo, &TComboBox::OnChange);
+        QList<int> itemsAtChange;
+        connect(&combo, &TComboBox::OnChange, &combo, [&] { itemsAtChange << combo.ItemIndex(); });
+        combo.showPopup();
+        QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+        QWidget* list = QApplication::activePopupWidget()->focusWidget();
+        QCOMPARE(list, combo.view());
+        for (int key : keys) {
+            if (key < 0) {
+                const QRect row = combo.view()->visualRect(combo.model()->index(4, 0));
+                QMouseEvent move(QEvent::MouseMove, QPointF(row.center()),
+                                 combo.view()->viewport()->mapToGlobal(QPointF(row.center())), Qt::NoButton,
+                                 Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(combo.view()->viewport(), &move);
+                QCOMPARE(combo.view()->currentIndex().row(), 4); // highlighted
+                continue;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            if (key != Qt::Key_Escape)
+                QVERIFY(combo.view()->isVisible()); // the list stays open while it moves
+        }
+        QCOMPARE(spy.count(), changes);
+        QCOMPARE(combo.ItemIndex(), itemAfter);
+        QCOMPARE(combo.Text(), textAfter);
+        // Each change came with its item already picked and its text in the field.
+        for (int i = 0; i < itemsAtChange.size(); ++i)
+            QVERIFY(itemsAtChange[i] >= 0);
+        combo.hidePopup();
+        QCOMPARE(combo.count(), 6);
     }
 
     void editRaisesForEveryChange()
