@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -24,6 +25,34 @@ void press(TQWForm* f, Qt::MouseButton b = Qt::LeftButton)
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+// The process's peak and current resident memory in bytes, from its status file.
+qint64 statusBytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+// Makes the peak resident memory start again from the current one; false where the system cannot.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+}
+// Whether the two files hold the same bytes, compared a piece at a time.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    while (!one.atEnd())
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -130,6 +159,79 @@ private slots:
         }
         QCOMPARE(readFile(target), expected);
         QVERIFY(QFileInfo::exists(target));
+    }
+
+    // A sound larger than the player plays is still copied, byte for byte, a piece at a time: the
+    // memory the save takes stays far below the file's size. Each file has its own bytes at the start,
+    // in the middle and at the end; a sparse one has nothing but zeros in between.
+    void soundsOfAnySizeAreCopiedInBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sparse");
+        QTest::newRow("17 MiB music") << "big.QWM"
+                                      << "big.mid" << qint64(17) * 1024 * 1024 + 5 << false;
+        QTest::newRow("1.1 GiB sparse voice") << "huge.QWV"
+                                              << "huge.wav" << qint64(1126) * 1024 * 1024 + 3 << true;
+    }
+    void soundsOfAnySizeAreCopiedInBoundedMemory()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, offered);
+        QFETCH(qint64, size);
+        QFETCH(bool, sparse);
+        const QString source = m_src.filePath(entry);
+        const auto removeSource = qScopeGuard([&] { QFile::remove(source); });
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (sparse) {
+                QVERIFY(file.resize(size));
+                QVERIFY(file.write("RIFF") == 4);
+            } else {
+                QByteArray piece(1 << 20, Qt::Uninitialized);
+                for (qint64 at = 0; at < size; at += piece.size()) {
+                    for (qsizetype i = 0; i < piece.size(); ++i)
+                        piece[i] = char((at + i) * 7 / 5);
+                    QVERIFY(file.write(piece.constData(), std::min<qint64>(piece.size(), size - at)) > 0);
+                }
+            }
+            for (const qint64 at : {size / 2, size - 3}) {
+                QVERIFY(file.seek(at));
+                QVERIFY(file.write("\x01\x02\x03") == 3);
+            }
+        }
+        QCOMPARE(QFileInfo(source).size(), size);
+        QTemporaryDir out;
+        const QString target = out.filePath(offered);
+        TQWForm* f = windowOn(entry);
+        {
+            DialogAnswerer cancels; // the dialog's first showing, which loads what every later one uses
+            press(f);
+        }
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        const bool measured = resetPeakMemory();
+        const qint64 before = statusBytes("VmRSS:");
+        press(f);
+        const qint64 peak = statusBytes("VmHWM:");
+        QCOMPARE(answers.boxes.size(), 1); // the dialog, and no message after it
+        QCOMPARE(QFileInfo(target).size(), size);
+        QVERIFY(sameBytes(target, source));
+        QCOMPARE(filesIn(out.path()), QStringList({offered})); // no temporary file left
+        if (!measured || before < 0 || peak < 0)
+            QSKIP("the process's peak memory cannot be measured here");
+        const qint64 taken = peak - before;
+        qInfo("the save of %lld bytes took %lld KiB more memory at its peak", size, taken / 1024);
+        QVERIFY2(taken < 8 * 1024 * 1024, qPrintable(QString::number(taken)));
+        struct stat st {
+        };
+        // Where the file system keeps the source's holes, the copy keeps them too.
+        if (sparse && ::stat(QFile::encodeName(source).constData(), &st) == 0 &&
+            qint64(st.st_blocks) * 512 < size / 2) {
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+            QVERIFY2(qint64(st.st_blocks) * 512 < size / 2, "the copy of a sparse file took its whole size");
+        }
     }
 
     void theDialogIsJapaneseAndRemembersItsFolder()
