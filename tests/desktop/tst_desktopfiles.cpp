@@ -55,6 +55,23 @@ QMap<QString, MimeType> parsePackage(const QByteArray& xml)
     return types;
 }
 
+// The disc images' types of shared-mime-info that the player opens: .iso, .cue and .img (a .bin has
+// no type of its own, nor has an .nrg).
+const QStringList discImageTypes = {QStringLiteral("application/x-cd-image"),
+                                    QStringLiteral("application/x-cue"),
+                                    QStringLiteral("application/x-raw-disk-image")};
+
+// The types the launcher entry declares.
+QStringList entryMimeTypes()
+{
+    const QByteArray entry = readAll(desktopEntry);
+    const qsizetype at = entry.indexOf("\nMimeType=");
+    if (at < 0)
+        return {};
+    const QString line = QString::fromUtf8(entry.mid(at + 10, entry.indexOf('\n', at + 1) - at - 10));
+    return line.split(u';', Qt::SkipEmptyParts);
+}
+
 QByteArray packed(int width, int height)
 {
     QByteArray file(32, '\0');
@@ -169,15 +186,55 @@ private slots:
                  (QSet<QString>{QString(), QStringLiteral("ja")}));
 
         // The launcher entry offers the player for every type, and GIO knows it for it.
-        const QByteArray entry = readAll(desktopEntry);
-        QVERIFY(entry.contains("\nExec=qwplayer %f\n"));
-        const qsizetype at = entry.indexOf("\nMimeType=");
-        QVERIFY(at >= 0);
-        const QString line = QString::fromUtf8(entry.mid(at + 10, entry.indexOf('\n', at + 1) - at - 10));
-        QVERIFY(line.split(u';', Qt::SkipEmptyParts).contains(type));
-        QCOMPARE(line.split(u';', Qt::SkipEmptyParts).size(), 4);
+        QVERIFY(readAll(desktopEntry).contains("\nExec=qwplayer %f\n"));
+        const QStringList declared = entryMimeTypes();
+        QVERIFY(declared.contains(type));
+        QCOMPARE(declared.size(), 4 + discImageTypes.size()); // the game's four and the disc images'
         QVERIFY2(run(m_gio, {QStringLiteral("mime"), type}).contains(u"org.qwplayer.QWPlayer.desktop"),
                  qPrintable(type));
+    }
+
+    // A disc image is offered to the player, as its default where nothing else takes the type: the
+    // file manager's type for the file, GIO's default for the type, and xdg-mime's where it is there.
+    void discImages_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("type");
+        QTest::newRow("ISO 9660 image")
+            << "GAME.iso" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("lower-case iso")
+            << "game.ISO" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("cue sheet") << "GAME.cue"
+                                   << QByteArray("FILE \"GAME.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                                 "    INDEX 01 00:00:00\r\n")
+                                   << "application/x-cue";
+        QTest::newRow("raw image") << "GAME.img" << QByteArray(40 * 2352, '\0')
+                                   << "application/x-raw-disk-image";
+    }
+    void discImages()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, type);
+        QVERIFY(discImageTypes.contains(type));
+        QVERIFY(entryMimeTypes().contains(type));
+        QTemporaryDir files;
+        const QString path = files.filePath(name);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const QString info = run(m_gio, {QStringLiteral("info"), QStringLiteral("-a"),
+                                         QStringLiteral("standard::content-type"), path});
+        QVERIFY2(info.contains(QStringLiteral("standard::content-type: ") + type + u'\n'), qPrintable(info));
+        const QString handlers = run(m_gio, {QStringLiteral("mime"), type});
+        QVERIFY2(handlers.section(u'\n', 0, 0).contains(u"org.qwplayer.QWPlayer.desktop"),
+                 qPrintable(handlers));
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (!xdgMime.isEmpty())
+            QCOMPARE(run(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type}).trimmed(),
+                     QStringLiteral("org.qwplayer.QWPlayer.desktop"));
     }
 
     void contentType_data()
