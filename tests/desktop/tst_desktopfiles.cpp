@@ -194,40 +194,19 @@ private slots:
                  qPrintable(type));
     }
 
-    // A disc image is offered to the player, as its default where nothing else takes the type: the
-    // file manager's type for the file, GIO's default for the type, and xdg-mime's where it is there.
+    // A disc image is offered to the player, as its default where nothing else takes the type: GIO's
+    // default for the type, and xdg-mime's where it is installed. Which files have the types is in
+    // the content types' table.
     void discImages_data()
     {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("type");
-        QTest::newRow("ISO 9660 image")
-            << "GAME.iso" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
-        QTest::newRow("lower-case iso")
-            << "game.ISO" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
-        QTest::newRow("cue sheet") << "GAME.cue"
-                                   << QByteArray("FILE \"GAME.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
-                                                 "    INDEX 01 00:00:00\r\n")
-                                   << "application/x-cue";
-        QTest::newRow("raw image") << "GAME.img" << QByteArray(40 * 2352, '\0')
-                                   << "application/x-raw-disk-image";
+        for (const QString& type : discImageTypes)
+            QTest::newRow(qPrintable(type)) << type;
     }
     void discImages()
     {
-        QFETCH(QString, name);
-        QFETCH(QByteArray, bytes);
         QFETCH(QString, type);
-        QVERIFY(discImageTypes.contains(type));
         QVERIFY(entryMimeTypes().contains(type));
-        QTemporaryDir files;
-        const QString path = files.filePath(name);
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        const QString info = run(m_gio, {QStringLiteral("info"), QStringLiteral("-a"),
-                                         QStringLiteral("standard::content-type"), path});
-        QVERIFY2(info.contains(QStringLiteral("standard::content-type: ") + type + u'\n'), qPrintable(info));
         const QString handlers = run(m_gio, {QStringLiteral("mime"), type});
         QVERIFY2(handlers.section(u'\n', 0, 0).contains(u"org.qwplayer.QWPlayer.desktop"),
                  qPrintable(handlers));
@@ -254,6 +233,17 @@ private slots:
         QTest::newRow("lower-case sound") << "chime.qwv" << wave() << "audio/x-wav";
         QTest::newRow("lower-case picture") << "sunset.qwc" << packed(4, 2) << "application/octet-stream";
         QTest::newRow("mixed-case picture") << "Sunset.Qwc" << packed(4, 2) << "application/octet-stream";
+        // The disc images the player opens, in any case of their names.
+        QTest::newRow("ISO 9660 image")
+            << "GAME.iso" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("upper-case iso")
+            << "game.ISO" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("cue sheet") << "GAME.cue"
+                                   << QByteArray("FILE \"GAME.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                                 "    INDEX 01 00:00:00\r\n")
+                                   << "application/x-cue";
+        QTest::newRow("raw image") << "GAME.img" << QByteArray(40 * 2352, '\0')
+                                   << "application/x-raw-disk-image";
     }
     void contentType()
     {
