@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@ namespace
 const QString sourceDir = QStringLiteral(QW_SOURCE_DIR);
 const QString mimePackage = sourceDir + QStringLiteral("/data/mime/qwplayer.xml");
 const QString desktopEntry = sourceDir + QStringLiteral("/data/org.qwplayer.QWPlayer.desktop");
+const QString manualSource = sourceDir + QStringLiteral("/data/qwplayer.1");
+const QString readme = sourceDir + QStringLiteral("/README.md");
 
 QByteArray readAll(const QString& path)
 {
@@ -214,6 +217,42 @@ private slots:
         if (!xdgMime.isEmpty())
             QCOMPARE(run(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type}).trimmed(),
                      QStringLiteral("org.qwplayer.QWPlayer.desktop"));
+    }
+
+    // The manual page knows what the program does: every key of the README's key table, every
+    // subcommand, what the window opens, disc images, dropping and the whole-list save; and the
+    // README no longer says that a disc image is not opened.
+    void manualPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("wanted"); // a text of the file's source
+        QTest::addColumn<bool>("present");
+        const QString text = QString::fromUtf8(readAll(readme));
+        const qsizetype table = text.indexOf(QStringLiteral("\n| Key | What it does |\n"));
+        QVERIFY(table >= 0);
+        const QRegularExpression key(QStringLiteral("(?:(?:Ctrl|Shift|Alt)\\+)+(?:F\\d+|[A-Z][a-z]+|wheel|[A-"
+                                                    "Z0-9=])|\\b(?:F\\d+|Esc|Enter|Space|Tab)\\b"));
+        int keys = 0;
+        for (const QString& line :
+             text.mid(table + 1).section(QStringLiteral("\n\n"), 0, 0).split(u'\n').mid(2))
+            for (const QRegularExpressionMatch& m : key.globalMatch(line.section(u'|', 1, 1))) {
+                QTest::addRow("key %s", qPrintable(m.captured())) << manualSource << m.captured() << true;
+                ++keys;
+            }
+        QVERIFY(keys >= 10);
+        for (const char* wanted : {".B qwplayer export", ".B qwplayer convert", ".B qwplayer thumbnail",
+                                   ".RI [ FILE | FOLDER | IMAGE ]", ".SH KEYS", ".SH DISC IMAGES",
+                                   "dropping it", ".SH SAVING THE WHOLE LIST", "Ctrl+Shift+S"})
+            QTest::newRow(wanted) << manualSource << QString::fromUtf8(wanted) << true;
+        QTest::newRow("README: images are opened") << readme << "A disc image is not opened yet" << false;
+    }
+    void manualPage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, wanted);
+        QFETCH(bool, present);
+        const QString text = QString::fromUtf8(readAll(file)).simplified();
+        QVERIFY2(text.contains(wanted) == present, qPrintable(wanted));
     }
 
     void contentType_data()
