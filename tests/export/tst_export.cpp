@@ -1,5 +1,6 @@
 // Saving the selected entry through the real save dialog: default names, byte-identical copies, the
 // converted picture, what writes nothing, and the failures, an existing target surviving them.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "export/SaveEntry.h"
 #include "platform/Streams.h"
@@ -232,6 +233,49 @@ private slots:
             QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
             QVERIFY2(qint64(st.st_blocks) * 512 < size / 2, "the copy of a sparse file took its whole size");
         }
+    }
+
+    // A sound on an attached disc image is copied byte for byte too, whether its sectors are plain
+    // (an .iso) or framed (a .bin of raw sectors): more than one piece, with runs of zeros longer than
+    // a piece in its middle and at its end.
+    void aSoundOnADiscImageIsCopiedByteForByte_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("plain sectors") << "PLAIN.iso";
+        QTest::newRow("framed sectors") << "FRAMED.cue";
+    }
+    void aSoundOnADiscImageIsCopiedByteForByte()
+    {
+        QFETCH(QString, image);
+        QTemporaryDir disc, images, out;
+        QByteArray sound(3 * 1024 * 1024 + 1234, '\0');
+        for (qsizetype i = 0; i < sound.size(); ++i)
+            if (i < 1024 * 1024 || (i > 2300 * 1024 && i < 2900 * 1024))
+                sound[i] = char(i * 13 / 7 + 1);
+        writeFile(disc.filePath(QStringLiteral("LONG.QWV")), sound);
+        const QByteArray iso = DiscFixture::MakeIso(disc.path());
+        if (iso.isEmpty())
+            QSKIP("genisoimage is not installed");
+        const QString path = images.filePath(image);
+        if (image.endsWith(u".iso")) {
+            QVERIFY(DiscFixture::Write(path, iso));
+        } else {
+            QVERIFY(DiscFixture::Write(images.filePath(QStringLiteral("FRAMED.bin")),
+                                       DiscFixture::RawImage(iso, 1)));
+            QVERIFY(
+                DiscFixture::Write(path, DiscFixture::CueSheet(QStringLiteral("FRAMED.bin"), "MODE1/2352")));
+        }
+        TQWForm* f = freshWindow();
+        f->DriveComboBox1->AttachImageFile(QFile::encodeName(path));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(m_src.path()); });
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        f->FileListBox->SetItemIndex(0);
+        const QString target = out.filePath(QStringLiteral("long.wav"));
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        press(f);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].text, QStringLiteral("LONG.wav"));
+        QCOMPARE(readFile(target), sound);
     }
 
     void theDialogIsJapaneseAndRemembersItsFolder()
