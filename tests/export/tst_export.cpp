@@ -224,7 +224,9 @@ private slots:
             QSKIP("the process's peak memory cannot be measured here");
         const qint64 taken = peak - before;
         qInfo("the save of %lld bytes took %lld KiB more memory at its peak", size, taken / 1024);
-        QVERIFY2(taken < 8 * 1024 * 1024, qPrintable(QString::number(taken)));
+        // The copy's own piece is 1 MiB; what else the save takes is the same for any size of file
+        // (some 8 MiB under the address sanitizer), and far less than the 17 MiB file itself.
+        QVERIFY2(taken < 12 * 1024 * 1024, qPrintable(QString::number(taken)));
         struct stat st {
         };
         // Where the file system keeps the source's holes, the copy keeps them too.
