@@ -158,9 +158,14 @@ qint64 TFileReader::DataFrom(qint64 offset) const
     if (!m_ownsFd || offset >= m_size)
         return offset;
     const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
-    if (data < 0)
-        return errno == ENXIO ? m_size : offset;
-    return std::clamp<qint64>(data, offset, m_size);
+    if (data >= 0)
+        return std::clamp<qint64>(data, offset, m_size);
+    // No data after offset: a hole up to the end, or a file that has shrunk to offset or below.
+    struct stat st {
+    };
+    if (errno != ENXIO || ::fstat(m_fd, &st) != 0)
+        return offset;
+    return std::clamp<qint64>(st.st_size, offset, m_size);
 }
 
 qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const

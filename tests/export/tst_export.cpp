@@ -27,15 +27,18 @@ QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
-// The process's peak and current resident memory in bytes, from its status file.
-qint64 statusBytes(const char* field)
+// A number of the process's from one of its system files: the status file's memory fields are in
+// KiB and are given in bytes, the I/O file's counts as they are; -1 where it cannot be read.
+qint64 processValue(const char* file, const char* field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QString::fromLatin1(file));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').first().toLongLong() * 1024;
+        if (line.startsWith(field)) {
+            const QList<QByteArray> words = line.mid(qsizetype(qstrlen(field))).simplified().split(' ');
+            return words.first().toLongLong() * (words.value(1) == "kB" ? 1024 : 1);
+        }
     return -1;
 }
 // Makes the peak resident memory start again from the current one; false where the system cannot.
@@ -213,9 +216,11 @@ private slots:
         }
         DialogAnswerer answers([&](QFileDialog*) { return target; });
         const bool measured = resetPeakMemory();
-        const qint64 before = statusBytes("VmRSS:");
+        const qint64 before = processValue("/proc/self/status", "VmRSS:");
+        const qint64 readBefore = processValue("/proc/self/io", "rchar:");
         press(f);
-        const qint64 peak = statusBytes("VmHWM:");
+        const qint64 read = processValue("/proc/self/io", "rchar:") - readBefore;
+        const qint64 peak = processValue("/proc/self/status", "VmHWM:");
         QCOMPARE(answers.boxes.size(), 1); // the dialog, and no message after it
         QCOMPARE(QFileInfo(target).size(), size);
         QVERIFY(sameBytes(target, source));
@@ -223,7 +228,8 @@ private slots:
         if (!measured || before < 0 || peak < 0)
             QSKIP("the process's peak memory cannot be measured here");
         const qint64 taken = peak - before;
-        qInfo("the save of %lld bytes took %lld KiB more memory at its peak", size, taken / 1024);
+        qInfo("the save of %lld bytes read %lld bytes and took %lld KiB more memory at its peak", size, read,
+              taken / 1024);
         // The copy's own piece is 1 MiB; what else the save takes is the same for any size of file
         // (some 8 MiB under the address sanitizer), and far less than the 17 MiB file itself.
         QVERIFY2(taken < 12 * 1024 * 1024, qPrintable(QString::number(taken)));
@@ -234,6 +240,9 @@ private slots:
             qint64(st.st_blocks) * 512 < size / 2) {
             QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
             QVERIFY2(qint64(st.st_blocks) * 512 < size / 2, "the copy of a sparse file took its whole size");
+            // Its holes are passed over, not read as zeros.
+            if (readBefore >= 0)
+                QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
         }
     }
 
