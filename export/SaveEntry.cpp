@@ -4,6 +4,7 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/Names.h"
+#include "platform/Streams.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/discs/Drives.h"
 
@@ -65,10 +66,10 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
             ShowMessage(WindowText::ConversionFailed());
             return;
         }
-    } else {
-        buffer.LoadFromFile(entry,
-                            kind == ExportKind::Wave ? SoundBounds::LargestWave : SoundBounds::LargestMidi,
-                            TMemoryStream::TBeyondBound::Refuse);
+        SaveBytesToFile(buffer.Memory(), SaveDialog1->FileName);
+        return;
     }
-    SaveBytesToFile(buffer.Memory(), SaveDialog1->FileName);
+    // A sound is copied byte for byte, whatever its size: the bounds on what is played do not apply.
+    const TFileReader source(entry);
+    SaveFileCopy(source, SaveDialog1->FileName);
 }

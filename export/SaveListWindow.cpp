@@ -8,6 +8,7 @@
 #include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -192,6 +194,12 @@ bool TSaveListUi::askChoices(Batch::Options& options)
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    // The title bar is the desktop's, drawn in its own font, often bold, with an icon and buttons
+    // beside the title: the dialog is made wide enough for all of it, however narrow its choices are.
+    QFont titleFont = QApplication::font("QTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    dialog.setMinimumWidth(title.horizontalAdvance(ChoicesTitle) + 6 * title.height());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     options.pictures = Batch::Pictures(pictures->checkedId());

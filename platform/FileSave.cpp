@@ -1,12 +1,15 @@
 #include "platform/FileSave.h"
 
 #include "platform/Errors.h"
+#include "platform/Streams.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,25 +192,72 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
     throwWriteError(error);
 }
 
-void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
+namespace
 {
-    // A device or a FIFO under the name is never replaced by the new file.
-    struct stat st {
-    };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw EFCreateError(fileName);
-    if (sync == SaveSync::NewFilesLater) {
-        saveFlushingReplacedOnly(data, fileName);
-        return;
-    }
+// Saves what write puts into the file, through a temporary file that replaces the target once all of
+// it is written and flushed (or directly, where only the file can be written). write returns false
+// on a failed write; what it throws leaves the target as it was.
+void saveEachFile(const QString& fileName, const std::function<bool(QSaveFile&)>& write)
+{
     QSaveFile file(fileName);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(fileName);
-    if (file.write(data) != data.size()) {
+    if (!write(file)) {
         file.cancelWriting();
         throw EWriteError();
     }
     if (!file.commit())
         throw EWriteError();
+}
+
+// A device or a FIFO under the name is never replaced by the new file.
+void refuseSpecialTarget(const QString& fileName)
+{
+    struct stat st {
+    };
+    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw EFCreateError(fileName);
+}
+} // namespace
+
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
+{
+    refuseSpecialTarget(fileName);
+    if (sync == SaveSync::NewFilesLater) {
+        saveFlushingReplacedOnly(data, fileName);
+        return;
+    }
+    saveEachFile(fileName, [&](QSaveFile& file) { return file.write(data) == data.size(); });
+}
+
+void SaveFileCopy(const TFileReader& source, const QString& fileName)
+{
+    refuseSpecialTarget(fileName);
+    // A piece this size keeps the copy's memory small and the number of system calls low.
+    constexpr qint64 Piece = qint64(1) << 20;
+    const qint64 size = source.Size();
+    QByteArray piece(qsizetype(std::min(Piece, std::max<qint64>(size, 1))), Qt::Uninitialized);
+    saveEachFile(fileName, [&](QSaveFile& file) {
+        qint64 done = 0;
+        while (done < size) {
+            // A hole in the source is passed over unread.
+            if (const qint64 data = source.DataFrom(done); data > done) {
+                if (!file.seek(data))
+                    return false;
+                done = data;
+                continue;
+            }
+            const qint64 got = source.ReadAt(done, piece.data(), std::min<qint64>(piece.size(), size - done));
+            if (got == 0)
+                break; // the file shrank meanwhile: what it still has is copied
+            const bool zeros =
+                std::all_of(piece.cbegin(), piece.cbegin() + got, [](char c) { return c == 0; });
+            if (zeros ? !file.seek(done + got) : file.write(piece.constData(), got) != got)
+                return false;
+            done += got;
+        }
+        // Zeros at the end are a hole that the size covers.
+        return file.size() == done || file.resize(done);
+    });
 }

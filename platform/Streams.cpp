@@ -153,6 +153,21 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
     return done;
 }
 
+qint64 TFileReader::DataFrom(qint64 offset) const
+{
+    if (!m_ownsFd || offset >= m_size)
+        return offset;
+    const off_t data = ::lseek(m_fd, off_t(offset), SEEK_DATA);
+    if (data >= 0)
+        return std::clamp<qint64>(data, offset, m_size);
+    // No data after offset: a hole up to the end, or a file that has shrunk to offset or below.
+    struct stat st {
+    };
+    if (errno != ENXIO || ::fstat(m_fd, &st) != 0)
+        return offset;
+    return std::clamp<qint64>(st.st_size, offset, m_size);
+}
+
 qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
 {
     // Each row goes straight to its place, as many rows a call as the system takes.

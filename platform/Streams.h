@@ -30,6 +30,10 @@ public:
     // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
     // where the rest would go is left as it was.
     qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+    // Where the file's next data at or after offset starts, when the file system tells of holes in a
+    // file of a folder: the bytes in between are zeros that need not be read. The size when only a
+    // hole is left; offset itself where nothing is known.
+    qint64 DataFrom(qint64 offset) const;
 
 private:
     // Up to count bytes from offset on in m_fd, into rows laid out as ReadRowsBottomUp lays them.

@@ -9,7 +9,7 @@ packages=(
   fonts-ipafont-gothic
   genisoimage fuseiso
   xvfb x11-utils xdotool imagemagick
-  desktop-file-utils appstream dpkg-dev
+  desktop-file-utils appstream dpkg-dev xdg-utils
   libcdio-dev libiso9660-dev
   bubblewrap lintian weston qt6-wayland
 )

@@ -88,7 +88,8 @@ private slots:
             "node"); // "fifo", "zero" (a link to /dev/zero), "sparse" (5 GiB of nothing), "sparse bitmap"
         QTest::addColumn<QString>("extension");
         QTest::addColumn<QString>("opened"); // %1: the entry
-        QTest::addColumn<QString>("saved");  // for a game file; empty: its 54-byte bitmap is written
+        QTest::addColumn<QString>("saved");  // for a game file; empty: its 54-byte bitmap is written;
+                                             // "copied": the whole file is saved as it is
         QTest::addColumn<int>("peakGrowthMiB");
         const QString notOpened = QStringLiteral("ﾌｧｲﾙ %1 は開けません");
         const QString soundNotOpened = QStringLiteral("サウンドファイル %1 を開けません。");
@@ -104,11 +105,11 @@ private slots:
             QStringLiteral("サウンドファイル %1 は大きすぎて開けません（1024 MiB まで）。");
         const QString midiTooLarge =
             QStringLiteral("サウンドファイル %1 は大きすぎて開けません（16 MiB まで）。");
-        const QString tooLarge = QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません");
+        // Too large to play, but the save button copies a sound of any size, its holes unread.
         QTest::newRow("sparse .QWV") << "sparse"
-                                     << ".QWV" << waveTooLarge << tooLarge << 64;
+                                     << ".QWV" << waveTooLarge << "copied" << 64;
         QTest::newRow("sparse .QWM") << "sparse"
-                                     << ".QWM" << midiTooLarge << tooLarge << 64;
+                                     << ".QWM" << midiTooLarge << "copied" << 64;
         QTest::newRow("sparse .wav") << "sparse"
                                      << ".wav" << waveTooLarge << QString() << 64;
         QTest::newRow("sparse .mid") << "sparse"
@@ -172,7 +173,10 @@ private slots:
             for (const ShownBox& b : answers.boxes)
                 if (b.kind == u"message")
                     message = b.text;
-            if (saved.isEmpty()) {
+            if (saved == u"copied") {
+                QVERIFY2(message.isEmpty(), qPrintable(message));
+                QCOMPARE(QFileInfo(target).size(), QFileInfo(name).size());
+            } else if (saved.isEmpty()) {
                 QVERIFY2(message.isEmpty(), qPrintable(message));
                 QCOMPARE(QFileInfo(target).size(), 54);
             } else {

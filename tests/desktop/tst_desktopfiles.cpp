@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -14,6 +15,8 @@ namespace
 const QString sourceDir = QStringLiteral(QW_SOURCE_DIR);
 const QString mimePackage = sourceDir + QStringLiteral("/data/mime/qwplayer.xml");
 const QString desktopEntry = sourceDir + QStringLiteral("/data/org.qwplayer.QWPlayer.desktop");
+const QString manualSource = sourceDir + QStringLiteral("/data/qwplayer.1");
+const QString readme = sourceDir + QStringLiteral("/README.md");
 
 QByteArray readAll(const QString& path)
 {
@@ -53,6 +56,23 @@ QMap<QString, MimeType> parsePackage(const QByteArray& xml)
     if (r.hasError())
         qWarning() << r.errorString();
     return types;
+}
+
+// The disc images' types of shared-mime-info that the player opens: .iso, .cue and .img (a .bin has
+// no type of its own, nor has an .nrg).
+const QStringList discImageTypes = {QStringLiteral("application/x-cd-image"),
+                                    QStringLiteral("application/x-cue"),
+                                    QStringLiteral("application/x-raw-disk-image")};
+
+// The types the launcher entry declares.
+QStringList entryMimeTypes()
+{
+    const QByteArray entry = readAll(desktopEntry);
+    const qsizetype at = entry.indexOf("\nMimeType=");
+    if (at < 0)
+        return {};
+    const QString line = QString::fromUtf8(entry.mid(at + 10, entry.indexOf('\n', at + 1) - at - 10));
+    return line.split(u';', Qt::SkipEmptyParts);
 }
 
 QByteArray packed(int width, int height)
@@ -169,15 +189,70 @@ private slots:
                  (QSet<QString>{QString(), QStringLiteral("ja")}));
 
         // The launcher entry offers the player for every type, and GIO knows it for it.
-        const QByteArray entry = readAll(desktopEntry);
-        QVERIFY(entry.contains("\nExec=qwplayer %f\n"));
-        const qsizetype at = entry.indexOf("\nMimeType=");
-        QVERIFY(at >= 0);
-        const QString line = QString::fromUtf8(entry.mid(at + 10, entry.indexOf('\n', at + 1) - at - 10));
-        QVERIFY(line.split(u';', Qt::SkipEmptyParts).contains(type));
-        QCOMPARE(line.split(u';', Qt::SkipEmptyParts).size(), 4);
+        QVERIFY(readAll(desktopEntry).contains("\nExec=qwplayer %f\n"));
+        const QStringList declared = entryMimeTypes();
+        QVERIFY(declared.contains(type));
+        QCOMPARE(declared.size(), 4 + discImageTypes.size()); // the game's four and the disc images'
         QVERIFY2(run(m_gio, {QStringLiteral("mime"), type}).contains(u"org.qwplayer.QWPlayer.desktop"),
                  qPrintable(type));
+    }
+
+    // A disc image is offered to the player, as its default where nothing else takes the type: GIO's
+    // default for the type, and xdg-mime's where it is installed. Which files have the types is in
+    // the content types' table.
+    void discImages_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const QString& type : discImageTypes)
+            QTest::newRow(qPrintable(type)) << type;
+    }
+    void discImages()
+    {
+        QFETCH(QString, type);
+        QVERIFY(entryMimeTypes().contains(type));
+        const QString handlers = run(m_gio, {QStringLiteral("mime"), type});
+        QVERIFY2(handlers.section(u'\n', 0, 0).contains(u"org.qwplayer.QWPlayer.desktop"),
+                 qPrintable(handlers));
+        const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+        if (!xdgMime.isEmpty())
+            QCOMPARE(run(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), type}).trimmed(),
+                     QStringLiteral("org.qwplayer.QWPlayer.desktop"));
+    }
+
+    // The manual page knows what the program does: every key of the README's key table, every
+    // subcommand, what the window opens, disc images, dropping and the whole-list save; and the
+    // README no longer says that a disc image is not opened.
+    void manualPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("wanted"); // a text of the file's source
+        QTest::addColumn<bool>("present");
+        const QString text = QString::fromUtf8(readAll(readme));
+        const qsizetype table = text.indexOf(QStringLiteral("\n| Key | What it does |\n"));
+        QVERIFY(table >= 0);
+        const QRegularExpression key(QStringLiteral("(?:(?:Ctrl|Shift|Alt)\\+)+(?:F\\d+|[A-Z][a-z]+|wheel|[A-"
+                                                    "Z0-9=])|\\b(?:F\\d+|Esc|Enter|Space|Tab)\\b"));
+        int keys = 0;
+        for (const QString& line :
+             text.mid(table + 1).section(QStringLiteral("\n\n"), 0, 0).split(u'\n').mid(2))
+            for (const QRegularExpressionMatch& m : key.globalMatch(line.section(u'|', 1, 1))) {
+                QTest::addRow("key %s", qPrintable(m.captured())) << manualSource << m.captured() << true;
+                ++keys;
+            }
+        QVERIFY(keys >= 10);
+        for (const char* wanted : {".B qwplayer export", ".B qwplayer convert", ".B qwplayer thumbnail",
+                                   ".RI [ FILE | FOLDER | IMAGE ]", ".SH KEYS", ".SH DISC IMAGES",
+                                   "dropping it", ".SH SAVING THE WHOLE LIST", "Ctrl+Shift+S"})
+            QTest::newRow(wanted) << manualSource << QString::fromUtf8(wanted) << true;
+        QTest::newRow("README: images are opened") << readme << "A disc image is not opened yet" << false;
+    }
+    void manualPage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, wanted);
+        QFETCH(bool, present);
+        const QString text = QString::fromUtf8(readAll(file)).simplified();
+        QVERIFY2(text.contains(wanted) == present, qPrintable(wanted));
     }
 
     void contentType_data()
@@ -197,6 +272,17 @@ private slots:
         QTest::newRow("lower-case sound") << "chime.qwv" << wave() << "audio/x-wav";
         QTest::newRow("lower-case picture") << "sunset.qwc" << packed(4, 2) << "application/octet-stream";
         QTest::newRow("mixed-case picture") << "Sunset.Qwc" << packed(4, 2) << "application/octet-stream";
+        // The disc images the player opens, in any case of their names.
+        QTest::newRow("ISO 9660 image")
+            << "GAME.iso" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("upper-case iso")
+            << "game.ISO" << QByteArray(40 * 2048, '\0') << "application/x-cd-image";
+        QTest::newRow("cue sheet") << "GAME.cue"
+                                   << QByteArray("FILE \"GAME.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n"
+                                                 "    INDEX 01 00:00:00\r\n")
+                                   << "application/x-cue";
+        QTest::newRow("raw image") << "GAME.img" << QByteArray(40 * 2352, '\0')
+                                   << "application/x-raw-disk-image";
     }
     void contentType()
     {

@@ -1,5 +1,6 @@
 // Saving the selected entry through the real save dialog: default names, byte-identical copies, the
 // converted picture, what writes nothing, and the failures, an existing target surviving them.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "export/SaveEntry.h"
 #include "platform/Streams.h"
@@ -8,6 +9,7 @@
 #include <QDialogButtonBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -24,6 +26,37 @@ void press(TQWForm* f, Qt::MouseButton b = Qt::LeftButton)
 QStringList filesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+// A number of the process's from one of its system files: the status file's memory fields are in
+// KiB and are given in bytes, the I/O file's counts as they are; -1 where it cannot be read.
+qint64 processValue(const char* file, const char* field)
+{
+    QFile status(QString::fromLatin1(file));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field)) {
+            const QList<QByteArray> words = line.mid(qsizetype(qstrlen(field))).simplified().split(' ');
+            return words.first().toLongLong() * (words.value(1) == "kB" ? 1024 : 1);
+        }
+    return -1;
+}
+// Makes the peak resident memory start again from the current one; false where the system cannot.
+bool resetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1 && refs.flush();
+}
+// Whether the two files hold the same bytes, compared a piece at a time.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile one(a), two(b);
+    if (!one.open(QIODevice::ReadOnly) || !two.open(QIODevice::ReadOnly) || one.size() != two.size())
+        return false;
+    while (!one.atEnd())
+        if (one.read(1 << 20) != two.read(1 << 20))
+            return false;
+    return true;
 }
 } // namespace
 
@@ -130,6 +163,130 @@ private slots:
         }
         QCOMPARE(readFile(target), expected);
         QVERIFY(QFileInfo::exists(target));
+    }
+
+    // A sound larger than the player plays is still copied, byte for byte, a piece at a time: the
+    // memory the save takes stays far below the file's size. Each file has its own bytes at the start,
+    // in the middle and at the end; a sparse one has nothing but zeros in between.
+    void soundsOfAnySizeAreCopiedInBoundedMemory_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("offered");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("sparse");
+        QTest::newRow("17 MiB music") << "big.QWM"
+                                      << "big.mid" << qint64(17) * 1024 * 1024 + 5 << false;
+        QTest::newRow("1.1 GiB sparse voice") << "huge.QWV"
+                                              << "huge.wav" << qint64(1126) * 1024 * 1024 + 3 << true;
+    }
+    void soundsOfAnySizeAreCopiedInBoundedMemory()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, offered);
+        QFETCH(qint64, size);
+        QFETCH(bool, sparse);
+        const QString source = m_src.filePath(entry);
+        const auto removeSource = qScopeGuard([&] { QFile::remove(source); });
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (sparse) {
+                QVERIFY(file.resize(size));
+                QVERIFY(file.write("RIFF") == 4);
+            } else {
+                QByteArray piece(1 << 20, Qt::Uninitialized);
+                for (qint64 at = 0; at < size; at += piece.size()) {
+                    for (qsizetype i = 0; i < piece.size(); ++i)
+                        piece[i] = char((at + i) * 7 / 5);
+                    QVERIFY(file.write(piece.constData(), std::min<qint64>(piece.size(), size - at)) > 0);
+                }
+            }
+            for (const qint64 at : {size / 2, size - 3}) {
+                QVERIFY(file.seek(at));
+                QVERIFY(file.write("\x01\x02\x03") == 3);
+            }
+        }
+        QCOMPARE(QFileInfo(source).size(), size);
+        QTemporaryDir out;
+        const QString target = out.filePath(offered);
+        TQWForm* f = windowOn(entry);
+        {
+            DialogAnswerer cancels; // the dialog's first showing, which loads what every later one uses
+            press(f);
+        }
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        const bool measured = resetPeakMemory();
+        const qint64 before = processValue("/proc/self/status", "VmRSS:");
+        const qint64 readBefore = processValue("/proc/self/io", "rchar:");
+        press(f);
+        const qint64 read = processValue("/proc/self/io", "rchar:") - readBefore;
+        const qint64 peak = processValue("/proc/self/status", "VmHWM:");
+        QCOMPARE(answers.boxes.size(), 1); // the dialog, and no message after it
+        QCOMPARE(QFileInfo(target).size(), size);
+        QVERIFY(sameBytes(target, source));
+        QCOMPARE(filesIn(out.path()), QStringList({offered})); // no temporary file left
+        if (!measured || before < 0 || peak < 0)
+            QSKIP("the process's peak memory cannot be measured here");
+        const qint64 taken = peak - before;
+        qInfo("the save of %lld bytes read %lld bytes and took %lld KiB more memory at its peak", size, read,
+              taken / 1024);
+        // The copy's own piece is 1 MiB; what else the save takes is the same for any size of file
+        // (some 8 MiB under the address sanitizer), and far less than the 17 MiB file itself.
+        QVERIFY2(taken < 12 * 1024 * 1024, qPrintable(QString::number(taken)));
+        struct stat st {
+        };
+        // Where the file system keeps the source's holes, the copy keeps them too.
+        if (sparse && ::stat(QFile::encodeName(source).constData(), &st) == 0 &&
+            qint64(st.st_blocks) * 512 < size / 2) {
+            QVERIFY(::stat(QFile::encodeName(target).constData(), &st) == 0);
+            QVERIFY2(qint64(st.st_blocks) * 512 < size / 2, "the copy of a sparse file took its whole size");
+            // Its holes are passed over, not read as zeros.
+            if (readBefore >= 0)
+                QVERIFY2(read < size / 8, qPrintable(QString::number(read)));
+        }
+    }
+
+    // A sound on an attached disc image is copied byte for byte too, whether its sectors are plain
+    // (an .iso) or framed (a .bin of raw sectors): more than one piece, with runs of zeros longer than
+    // a piece in its middle and at its end.
+    void aSoundOnADiscImageIsCopiedByteForByte_data()
+    {
+        QTest::addColumn<QString>("image");
+        QTest::newRow("plain sectors") << "PLAIN.iso";
+        QTest::newRow("framed sectors") << "FRAMED.cue";
+    }
+    void aSoundOnADiscImageIsCopiedByteForByte()
+    {
+        QFETCH(QString, image);
+        QTemporaryDir disc, images, out;
+        QByteArray sound(3 * 1024 * 1024 + 1234, '\0');
+        for (qsizetype i = 0; i < sound.size(); ++i)
+            if (i < 1024 * 1024 || (i > 2300 * 1024 && i < 2900 * 1024))
+                sound[i] = char(i * 13 / 7 + 1);
+        writeFile(disc.filePath(QStringLiteral("LONG.QWV")), sound);
+        const QByteArray iso = DiscFixture::MakeIso(disc.path());
+        if (iso.isEmpty())
+            QSKIP("genisoimage is not installed");
+        const QString path = images.filePath(image);
+        if (image.endsWith(u".iso")) {
+            QVERIFY(DiscFixture::Write(path, iso));
+        } else {
+            QVERIFY(DiscFixture::Write(images.filePath(QStringLiteral("FRAMED.bin")),
+                                       DiscFixture::RawImage(iso, 1)));
+            QVERIFY(
+                DiscFixture::Write(path, DiscFixture::CueSheet(QStringLiteral("FRAMED.bin"), "MODE1/2352")));
+        }
+        TQWForm* f = freshWindow();
+        f->DriveComboBox1->AttachImageFile(QFile::encodeName(path));
+        const auto back = qScopeGuard([&] { QDir::setCurrent(m_src.path()); });
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        f->FileListBox->SetItemIndex(0);
+        const QString target = out.filePath(QStringLiteral("long.wav"));
+        DialogAnswerer answers([&](QFileDialog*) { return target; });
+        press(f);
+        QCOMPARE(answers.boxes.size(), 1);
+        QCOMPARE(answers.boxes[0].text, QStringLiteral("LONG.wav"));
+        QCOMPARE(readFile(target), sound);
     }
 
     void theDialogIsJapaneseAndRemembersItsFolder()

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -30,6 +31,8 @@ public:
     }
     QStringList menuItems;
     int choiceDialogs = 0;
+    int choicesWidth = 0; // the choices dialog's width and title as it was shown
+    QString choicesTitle;
     bool pickMenuItem = true;
 
 private:
@@ -49,6 +52,8 @@ private:
             }
             if (w->objectName() == QStringLiteral("SaveListChoices")) {
                 ++choiceDialogs;
+                choicesWidth = w->width();
+                choicesTitle = w->windowTitle();
                 for (QButtonGroup* g : w->findChildren<QButtonGroup*>())
                     if (m_choices.contains(g->objectName()))
                         g->button(m_choices[g->objectName()])->setChecked(true);
@@ -147,20 +152,31 @@ private slots:
         QTest::addColumn<bool>("shortcut");
         QTest::addColumn<int>("pictures");
         QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("titlePixels"); // the desktop's title font, in pixels; 0: the default
         QTest::newRow("menu, as BMP")
             << false << 0
             << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mid"), QStringLiteral("c (2).bmp"),
-                           QStringLiteral("c.bmp"), QStringLiteral("plain.wav")};
+                           QStringLiteral("c.bmp"), QStringLiteral("plain.wav")}
+            << 0;
         QTest::newRow("Ctrl+Shift+S, as PNG")
             << true << 1
             << QStringList{QStringLiteral("a.wav"), QStringLiteral("b.mid"), QStringLiteral("c (2).png"),
-                           QStringLiteral("c.png"), QStringLiteral("plain.wav")};
+                           QStringLiteral("c.png"), QStringLiteral("plain.wav")}
+            << 20;
     }
     void theMenuSavesEveryEntry()
     {
         QFETCH(bool, shortcut);
         QFETCH(int, pictures);
         QFETCH(QStringList, files);
+        QFETCH(int, titlePixels);
+        const QFont titleBefore = QApplication::font("QTitleBar");
+        const auto restoreTitle = qScopeGuard([&] { QApplication::setFont(titleBefore, "QTitleBar"); });
+        if (titlePixels > 0) {
+            QFont large = titleBefore;
+            large.setPixelSize(titlePixels);
+            QApplication::setFont(large, "QTitleBar");
+        }
         TQWForm* f = window();
         QTemporaryDir out;
         const QString dest = out.filePath(QStringLiteral("saved"));
@@ -178,6 +194,17 @@ private slots:
                  qPrintable(answers.boxes.first().text));
         QCOMPARE(answers.boxes.first().title, QStringLiteral("保存先のフォルダを選んでください"));
         QCOMPARE(batch.choiceDialogs, 1);
+        // The choices show their whole title, in the title bar's font made bold as many desktops draw
+        // it, with room beside it for the title bar's buttons.
+        QFont bold = QApplication::font("QTitleBar");
+        bold.setBold(true);
+        const QFontMetrics titleFont(bold);
+        QCOMPARE(batch.choicesTitle, QStringLiteral("一覧のファイルをすべて保存"));
+        QVERIFY2(batch.choicesWidth >=
+                     titleFont.horizontalAdvance(batch.choicesTitle) + 3 * titleFont.height(),
+                 qPrintable(QStringLiteral("%1 for %2")
+                                .arg(batch.choicesWidth)
+                                .arg(titleFont.horizontalAdvance(batch.choicesTitle))));
         QVERIFY2(summary.startsWith(QStringLiteral("保存 5、スキップ 0、番号付き 1、失敗 0")),
                  qPrintable(summary));
         QCOMPARE(tree(dest, Qt::CaseInsensitive), files);
