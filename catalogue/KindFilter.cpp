@@ -59,9 +59,14 @@ bool KindFilterAcceptsUpper(int kind, QByteArrayView extension)
     return KindFilterAccepts(kind, QByteArrayView(upper, sizeof upper));
 }
 
-bool KindFilterAcceptsOn(bool optical, int kind, QByteArrayView extension)
+bool KindFilterAcceptsOn(bool upper, int kind, QByteArrayView extension)
 {
-    return optical ? KindFilterAcceptsUpper(kind, extension) : KindFilterAccepts(kind, extension);
+    return upper ? KindFilterAcceptsUpper(kind, extension) : KindFilterAccepts(kind, extension);
+}
+
+bool KindFilterListsName(bool upper, int kind, QByteArrayView name)
+{
+    return KindFilterAcceptsOn(upper, kind, NameExtension(name));
 }
 
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name)

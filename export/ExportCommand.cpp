@@ -1,6 +1,7 @@
 #include "export/ExportCommand.h"
 
 #include "app/Thumbnail.h"
+#include "catalogue/Walk.h"
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Console.h"
@@ -34,28 +35,22 @@ QString lowerExtension(const QString& path)
     return ExtractFileExt(path).toLower();
 }
 
-// The files of the chosen kinds in a folder and every folder below it, as the disc search walks.
-void walk(const QByteArray& folder, const QStringList& kinds, bool upper, QStringList& found)
+// The files of the chosen kinds in a source, as the disc search walks it: hidden files included, folders
+// passed over as it passes them over.
+QStringList findFiles(const QByteArray& root, const QStringList& kinds)
 {
-    DirEnum dir(folder);
-    if (!dir.IsOpen())
-        return;
-    DirEntry entry;
-    QList<QByteArray> subfolders;
-    while (dir.Next(entry)) {
-        if (entry.name.startsWith('.'))
-            continue;
-        if (dir.IsRealDirectory(entry)) {
-            subfolders << JoinPath(folder, entry.name);
-            continue;
-        }
+    const bool upper = NamesShownInLowerCase(root);
+    QStringList found;
+    SourceWalk walk({}, [&](const QByteArray& folder, const DirEntry& entry, bool isFolder) {
+        if (isFolder || entry.type == DT_DIR)
+            return;
         const QString extension =
             KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()));
         if (extension.size() == 4 && kinds.contains(extension.mid(1)))
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
-    }
-    for (const QByteArray& sub : subfolders)
-        walk(sub, kinds, upper, found);
+    });
+    walk.Run(root);
+    return found;
 }
 
 QString formatDuration(qint64 seconds)
@@ -247,8 +242,7 @@ int RunExport(const QStringList& words)
         root.chop(1);
     // The walk and the plan ask the drive of each entry: of one reading of the mount table.
     const TMountSnapshot drivesNow;
-    QStringList entries;
-    walk(root, args.kinds, IsOnOpticalDrive(root), entries);
+    const QStringList entries = findFiles(root, args.kinds);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
     CatchTerminationSignals();

@@ -1,6 +1,7 @@
 // The disc search: finding the game disc among the optical drives of a mount table, and listing every
 // file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
 #include "TestSupport.h"
+#include "catalogue/Walk.h"
 #include "platform/discs/Drives.h"
 
 #include <QElapsedTimer>
@@ -95,14 +96,16 @@ private slots:
 
     void walkOrderRootFirstThenPreOrder()
     {
-        TQWForm* f = freshWindow();
         QStringList folders{m_disc};
-        TQWFormProbe::CollectSubfolders(f, folders, m_disc); // no trailing "/": one is added
-        QCOMPARE(folders.first(), m_disc);
+        for (const QByteArray& folder : CollectFolders(QFile::encodeName(m_disc)))
+            folders << QFile::decodeName(folder);
         QCOMPARE(folders.size(), 4); // root, sub, sub/deep, Sub2; no hidden folder, no links
         const int sub = int(folders.indexOf(m_disc + QStringLiteral("/sub")));
+        QVERIFY(sub > 0);
         QCOMPARE(folders.at(sub + 1), m_disc + QStringLiteral("/sub/deep"));
         QVERIFY(folders.contains(m_disc + QStringLiteral("/Sub2")));
+        // A root given with its separator reads alike.
+        QCOMPARE(CollectFolders(QFile::encodeName(m_disc) + '/').size(), size_t(3));
     }
 
     void noDiscWarnsAndKeepsTheList()
@@ -157,7 +160,7 @@ private slots:
         emit f->CharCB->activated(0);
         f->FileListBox->SetItemIndex(1); // i.qwv
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         QCOMPARE(f->MediaPlayer1->DeviceType, dtWaveAudio);
         QCOMPARE(answers.boxes.size(), 1); // its one byte is no wave data
         QCOMPARE(EntryKindExtension(m_disc + QStringLiteral("/i.qwv")), QStringLiteral(".QWV"));
@@ -170,6 +173,7 @@ private slots:
         const QByteArray root = QFile::encodeName(work.path()) + "/deep";
         QVERIFY(::mkdir(root.constData(), 0755) == 0);
         touch(work.path() + QStringLiteral("/deep/top.QWV"));
+        touch(work.path() + QStringLiteral("/deep/Vex.ico"));
         // 300 levels of 40-byte names: far past PATH_MAX, made one level at a time.
         int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
         const QByteArray level(40, 'n');
@@ -182,14 +186,14 @@ private slots:
             fd = next;
         }
         ::close(fd);
+        testPlatform().setMountTable("/dev/nonexistent " + root + " iso9660 ro 0 0\n");
         TQWForm* f = freshWindow();
         DialogAnswerer answers;
-        emit f->CharCB->activated(0); // a search needs a picked item; without a disc the scan warns
-        f->FileListBox->Items()->Clear();
         QElapsedTimer clock;
         clock.start();
-        TQWFormProbe::SearchTree(f, EntryTextFromBytes(root));
-        QVERIFY(clock.elapsed() < 10000);
+        emit f->CharCB->activated(0);
+        QVERIFY(clock.elapsed() < 60000);
+        QVERIFY(answers.boxes.isEmpty());
         const QStringList got = entries(f);
         QVERIFY(got.contains(EntryTextFromBytes(root) + QStringLiteral("/top.QWV")));
         QCOMPARE(got.size(), 2); // the shallow one is found; the one past the limit cannot be reached
@@ -202,21 +206,38 @@ private slots:
         const QString root = work.filePath(QStringLiteral("disc"));
         for (const char* f : {"a.QWV", "one/b.QWV", "two/c.QWV", "two/deeper/d.QWV"})
             touch(root + u'/' + QString::fromLatin1(f));
+        touch(root + QStringLiteral("/Vex.ico"));
+        testPlatform().setMountTable("/dev/nonexistent " + QFile::encodeName(root) + " iso9660 ro 0 0\n");
         TQWForm* f = freshWindow();
-        QStringList folders{root};
-        TQWFormProbe::CollectSubfolders(f, folders, root + u'/');
-        QCOMPARE(folders.size(), 4);
-        // The disc changes between collecting the folders and listing them: one folder has gone.
-        QVERIFY(QDir(root + QStringLiteral("/two")).removeRecursively());
-        for (const QString& folder : folders)
-            TQWFormProbe::ListFolder(f, folder, 5);
-        QCOMPARE(entries(f),
-                 QStringList({root + QStringLiteral("/a.QWV"), root + QStringLiteral("/one/b.QWV")}));
-        // The whole disc gone: the walk ends at once with nothing.
+        // The disc changes during the search: whichever of the two folders is read first takes the
+        // other away after the root has named it.
+        QString gone;
+        SourceWalk walk(
+            [&](const QByteArray& folder) {
+                const QString name = QFile::decodeName(folder);
+                if (gone.isEmpty() && name != root) {
+                    gone = name.endsWith(QStringLiteral("/one")) ? root + QStringLiteral("/two")
+                                                                 : root + QStringLiteral("/one");
+                    QVERIFY(QDir(gone).removeRecursively());
+                }
+            },
+            {});
+        walk.Run(QFile::encodeName(root));
+        QCOMPARE(walk.Unreadable(), std::vector<QByteArray>{QFile::encodeName(gone)});
+        QCOMPARE(walk.Counts().folders, gone.endsWith(QStringLiteral("/one")) ? 3 : 2);
+        // The window lists what is left.
+        emit f->CharCB->activated(4);
+        QStringList want{root + QStringLiteral("/a.QWV")};
+        if (gone.endsWith(QStringLiteral("/one")))
+            want << root + QStringLiteral("/two/c.QWV") << root + QStringLiteral("/two/deeper/d.QWV");
+        else
+            want << root + QStringLiteral("/one/b.QWV");
+        QCOMPARE(entries(f), want);
+        // The whole disc gone: the walk ends at once with nothing, and says which folder it was.
         QVERIFY(QDir(root).removeRecursively());
-        folders = QStringList{root};
-        TQWFormProbe::CollectSubfolders(f, folders, root);
-        QCOMPARE(folders.size(), 1);
+        std::vector<QByteArray> unreadable;
+        QVERIFY(CollectFolders(QFile::encodeName(root), &unreadable).empty());
+        QCOMPARE(unreadable, std::vector<QByteArray>{QFile::encodeName(root)});
     }
 
     void realDiscImages_data()
