@@ -1,5 +1,6 @@
 // The disc search: finding the game disc among the optical drives of a mount table, and listing every
 // file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "catalogue/Walk.h"
 #include "platform/discs/Drives.h"
@@ -238,6 +239,84 @@ private slots:
         std::vector<QByteArray> unreadable;
         QVERIFY(CollectFolders(QFile::encodeName(root), &unreadable).empty());
         QCOMPARE(unreadable, std::vector<QByteArray>{QFile::encodeName(root)});
+    }
+
+    // Lower-case extensions count as upper case only where the file system changed the names' case:
+    // plain ISO 9660 names, which Linux shows in lower case. The device of each mount is a real image.
+    void theUpperCaseRuleFollowsTheNamesForm_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("isoOptions"); // empty: the device cannot be read
+        QTest::addColumn<QString>("mountOptions");
+        QTest::addColumn<bool>("upper");
+        const QStringList plain{QStringLiteral("-l")};
+        const QStringList joliet{QStringLiteral("-J")};
+        const QStringList rock{QStringLiteral("-R")};
+        const QStringList both{QStringLiteral("-J"), QStringLiteral("-R")};
+        QTest::newRow("ISO 9660 names") << "iso9660" << plain << "ro,nojoliet,map=n" << true;
+        QTest::newRow("Joliet names") << "iso9660" << joliet << "ro,norock,map=n" << false;
+        QTest::newRow("Rock Ridge names") << "iso9660" << rock << "ro,nojoliet,map=n" << false;
+        QTest::newRow("both, Rock Ridge read") << "iso9660" << both << "ro,nojoliet" << false;
+        QTest::newRow("Joliet, mounted nojoliet") << "iso9660" << joliet << "ro,nojoliet" << true;
+        QTest::newRow("Rock Ridge, mounted norock") << "iso9660" << rock << "ro,norock" << true;
+        QTest::newRow("ISO 9660, names not mapped") << "iso9660" << plain << "ro,map=o" << false;
+        QTest::newRow("device not readable") << "iso9660" << QStringList() << "ro" << true;
+        QTest::newRow("UDF") << "udf" << plain << "ro" << false;
+        QTest::newRow("a fixed disk") << "ext4" << plain << "rw" << false;
+    }
+    void theUpperCaseRuleFollowsTheNamesForm()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, isoOptions);
+        QFETCH(QString, mountOptions);
+        QFETCH(bool, upper);
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString folder = work.filePath(QStringLiteral("disc"));
+        touch(folder + QStringLiteral("/Vex.ico"));
+        touch(folder + QStringLiteral("/A.QWV"));
+        touch(folder + QStringLiteral("/b.qwv"));
+        QString device = work.filePath(QStringLiteral("none"));
+        if (!isoOptions.isEmpty()) {
+            device = work.filePath(QStringLiteral("disc.iso"));
+            const QByteArray iso = DiscFixture::MakeIso(folder, isoOptions);
+            QVERIFY(!iso.isEmpty());
+            QVERIFY(DiscFixture::Write(device, iso));
+        }
+        const MountEntry mount{QFile::encodeName(device), QFile::encodeName(folder), type.toLatin1(),
+                               mountOptions.toLatin1()};
+        QCOMPARE(MountChangesNameCase(mount), upper);
+        // The window lists the folder by the same rule.
+        testPlatform().setMountTable(mount.device + ' ' + mount.mountPoint + ' ' + mount.type + ' ' +
+                                     mount.options + " 0 0\n");
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(folder);
+        QStringList want{QStringLiteral("A.QWV")};
+        if (upper)
+            want << QStringLiteral("b.qwv");
+        QCOMPARE(entries(f), want);
+        QCOMPARE(EntryKindExtension(folder + QStringLiteral("/b.qwv")),
+                 upper ? QStringLiteral(".QWV") : QStringLiteral(".qwv"));
+    }
+
+    void namesOnAnAttachedImageAreComparedExactly()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString folder = work.filePath(QStringLiteral("disc"));
+        touch(folder + QStringLiteral("/Vex.ico"));
+        touch(folder + QStringLiteral("/A.QWV"));
+        touch(folder + QStringLiteral("/b.qwv"));
+        const QString image = work.filePath(QStringLiteral("disc.iso"));
+        QVERIFY(DiscFixture::Write(image, DiscFixture::MakeIso(folder, {QStringLiteral("-J")})));
+        testPlatform().setMountTable("proc /proc proc rw 0 0\n");
+        TQWForm* f = freshWindow();
+        f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+        emit f->CharCB->activated(0);
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        QVERIFY(f->FileListBox->Items()->Strings(0).endsWith(QStringLiteral("/A.QWV")));
     }
 
     void realDiscImages_data()
