@@ -19,6 +19,14 @@ void touch(const QString& path)
     QDir().mkpath(QFileInfo(path).path());
     writeFile(path, "x");
 }
+// A game disc's folder with one upper-case and one lower-case extension of one kind.
+QString caseDisc(const QTemporaryDir& work)
+{
+    const QString folder = work.filePath(QStringLiteral("disc"));
+    for (const char* name : {"/Vex.ico", "/A.QWV", "/b.qwv"})
+        touch(folder + QLatin1String(name));
+    return folder;
+}
 QStringList latin1List(std::initializer_list<const char*> texts)
 {
     QStringList list;
@@ -273,10 +281,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
             QSKIP("genisoimage is not installed");
         QTemporaryDir work;
-        const QString folder = work.filePath(QStringLiteral("disc"));
-        touch(folder + QStringLiteral("/Vex.ico"));
-        touch(folder + QStringLiteral("/A.QWV"));
-        touch(folder + QStringLiteral("/b.qwv"));
+        const QString folder = caseDisc(work);
         QString device = work.filePath(QStringLiteral("none"));
         if (!isoOptions.isEmpty()) {
             device = work.filePath(QStringLiteral("disc.iso"));
@@ -305,10 +310,7 @@ private slots:
         if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
             QSKIP("genisoimage is not installed");
         QTemporaryDir work;
-        const QString folder = work.filePath(QStringLiteral("disc"));
-        touch(folder + QStringLiteral("/Vex.ico"));
-        touch(folder + QStringLiteral("/A.QWV"));
-        touch(folder + QStringLiteral("/b.qwv"));
+        const QString folder = caseDisc(work);
         const QString image = work.filePath(QStringLiteral("disc.iso"));
         QVERIFY(DiscFixture::Write(image, DiscFixture::MakeIso(folder, {QStringLiteral("-J")})));
         testPlatform().setMountTable("proc /proc proc rw 0 0\n");
