@@ -27,13 +27,6 @@ QString caseDisc(const QTemporaryDir& work)
         touch(folder + QLatin1String(name));
     return folder;
 }
-QStringList latin1List(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* t : texts)
-        list << QString::fromLatin1(t);
-    return list;
-}
 } // namespace
 
 class TestDiscSearch : public QObject
@@ -75,12 +68,12 @@ private slots:
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("QWV") << 0 << latin1List({"a.QWV", "i.qwv", "sub/f.QWV"});
-        QTest::newRow("QWM") << 1 << latin1List({"b.QWM"});
-        QTest::newRow("QWC") << 2 << latin1List({"c.QWC", "sub/deep/g.QWC"});
-        QTest::newRow("QWD") << 3 << latin1List({"d.QWD", "Sub2/h.QWD"});
-        QTest::newRow("QWV&QWM") << 4 << latin1List({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
-        QTest::newRow("QWC&QWD") << 5 << latin1List({"c.QWC", "d.QWD", "sub/deep/g.QWC", "Sub2/h.QWD"});
+        QTest::newRow("QWV") << 0 << textList({"a.QWV", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWM") << 1 << textList({"b.QWM"});
+        QTest::newRow("QWC") << 2 << textList({"c.QWC", "sub/deep/g.QWC"});
+        QTest::newRow("QWD") << 3 << textList({"d.QWD", "Sub2/h.QWD"});
+        QTest::newRow("QWV&QWM") << 4 << textList({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWC&QWD") << 5 << textList({"c.QWC", "d.QWD", "sub/deep/g.QWC", "Sub2/h.QWD"});
     }
     void eachItemListsItsKind()
     {
