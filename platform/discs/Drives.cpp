@@ -74,8 +74,10 @@ std::vector<MountEntry> ParseMountTable(const QByteArray& table)
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
             continue;
-        entries.push_back({unescapeMountField(fields[0]), unescapeMountField(fields[1]), fields[2],
-                           fields.size() > 3 ? fields[3] : QByteArray()});
+        MountEntry entry{unescapeMountField(fields[0]), unescapeMountField(fields[1]), fields[2],
+                         fields.size() > 3 ? fields[3] : QByteArray()};
+        entry.namesInLowerCase = MountChangesNameCase(entry);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -220,7 +222,7 @@ bool NamesShownInLowerCase(const QByteArray& path)
     if (points.empty())
         return false;
     const int drive = DriveOfFolder(points, AbsolutePath(path));
-    return drive >= 0 && MountChangesNameCase(*optical[size_t(drive)]);
+    return drive >= 0 && optical[size_t(drive)]->namesInLowerCase;
 }
 
 QString KindExtensionOn(bool upper, QString extension)

@@ -9,11 +9,15 @@ struct MountEntry {
     QByteArray mountPoint;
     QByteArray type;
     QByteArray options; // as the table gives them: "ro,nosuid,map=n,..."
+    // Whether it shows names in lower case that the disc records in upper case (MountChangesNameCase),
+    // told once, when the table is read.
+    bool namesInLowerCase = false;
 };
 
 inline constexpr const char* SystemMountTable = "/proc/self/mounts";
 
-// The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded.
+// The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded. The device
+// of each ISO 9660 mount is probed for the form of its names.
 std::vector<MountEntry> ParseMountTable(const QByteArray& table);
 std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath = SystemMountTable);
 
