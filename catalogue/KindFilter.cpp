@@ -9,10 +9,7 @@
 
 bool KindFilterAccepts(int kind, QByteArrayView extension)
 {
-    if (kind < KindBrowse || kind > KindQWCQWD)
-        return false;
-    const MediaKind* k = MediaKindOf(extension);
-    return k && (k->filters >> kind & 1) != 0;
+    return MediaKindListed(kind, extension);
 }
 
 bool KindFilterAcceptsUpper(int kind, QByteArrayView extension)

@@ -40,6 +40,20 @@ constexpr std::array<quint32, kinds.size()> codes = [] {
         c[i] = four(kinds[i].extension);
     return c;
 }();
+// For each kind filter, the codes of the extensions it lists, and how many there are.
+struct FilterCodes {
+    std::array<quint32, kinds.size()> codes{};
+    size_t count = 0;
+};
+constexpr int FilterCount = 7;
+constexpr std::array<FilterCodes, FilterCount> filterCodes = [] {
+    std::array<FilterCodes, FilterCount> all{};
+    for (int f = 0; f < FilterCount; ++f)
+        for (size_t i = 0; i < kinds.size(); ++i)
+            if (kinds[i].filters >> f & 1)
+                all[size_t(f)].codes[all[size_t(f)].count++] = codes[i];
+    return all;
+}();
 static_assert([] {
     for (const MediaKind& k : kinds)
         if (k.extension[4] != 0 || k.extension[3] == 0)
@@ -64,6 +78,18 @@ const MediaKind* MediaKindOf(QByteArrayView extension)
         if (codes[i] == x)
             return &kinds[i];
     return nullptr;
+}
+
+bool MediaKindListed(int filter, QByteArrayView extension)
+{
+    if (filter < 0 || filter >= FilterCount || extension.size() != 4)
+        return false;
+    const quint32 x = four(extension.data());
+    const FilterCodes& f = filterCodes[size_t(filter)];
+    for (size_t i = 0; i < f.count; ++i)
+        if (f.codes[i] == x)
+            return true;
+    return false;
 }
 
 const MediaKind* MediaKindOf(QStringView extension)

@@ -33,6 +33,9 @@ std::span<const MediaKind> MediaKinds();
 const MediaKind* MediaKindOf(QByteArrayView extension);
 const MediaKind* MediaKindOf(QStringView extension);
 
+// Whether kind filter 0..6 lists the extension (compared byte for byte); false for any other filter.
+bool MediaKindListed(int filter, QByteArrayView extension);
+
 // The game kind the command line names ("QWV", any letter case); nullptr for none.
 const MediaKind* MediaKindNamed(QStringView name);
 // The names of the game kinds, in the table's order.
