@@ -93,8 +93,7 @@ private:
 
     void PlaySelectedFile();
     void SearchTree(const QString& Root);
-    // Enters the accepted names of a folder into the entry list; with Subfolders, also appends the
-    // folder's plain subfolders (no links, no hidden ones) to it, from the same read.
+    // Enters the accepted names of a folder into the entry list.
     void ListFolder(const QString& Folder, int Kind);
     int PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream);
     // Advances to the next entry for both timers; false at the end of the list without auto-repeat,
