@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "catalogue/Walk.h"
 #include "platform/discs/Drives.h"
+#include "platform/discs/Medium.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -312,6 +313,48 @@ private slots:
         emit f->CharCB->activated(0);
         QCOMPARE(f->FileListBox->Items()->Count(), 1);
         QVERIFY(f->FileListBox->Items()->Strings(0).endsWith(QStringLiteral("/A.QWV")));
+    }
+
+    // Where an entry lives: its medium, the medium's root and its path below the root.
+    void placeOfAnEntry_data()
+    {
+        QTest::addColumn<QString>("entry"); // "@" stands for the attached image's root
+        QTest::addColumn<int>("medium");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("below");
+        QTest::newRow("on a mounted disc")
+            << "/media/cd/CG/SUB/RINGS.QWC" << int(Medium::MountedDisc) << "/media/cd"
+            << "CG/SUB/RINGS.QWC";
+        QTest::newRow("a mounted disc's root") << "/media/cd/A.QWV" << int(Medium::MountedDisc) << "/media/cd"
+                                               << "A.QWV";
+        QTest::newRow("beside the disc's mount point")
+            << "/media/cdrom/A.QWV" << int(Medium::Folder) << "/media/cdrom"
+            << "A.QWV";
+        QTest::newRow("in a folder") << "/home/u/CG/A.QWC" << int(Medium::Folder) << "/home/u/CG"
+                                     << "A.QWC";
+        QTest::newRow("on an attached image") << "@/CG/SUB/RINGS.QWC" << int(Medium::DiscImage) << "@"
+                                              << "CG/SUB/RINGS.QWC";
+        QTest::newRow("an attached image's root") << "@/A.QWV" << int(Medium::DiscImage) << "@"
+                                                  << "A.QWV";
+    }
+    void placeOfAnEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, medium);
+        QFETCH(QString, root);
+        QFETCH(QString, below);
+        const QByteArray image = QByteArray("\0/discs/GAME.iso\0", 17);
+        const auto expand = [&image](const QString& text) {
+            QByteArray bytes = QFile::encodeName(text);
+            if (bytes.startsWith('@'))
+                bytes = image + bytes.mid(1);
+            return bytes;
+        };
+        testPlatform().setMountTable("/dev/sr0 /media/cd iso9660 ro 0 0\n/dev/sda1 / ext4 rw 0 0\n");
+        const EntryPlace place = PlaceOfEntry(expand(entry));
+        QCOMPARE(int(place.medium), medium);
+        QCOMPARE(place.root, expand(root));
+        QCOMPARE(place.below, QFile::encodeName(below));
     }
 
     void realDiscImages_data()
