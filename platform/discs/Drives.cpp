@@ -150,6 +150,13 @@ DiscNameForms ProbeDiscNameForms(const QByteArray& device)
     const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return forms;
+    // Only a disc's device or an image file: anything else could hold a read for ever.
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return forms;
+    }
     constexpr qint64 sector = 2048;
     unsigned char block[sector];
     const auto readSector = [&](quint32 lsn) {
