@@ -136,14 +136,6 @@ std::vector<QByteArray> MountedOpticalDrives()
     return OpticalDrives(Platform().MountTable());
 }
 
-bool IsOnOpticalDrive(const QByteArray& path)
-{
-    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
-        return true;
-    const std::vector<QByteArray> optical = MountedOpticalDrives();
-    return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
-}
-
 DiscNameForms ProbeDiscNameForms(const QByteArray& device)
 {
     DiscNameForms forms;

@@ -38,9 +38,6 @@ int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folde
 // The optical drives of the platform context's mount table: of the snapshot in force, else read now.
 std::vector<QByteArray> MountedOpticalDrives();
 
-// Whether a path (a bare name resolves against the current folder) lies on an optical drive.
-bool IsOnOpticalDrive(const QByteArray& path);
-
 // How the names on a disc were recorded, as its volume descriptors and root folder tell.
 struct DiscNameForms {
     bool readable = false; // the descriptors could be read at all
