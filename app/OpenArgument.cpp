@@ -64,9 +64,8 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
     const qsizetype slash = path.lastIndexOf('/');
     const QByteArray name = path.mid(slash + 1);
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const QByteArrayView extension = NameExtension(name);
-    // Off an optical disc without long names the names come in lower case and list all the same.
-    const bool listable = KindFilterAcceptsOn(IsOnOpticalDrive(folder), KindBrowse, extension);
+    // Off a disc whose names are shown in lower case they list all the same.
+    const bool listable = KindFilterListsName(NamesShownInLowerCase(folder), KindBrowse, name);
     if (!listable) {
         warn(NotListedText, path);
         return;

@@ -1,5 +1,7 @@
 #include "app/Unit1.h"
 
+#include "catalogue/MediaKinds.h"
+
 #include "export/SaveListWindow.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
@@ -68,9 +70,7 @@ void TQWForm::buildControls()
     RadioGroup1->setGeometry(8, 318, 145, 57);
     RadioGroup1->SetItemIndex(EndWait);
 
-    CharCB = new TComboBox({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
-                            QStringLiteral("QWD"), QStringLiteral("QWV&QWM"), QStringLiteral("QWC&QWD")},
-                           WindowText::SearchPrompt(), Panel1);
+    CharCB = new TComboBox(SearchItemTexts(), WindowText::SearchPrompt(), Panel1);
     CharCB->setGeometry(8, 148, 145, 20);
 
     FileListBox = new TListBox(Panel1);

@@ -92,11 +92,9 @@ private:
     friend class TQWFormProbe; // the tests' window into the private steps
 
     void PlaySelectedFile();
-    void CollectSubfolders(QStringList& List, QString Path);
     void SearchTree(const QString& Root);
-    // Enters the accepted names of a folder into the entry list; with Subfolders, also appends the
-    // folder's plain subfolders (no links, no hidden ones) to it, from the same read.
-    void ListFolder(const QString& Folder, int Kind, QStringList* Subfolders = nullptr);
+    // Enters the accepted names of a folder into the entry list.
+    void ListFolder(const QString& Folder, int Kind);
     int PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream);
     // Advances to the next entry for both timers; false at the end of the list without auto-repeat,
     // after the beep.

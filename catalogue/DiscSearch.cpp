@@ -1,5 +1,6 @@
 #include "app/Unit1.h"
 #include "catalogue/KindFilter.h"
+#include "catalogue/Walk.h"
 #include "platform/Messages.h"
 #include "platform/Names.h"
 #include "platform/Platform.h"
@@ -33,29 +34,17 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
 
 void TQWForm::SearchTree(const QString& Root)
 {
-    // One pass over each folder both lists its files and finds its subfolders, which join the walk.
-    QStringList folders{Root};
+    // One walk of the disc: each folder is read once, and its names are listed as they are read.
+    const QByteArray root = BytesFromEntryText(Root);
+    const bool upper = NamesShownInLowerCase(root);
+    const int kind = KindOfSearchItem(CharCB->ItemIndex());
     // The whole disc merges into the sorted list once, at the end.
     TListUpdate batch(FileListBox->Items());
-    for (qsizetype i = 0; i < folders.size(); ++i)
-        ListFolder(QString(folders[i]), KindOfSearchItem(CharCB->ItemIndex()), &folders);
-}
-
-void TQWForm::CollectSubfolders(QStringList& List, QString Path)
-{
-    if (!Path.endsWith(u'/'))
-        Path += u'/';
-    const QByteArray pathBytes = BytesFromEntryText(Path);
-    DirEnum dir(pathBytes);
-    if (!dir.IsOpen())
-        return;
-    DirEntry entry;
-    while (dir.Next(entry)) {
-        // Plain folders only: no links (which also keeps the walk out of loops), no hidden ones.
-        if (entry.name.startsWith('.') || !dir.IsRealDirectory(entry))
-            continue;
-        const QString sub = Path + EntryTextFromBytes(entry.name);
-        List.append(sub);
-        CollectSubfolders(List, sub);
-    }
+    QString folderText;
+    SourceWalk walk([&](const QByteArray& folder) { folderText = EntryTextFromBytes(folder); },
+                    [&](const QByteArray&, const DirEntry& entry, bool) {
+                        if (KindFilterListsName(upper, kind, entry.name))
+                            FileListBox->Items()->Add(KindFilterEntry(kind, folderText, entry.name));
+                    });
+    walk.Run(root);
 }

@@ -28,8 +28,11 @@ bool KindFilterAccepts(int kind, QByteArrayView extension);
 // no allocation.
 bool KindFilterAcceptsUpper(int kind, QByteArrayView extension);
 
-// The filter for a name on a drive that is optical or not (KindLetter's rule).
-bool KindFilterAcceptsOn(bool optical, int kind, QByteArrayView extension);
+// The filter for a name in a folder whose names are shown in lower case or not (KindLetter's rule).
+bool KindFilterAcceptsOn(bool upper, int kind, QByteArrayView extension);
+
+// Whether a listing with the filter enters a name (by its extension) of such a folder.
+bool KindFilterListsName(bool upper, int kind, QByteArrayView name);
 
 // The entry for an accepted file: the bare name for filter 0, otherwise folder, "/", name.
 QString KindFilterEntry(int kind, const QString& folder, const QByteArray& name);

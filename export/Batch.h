@@ -1,6 +1,8 @@
 #pragma once
 // Saving a whole list of entries at once: the plan (what is written where), the conversion of one
 // file, and the run on worker threads with its progress, cancel and summary.
+#include "catalogue/MediaKinds.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -25,7 +27,8 @@ struct Options {
     int jobs = 0; // conversions at once; 0 for as many as the machine has cores
 };
 
-enum class Job { Picture, Wave, Music, Copy };
+// What a kind makes (catalogue/MediaKinds.h); None is never planned.
+using Job = BatchJob;
 
 // What one output file is made of.
 struct Item {

@@ -85,6 +85,7 @@ QByteArray Convert(const Item& item, const QByteArray& source, const Options& op
         return audio;
     }
     case Job::Copy:
+    case Job::None: // never planned
         break;
     }
     return source;

@@ -112,22 +112,26 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
         } else if (::stat(fullBytes.constData(), &st) != 0) {
             st = {};
         }
-        const ExportKind kind = ExportKindOf(extension);
-        if (kind == ExportKind::Bitmap) {
-            add(full, withExtensionLetters(readable, options.pictures == Pictures::Png ? "png" : "bmp"),
-                Job::Picture, false, st);
-        } else if (kind == ExportKind::Wave) {
-            add(full, withExtensionLetters(readable, options.waves == Waves::Flac ? "flac" : "wav"),
-                Job::Wave, false, st);
-        } else if (kind == ExportKind::Midi) {
-            add(full, withExtensionLetters(readable, "mid"), Job::Music, false, st);
+        const MediaKind* kind = MediaKindOf(QStringView(extension));
+        switch (kind ? kind->batch : Job::None) {
+        case Job::Picture:
+            add(full, withExtensionLetters(readable, PictureLetters[int(options.pictures)]), Job::Picture,
+                false, st);
+            break;
+        case Job::Wave:
+            add(full, withExtensionLetters(readable, WaveLetters[int(options.waves)]), Job::Wave, false, st);
+            break;
+        case Job::Music:
+            add(full, withExtensionLetters(readable, MusicLetters), Job::Music, false, st);
             if (options.render != Render::None)
-                add(full, withExtensionLetters(readable, options.render == Render::Flac ? "flac" : "wav"),
-                    Job::Music, true, st);
-        } else if (extension.compare(u".bmp", Qt::CaseInsensitive) == 0 ||
-                   extension.compare(u".wav", Qt::CaseInsensitive) == 0 ||
-                   extension.compare(u".mid", Qt::CaseInsensitive) == 0) {
+                add(full, withExtensionLetters(readable, RenderLetters[int(options.render)]), Job::Music,
+                    true, st);
+            break;
+        case Job::Copy:
             add(full, readable, Job::Copy, false, st);
+            break;
+        case Job::None:
+            break;
         }
     }
     // Each medium is read in the order of its paths, which keeps a disc's head moving one way.

@@ -8,6 +8,7 @@
 #include "platform/Streams.h"
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
+#include "platform/discs/Medium.h"
 #include "platform/media/AudioConvert.h"
 #include "player/PackedPicture.h"
 
@@ -415,7 +416,7 @@ void Runner::Start()
     std::vector<State::Medium*> readers;
     for (const auto& medium : s.media) {
         const QString first = s.plan.items[medium->indexes.front()].source;
-        if (IsOnOpticalDrive(BytesFromEntryText(first)))
+        if (PlaceOfEntry(BytesFromEntryText(first)).medium != Medium::Folder)
             readers.push_back(medium.get());
         else
             s.direct.push_back(medium.get());

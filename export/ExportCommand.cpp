@@ -1,6 +1,8 @@
 #include "export/ExportCommand.h"
 
 #include "app/Thumbnail.h"
+#include "catalogue/MediaKinds.h"
+#include "catalogue/Walk.h"
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Console.h"
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <span>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,28 +39,22 @@ QString lowerExtension(const QString& path)
     return ExtractFileExt(path).toLower();
 }
 
-// The files of the chosen kinds in a folder and every folder below it, as the disc search walks.
-void walk(const QByteArray& folder, const QStringList& kinds, bool upper, QStringList& found)
+// The files of the chosen kinds in a source, as the disc search walks it: hidden files included, folders
+// passed over as it passes them over.
+QStringList findFiles(const QByteArray& root, const QStringList& kinds)
 {
-    DirEnum dir(folder);
-    if (!dir.IsOpen())
-        return;
-    DirEntry entry;
-    QList<QByteArray> subfolders;
-    while (dir.Next(entry)) {
-        if (entry.name.startsWith('.'))
-            continue;
-        if (dir.IsRealDirectory(entry)) {
-            subfolders << JoinPath(folder, entry.name);
-            continue;
-        }
-        const QString extension =
-            KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()));
-        if (extension.size() == 4 && kinds.contains(extension.mid(1)))
+    const bool upper = NamesShownInLowerCase(root);
+    QStringList found;
+    SourceWalk walk({}, [&](const QByteArray& folder, const DirEntry& entry, bool isFolder) {
+        if (isFolder || entry.type == DT_DIR)
+            return;
+        const MediaKind* kind = MediaKindOf(
+            QStringView(KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()))));
+        if (kind && kind->name && kinds.contains(QLatin1StringView(kind->name)))
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
-    }
-    for (const QByteArray& sub : subfolders)
-        walk(sub, kinds, upper, found);
+    });
+    walk.Run(root);
+    return found;
 }
 
 QString formatDuration(qint64 seconds)
@@ -73,8 +70,7 @@ QString megabytes(qint64 bytes)
 struct ExportArguments {
     QString source;
     QString dest;
-    QStringList kinds{QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
-                      QStringLiteral("QWD")};
+    QStringList kinds = GameKindNames();
     Batch::Options options;
 };
 
@@ -109,10 +105,10 @@ QString parseExport(const QStringList& words, ExportArguments& out)
         } else {
             return MissingValueText.arg(word);
         }
-        const auto pick = [&](std::initializer_list<const char*> choices, int& chosen) {
+        const auto pick = [&](std::span<const char* const> choices, int& chosen) {
             int n = 0;
             for (const char* c : choices) {
-                if (value == QLatin1String(c)) {
+                if (c && value == QLatin1String(c)) {
                     chosen = n;
                     return true;
                 }
@@ -120,30 +116,30 @@ QString parseExport(const QStringList& words, ExportArguments& out)
             }
             return false;
         };
+        static constexpr const char* renderChoices[] = {"none", RenderLetters[1], RenderLetters[2]};
         int chosen = 0;
         if (word == QStringLiteral("--kinds")) {
             out.kinds = value.toUpper().split(u',', Qt::SkipEmptyParts);
             for (const QString& k : out.kinds)
-                if (!QStringList({QStringLiteral("QWV"), QStringLiteral("QWM"), QStringLiteral("QWC"),
-                                  QStringLiteral("QWD")})
-                         .contains(k))
+                if (!MediaKindNamed(k))
                     return BadValueText.arg(word, value);
             if (out.kinds.isEmpty())
                 return BadValueText.arg(word, value);
         } else if (word == QStringLiteral("--pictures")) {
-            if (!pick({"bmp", "png"}, chosen))
+            if (!pick(PictureLetters, chosen))
                 return BadValueText.arg(word, value);
             out.options.pictures = Batch::Pictures(chosen);
         } else if (word == QStringLiteral("--waves")) {
-            if (!pick({"wav", "flac"}, chosen))
+            if (!pick(WaveLetters, chosen))
                 return BadValueText.arg(word, value);
             out.options.waves = Batch::Waves(chosen);
         } else if (word == QStringLiteral("--render")) {
-            if (!pick({"none", "wav", "flac"}, chosen))
+            if (!pick(renderChoices, chosen))
                 return BadValueText.arg(word, value);
             out.options.render = Batch::Render(chosen);
         } else if (word == QStringLiteral("--existing")) {
-            if (!pick({"skip", "replace", "rename"}, chosen))
+            static constexpr const char* existingChoices[] = {"skip", "replace", "rename"};
+            if (!pick(existingChoices, chosen))
                 return BadValueText.arg(word, value);
             out.options.existing = Batch::Existing(chosen);
         } else if (word == QStringLiteral("--jobs")) {
@@ -334,8 +330,7 @@ int RunExport(const QStringList& words)
         root.chop(1);
     // The walk and the plan ask the drive of each entry: of one reading of the mount table.
     const TMountSnapshot drivesNow;
-    QStringList entries;
-    walk(root, args.kinds, IsOnOpticalDrive(root), entries);
+    const QStringList entries = findFiles(root, args.kinds);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
     {
@@ -368,19 +363,36 @@ int RunConvert(const QStringList& words)
     item.source = in;
     item.target = out;
     Batch::Options options;
-    if ((from == u".qwc" || from == u".qwd") && (to == u".bmp" || to == u".png")) {
-        item.job = Batch::Job::Picture;
-        options.pictures = to == u".png" ? Batch::Pictures::Png : Batch::Pictures::Bmp;
-    } else if (from == u".qwv" && (to == u".wav" || to == u".flac")) {
-        item.job = Batch::Job::Wave;
-        options.waves = to == u".flac" ? Batch::Waves::Flac : Batch::Waves::Wav;
-    } else if (from == u".qwm" && (to == u".mid" || to == u".wav" || to == u".flac")) {
-        item.job = Batch::Job::Music;
-        item.rendered = to != u".mid";
-        options.render = to == u".flac" ? Batch::Render::Flac : Batch::Render::Wav;
-    } else {
-        return UsageError(PairText.arg(DisplayTextOf(in), DisplayTextOf(out)));
+    // The pair is told by the game kind of the input and the letters of the output, in any case.
+    const MediaKind* kind = from.size() == 4 ? MediaKindNamed(QStringView(from).sliced(1)) : nullptr;
+    const auto choiceOf = [&to](std::span<const char* const> letters) {
+        for (size_t i = 0; i < letters.size(); ++i)
+            if (letters[i] && to == u'.' + QLatin1StringView(letters[i]))
+                return int(i);
+        return -1;
+    };
+    int choice = -1;
+    switch (kind ? kind->batch : Batch::Job::None) {
+    case Batch::Job::Picture:
+        choice = choiceOf(PictureLetters);
+        options.pictures = Batch::Pictures(std::max(choice, 0));
+        break;
+    case Batch::Job::Wave:
+        choice = choiceOf(WaveLetters);
+        options.waves = Batch::Waves(std::max(choice, 0));
+        break;
+    case Batch::Job::Music:
+        item.rendered = to != u'.' + QLatin1StringView(MusicLetters);
+        choice = item.rendered ? choiceOf(RenderLetters) : 0;
+        options.render = item.rendered ? Batch::Render(std::max(choice, 0)) : Batch::Render::Wav;
+        break;
+    case Batch::Job::Copy:
+    case Batch::Job::None:
+        break;
     }
+    if (choice < 0)
+        return UsageError(PairText.arg(DisplayTextOf(in), DisplayTextOf(out)));
+    item.job = kind->batch;
     TMemoryStream source;
     try {
         source.LoadFromFile(in);

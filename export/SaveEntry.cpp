@@ -18,29 +18,17 @@
 
 ExportKind ExportKindOf(const QString& extension)
 {
-    if (extension == u".QWC" || extension == u".QWD")
-        return ExportKind::Bitmap;
-    if (extension == u".QWV")
-        return ExportKind::Wave;
-    if (extension == u".QWM")
-        return ExportKind::Midi;
-    return ExportKind::None;
+    const MediaKind* kind = MediaKindOf(QStringView(extension));
+    return kind ? kind->save : ExportKind::None;
 }
 
 QString DefaultSaveName(const QString& entry, ExportKind kind)
 {
     const QString bare = ExtractFileName(entry);
     const QString stem = bare.left(std::max<qsizetype>(0, bare.size() - 3));
-    switch (kind) {
-    case ExportKind::Bitmap:
-        return stem + QStringLiteral("bmp");
-    case ExportKind::Wave:
-        return stem + QStringLiteral("wav");
-    case ExportKind::Midi:
-        return stem + QStringLiteral("mid");
-    case ExportKind::None:
-        break;
-    }
+    for (const MediaKind& k : MediaKinds())
+        if (k.save == kind && k.saveLetters)
+            return stem + QLatin1StringView(k.saveLetters);
     return QString();
 }
 

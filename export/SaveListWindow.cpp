@@ -7,6 +7,8 @@
 #include "platform/Platform.h"
 #include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
+#include "platform/discs/ImageDrives.h"
+#include "platform/discs/Medium.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -131,10 +133,11 @@ void TSaveListUi::SaveAll()
     const TMountSnapshot drivesNow;
     const QString folder = EntryTextFromBytes(CurrentFolder());
     QString root;
-    if (entries.first().startsWith(u'/')) {
-        const std::vector<QByteArray> drives = MountedOpticalDrives();
-        const int drive = DriveOfFolder(drives, BytesFromEntryText(entries.first()));
-        root = drive >= 0 ? EntryTextFromBytes(drives[size_t(drive)]) : QString();
+    const QByteArray first = BytesFromEntryText(entries.first());
+    if (first.startsWith('/') || IsImagePath(first)) {
+        const EntryPlace place = PlaceOfEntry(first);
+        if (place.medium != Medium::Folder)
+            root = EntryTextFromBytes(place.root);
     }
     m_runner = std::make_unique<Batch::Runner>(Batch::MakePlan(entries, folder, root, destination, options),
                                                options);

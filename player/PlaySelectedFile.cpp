@@ -1,4 +1,5 @@
 #include "app/Unit1.h"
+#include "catalogue/MediaKinds.h"
 #include "platform/discs/Drives.h"
 #include "player/PictureDecode.h"
 #include "player/Transport.h"
@@ -11,19 +12,22 @@ void TQWForm::PlaySelectedFile()
     MediaPlayer1->Close();
     const QString entry = FileListBox->Items()->Strings(FileListBox->ItemIndex());
     SetCaption(entry);
-    const QString ext = EntryKindExtension(entry);
+    const MediaKind* kind = MediaKindOf(EntryKindExtension(entry));
+    const Opener opener = kind ? kind->opener : Opener::MediaSystem;
 
-    if (ext == u".QWC" || ext == u".QWD") {
+    if (opener == Opener::PackedPicture) {
         // The file is read straight into the new picture; the old one goes once the new one is sure.
         QImage picture;
         if (LoadPackedPicture(
                 entry, picture, [this] { Image1->ReleasePicture(); }, Image1->Picture()) != 0)
             return;
         Image1->SetPicture(std::move(picture));
-    } else if (ext == u".bmp" || ext == u".BMP") {
+    } else if (opener == Opener::Bitmap) {
         Image1->LoadFromFile(entry);
     } else {
-        MediaPlayer1->DeviceType = ext == u".QWV" ? dtWaveAudio : ext == u".QWM" ? dtSequencer : dtAutoSelect;
+        MediaPlayer1->DeviceType = opener == Opener::WaveAudio   ? dtWaveAudio
+                                   : opener == Opener::Sequencer ? dtSequencer
+                                                                 : dtAutoSelect;
         MediaPlayer1->FileName = entry;
         MediaPlayer1->Open();
         MediaPlayer1->Play();

@@ -9,10 +9,6 @@ public:
     static bool AdvanceStep(TQWForm* f) { return f->AdvanceStep(); }
     static void ListFolder(TQWForm* f, const QString& folder, int kind) { f->ListFolder(folder, kind); }
     static void SearchTree(TQWForm* f, const QString& root) { f->SearchTree(root); }
-    static void CollectSubfolders(TQWForm* f, QStringList& list, const QString& path)
-    {
-        f->CollectSubfolders(list, path);
-    }
     static int PackedPictureToBitmap(TQWForm* f, const QString& file, TMemoryStream* out)
     {
         return f->PackedPictureToBitmap(file, out);

@@ -242,6 +242,15 @@ inline QByteArray midiBurst(int notes)
     return smf + track;
 }
 
+// A list of texts written as UTF-8 literals.
+inline QStringList textList(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* t : texts)
+        list << QString::fromUtf8(t);
+    return list;
+}
+
 // Every file below a folder, relative, sorted.
 inline QStringList tree(const QString& root, Qt::CaseSensitivity order = Qt::CaseSensitive)
 {

@@ -7,7 +7,10 @@
 
 #include <QFile>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -71,7 +74,10 @@ std::vector<MountEntry> ParseMountTable(const QByteArray& table)
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
             continue;
-        entries.push_back({unescapeMountField(fields[0]), unescapeMountField(fields[1]), fields[2]});
+        MountEntry entry{unescapeMountField(fields[0]), unescapeMountField(fields[1]), fields[2],
+                         fields.size() > 3 ? fields[3] : QByteArray()};
+        entry.namesInLowerCase = MountChangesNameCase(entry);
+        entries.push_back(std::move(entry));
     }
     return entries;
 }
@@ -130,17 +136,97 @@ std::vector<QByteArray> MountedOpticalDrives()
     return OpticalDrives(Platform().MountTable());
 }
 
-bool IsOnOpticalDrive(const QByteArray& path)
+DiscNameForms ProbeDiscNameForms(const QByteArray& device)
 {
-    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
-        return true;
-    const std::vector<QByteArray> optical = MountedOpticalDrives();
-    return !optical.empty() && DriveOfFolder(optical, AbsolutePath(path)) >= 0;
+    DiscNameForms forms;
+    const int fd = ::open(device.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return forms;
+    // Only a disc's device or an image file: anything else could hold a read for ever.
+    struct stat st {
+    };
+    if (::fstat(fd, &st) != 0 || !(S_ISBLK(st.st_mode) || S_ISREG(st.st_mode))) {
+        ::close(fd);
+        return forms;
+    }
+    constexpr qint64 sector = 2048;
+    unsigned char block[sector];
+    const auto readSector = [&](quint32 lsn) {
+        return ::pread(fd, block, sizeof block, off_t(lsn) * sector) == ssize_t(sizeof block);
+    };
+    quint32 rootLsn = 0;
+    // The descriptors start at sector 16 and end with the terminator (type 255).
+    for (quint32 lsn = 16; lsn < 16 + 64 && readSector(lsn); ++lsn) {
+        if (std::memcmp(block + 1, "CD001", 5) != 0)
+            break;
+        const unsigned char type = block[0];
+        if (type == 1 && rootLsn == 0) {
+            rootLsn = quint32(block[158]) | quint32(block[159]) << 8 | quint32(block[160]) << 16 |
+                      quint32(block[161]) << 24;
+            forms.readable = true;
+        }
+        // A supplementary descriptor with one of the three UCS-2 escape sequences is Joliet's.
+        if (type == 2 && block[88] == 0x25 && block[89] == 0x2F &&
+            (block[90] == 0x40 || block[90] == 0x43 || block[90] == 0x45))
+            forms.joliet = true;
+        if (type == 255)
+            break;
+    }
+    // Rock Ridge marks itself with an SP entry in the system use area of the root's own record.
+    if (rootLsn != 0 && readSector(rootLsn)) {
+        const int length = block[0];
+        const int nameLength = block[32];
+        const int su = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+        forms.rockRidge = length >= 34 && su + 7 <= length && block[su] == 'S' && block[su + 1] == 'P' &&
+                          block[su + 4] == 0xBE && block[su + 5] == 0xEF;
+    }
+    ::close(fd);
+    return forms;
 }
 
-QString KindExtensionOn(bool optical, QString extension)
+bool MountChangesNameCase(const MountEntry& mount)
 {
-    if (optical)
+    if (mount.type == "fuse.fuseiso")
+        return true; // its image is not named in the table; it too shows plain names in lower case
+    if (mount.type != "iso9660")
+        return false;
+    bool noRock = false, noJoliet = false;
+    for (const QByteArray& option : mount.options.split(',')) {
+        if (option == "map=o" || option == "map=off")
+            return false; // names as the disc records them
+        noRock = noRock || option == "norock";
+        noJoliet = noJoliet || option == "nojoliet";
+    }
+    const DiscNameForms forms = ProbeDiscNameForms(mount.device);
+    if (!forms.readable)
+        return true;
+    // Rock Ridge wins over Joliet where a disc has both, as the kernel chooses.
+    if (forms.rockRidge && !noRock)
+        return false;
+    return !(forms.joliet && !noJoliet);
+}
+
+bool NamesShownInLowerCase(const QByteArray& path)
+{
+    if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
+        return false;
+    const std::vector<MountEntry> mounts = Platform().MountTable();
+    std::vector<QByteArray> points;
+    std::vector<const MountEntry*> optical;
+    for (const MountEntry& m : mounts)
+        if (IsOpticalFileSystem(m.type)) {
+            points.push_back(m.mountPoint);
+            optical.push_back(&m);
+        }
+    if (points.empty())
+        return false;
+    const int drive = DriveOfFolder(points, AbsolutePath(path));
+    return drive >= 0 && optical[size_t(drive)]->namesInLowerCase;
+}
+
+QString KindExtensionOn(bool upper, QString extension)
+{
+    if (upper)
         for (QChar& c : extension)
             if (c.unicode() < 0x80)
                 c = QLatin1Char(KindLetter(true, char(c.unicode())));
@@ -152,7 +238,7 @@ QString EntryKindExtension(const QString& entry)
     const QString ext = ExtractFileExt(entry);
     if (ext.isEmpty())
         return ext;
-    return KindExtensionOn(IsOnOpticalDrive(BytesFromEntryText(entry)), ext);
+    return KindExtensionOn(NamesShownInLowerCase(BytesFromEntryText(entry)), ext);
 }
 
 bool HasMarkerFile(const QByteArray& drive, const QByteArray& name)

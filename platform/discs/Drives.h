@@ -8,11 +8,16 @@ struct MountEntry {
     QByteArray device;
     QByteArray mountPoint;
     QByteArray type;
+    QByteArray options; // as the table gives them: "ro,nosuid,map=n,..."
+    // Whether it shows names in lower case that the disc records in upper case (MountChangesNameCase),
+    // told once, when the table is read.
+    bool namesInLowerCase = false;
 };
 
 inline constexpr const char* SystemMountTable = "/proc/self/mounts";
 
-// The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded.
+// The entries of a mount table in its order; octal escapes (\040 for a blank) are decoded. The device
+// of each ISO 9660 mount is probed for the form of its names.
 std::vector<MountEntry> ParseMountTable(const QByteArray& table);
 std::vector<MountEntry> ReadMountTable(const QByteArray& tablePath = SystemMountTable);
 
@@ -33,19 +38,35 @@ int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folde
 // The optical drives of the platform context's mount table: of the snapshot in force, else read now.
 std::vector<QByteArray> MountedOpticalDrives();
 
-// Whether a path (a bare name resolves against the current folder) lies on an optical drive.
-bool IsOnOpticalDrive(const QByteArray& path);
+// How the names on a disc were recorded, as its volume descriptors and root folder tell.
+struct DiscNameForms {
+    bool readable = false; // the descriptors could be read at all
+    bool joliet = false;
+    bool rockRidge = false;
+};
+// Reads the volume descriptors of a device or an image file of plain 2048-byte sectors.
+DiscNameForms ProbeDiscNameForms(const QByteArray& device);
 
-// A disc without long names shows its names in lower case, so on an optical drive an extension is
-// compared in its upper-case form (ASCII letters only); elsewhere as it stands. Every comparison of an
-// extension with a kind goes through this one letter rule.
-constexpr char KindLetter(bool optical, char c)
+// Whether a mount shows a disc's names in another case than the disc records them: plain ISO 9660
+// names, which Linux shows in lower case. Joliet, Rock Ridge and UDF names keep their real case. A disc
+// whose device cannot be read is taken for a plain one.
+bool MountChangesNameCase(const MountEntry& mount);
+
+// Whether the names of a folder (a bare name resolves against the current folder) are shown in lower
+// case by its file system: a folder of a mount that MountChangesNameCase. Names on attached disc
+// images are shown as the disc records them.
+bool NamesShownInLowerCase(const QByteArray& path);
+
+// Where names are shown in lower case, an extension is compared in its upper-case form (ASCII letters
+// only); elsewhere as it stands. Every comparison of an extension with a kind goes through this one
+// letter rule.
+constexpr char KindLetter(bool upper, char c)
 {
-    return optical && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    return upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
 }
-QString KindExtensionOn(bool optical, QString extension);
+QString KindExtensionOn(bool upper, QString extension);
 
-// The extension by which an entry's kind is told: KindExtensionOn for the drive the entry lies on.
+// The extension by which an entry's kind is told: KindExtensionOn for the folder the entry lies in.
 QString EntryKindExtension(const QString& entry);
 
 // The drives the disc search tries, in its order: the optical drives of the mount table, then the

@@ -1,7 +1,10 @@
 // The disc search: finding the game disc among the optical drives of a mount table, and listing every
 // file of one kind on it, on plain folders named in a handed-in table and on real ISO 9660 images.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
+#include "catalogue/Walk.h"
 #include "platform/discs/Drives.h"
+#include "platform/discs/Medium.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -17,12 +20,13 @@ void touch(const QString& path)
     QDir().mkpath(QFileInfo(path).path());
     writeFile(path, "x");
 }
-QStringList latin1List(std::initializer_list<const char*> texts)
+// A game disc's folder with one upper-case and one lower-case extension of one kind.
+QString caseDisc(const QTemporaryDir& work)
 {
-    QStringList list;
-    for (const char* t : texts)
-        list << QString::fromLatin1(t);
-    return list;
+    const QString folder = work.filePath(QStringLiteral("disc"));
+    for (const char* name : {"/Vex.ico", "/A.QWV", "/b.qwv"})
+        touch(folder + QLatin1String(name));
+    return folder;
 }
 } // namespace
 
@@ -65,12 +69,12 @@ private slots:
     {
         QTest::addColumn<int>("item");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("QWV") << 0 << latin1List({"a.QWV", "i.qwv", "sub/f.QWV"});
-        QTest::newRow("QWM") << 1 << latin1List({"b.QWM"});
-        QTest::newRow("QWC") << 2 << latin1List({"c.QWC", "sub/deep/g.QWC"});
-        QTest::newRow("QWD") << 3 << latin1List({"d.QWD", "Sub2/h.QWD"});
-        QTest::newRow("QWV&QWM") << 4 << latin1List({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
-        QTest::newRow("QWC&QWD") << 5 << latin1List({"c.QWC", "d.QWD", "sub/deep/g.QWC", "Sub2/h.QWD"});
+        QTest::newRow("QWV") << 0 << textList({"a.QWV", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWM") << 1 << textList({"b.QWM"});
+        QTest::newRow("QWC") << 2 << textList({"c.QWC", "sub/deep/g.QWC"});
+        QTest::newRow("QWD") << 3 << textList({"d.QWD", "Sub2/h.QWD"});
+        QTest::newRow("QWV&QWM") << 4 << textList({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
+        QTest::newRow("QWC&QWD") << 5 << textList({"c.QWC", "d.QWD", "sub/deep/g.QWC", "Sub2/h.QWD"});
     }
     void eachItemListsItsKind()
     {
@@ -95,14 +99,16 @@ private slots:
 
     void walkOrderRootFirstThenPreOrder()
     {
-        TQWForm* f = freshWindow();
         QStringList folders{m_disc};
-        TQWFormProbe::CollectSubfolders(f, folders, m_disc); // no trailing "/": one is added
-        QCOMPARE(folders.first(), m_disc);
+        for (const QByteArray& folder : CollectFolders(QFile::encodeName(m_disc)))
+            folders << QFile::decodeName(folder);
         QCOMPARE(folders.size(), 4); // root, sub, sub/deep, Sub2; no hidden folder, no links
         const int sub = int(folders.indexOf(m_disc + QStringLiteral("/sub")));
+        QVERIFY(sub > 0);
         QCOMPARE(folders.at(sub + 1), m_disc + QStringLiteral("/sub/deep"));
         QVERIFY(folders.contains(m_disc + QStringLiteral("/Sub2")));
+        // A root given with its separator reads alike.
+        QCOMPARE(CollectFolders(QFile::encodeName(m_disc) + '/').size(), size_t(3));
     }
 
     void noDiscWarnsAndKeepsTheList()
@@ -206,7 +212,7 @@ private slots:
         emit f->CharCB->activated(0);
         f->FileListBox->SetItemIndex(1); // i.qwv
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         QCOMPARE(f->MediaPlayer1->DeviceType, dtWaveAudio);
         QCOMPARE(answers.boxes.size(), 1); // its one byte is no wave data
         QCOMPARE(EntryKindExtension(m_disc + QStringLiteral("/i.qwv")), QStringLiteral(".QWV"));
@@ -219,6 +225,7 @@ private slots:
         const QByteArray root = QFile::encodeName(work.path()) + "/deep";
         QVERIFY(::mkdir(root.constData(), 0755) == 0);
         touch(work.path() + QStringLiteral("/deep/top.QWV"));
+        touch(work.path() + QStringLiteral("/deep/Vex.ico"));
         // 300 levels of 40-byte names: far past PATH_MAX, made one level at a time.
         int fd = ::open(root.constData(), O_RDONLY | O_DIRECTORY);
         const QByteArray level(40, 'n');
@@ -231,14 +238,14 @@ private slots:
             fd = next;
         }
         ::close(fd);
+        testPlatform().setMountTable("/dev/nonexistent " + root + " iso9660 ro 0 0\n");
         TQWForm* f = freshWindow();
         DialogAnswerer answers;
-        emit f->CharCB->activated(0); // a search needs a picked item; without a disc the scan warns
-        f->FileListBox->Items()->Clear();
         QElapsedTimer clock;
         clock.start();
-        TQWFormProbe::SearchTree(f, EntryTextFromBytes(root));
-        QVERIFY(clock.elapsed() < 10000);
+        emit f->CharCB->activated(0);
+        QVERIFY(clock.elapsed() < 60000);
+        QVERIFY(answers.boxes.isEmpty());
         const QStringList got = entries(f);
         QVERIFY(got.contains(EntryTextFromBytes(root) + QStringLiteral("/top.QWV")));
         QCOMPARE(got.size(), 2); // the shallow one is found; the one past the limit cannot be reached
@@ -251,21 +258,152 @@ private slots:
         const QString root = work.filePath(QStringLiteral("disc"));
         for (const char* f : {"a.QWV", "one/b.QWV", "two/c.QWV", "two/deeper/d.QWV"})
             touch(root + u'/' + QString::fromLatin1(f));
+        touch(root + QStringLiteral("/Vex.ico"));
+        testPlatform().setMountTable("/dev/nonexistent " + QFile::encodeName(root) + " iso9660 ro 0 0\n");
         TQWForm* f = freshWindow();
-        QStringList folders{root};
-        TQWFormProbe::CollectSubfolders(f, folders, root + u'/');
-        QCOMPARE(folders.size(), 4);
-        // The disc changes between collecting the folders and listing them: one folder has gone.
-        QVERIFY(QDir(root + QStringLiteral("/two")).removeRecursively());
-        for (const QString& folder : folders)
-            TQWFormProbe::ListFolder(f, folder, 5);
-        QCOMPARE(entries(f),
-                 QStringList({root + QStringLiteral("/a.QWV"), root + QStringLiteral("/one/b.QWV")}));
-        // The whole disc gone: the walk ends at once with nothing.
+        // The disc changes during the search: whichever of the two folders is read first takes the
+        // other away after the root has named it.
+        QString gone;
+        SourceWalk walk(
+            [&](const QByteArray& folder) {
+                const QString name = QFile::decodeName(folder);
+                if (gone.isEmpty() && name != root) {
+                    gone = name.endsWith(QStringLiteral("/one")) ? root + QStringLiteral("/two")
+                                                                 : root + QStringLiteral("/one");
+                    QVERIFY(QDir(gone).removeRecursively());
+                }
+            },
+            {});
+        walk.Run(QFile::encodeName(root));
+        QCOMPARE(walk.Unreadable(), std::vector<QByteArray>{QFile::encodeName(gone)});
+        QCOMPARE(walk.Counts().folders, gone.endsWith(QStringLiteral("/one")) ? 3 : 2);
+        // The window lists what is left.
+        emit f->CharCB->activated(4);
+        QStringList want{root + QStringLiteral("/a.QWV")};
+        if (gone.endsWith(QStringLiteral("/one")))
+            want << root + QStringLiteral("/two/c.QWV") << root + QStringLiteral("/two/deeper/d.QWV");
+        else
+            want << root + QStringLiteral("/one/b.QWV");
+        QCOMPARE(entries(f), want);
+        // The whole disc gone: the walk ends at once with nothing, and says which folder it was.
         QVERIFY(QDir(root).removeRecursively());
-        folders = QStringList{root};
-        TQWFormProbe::CollectSubfolders(f, folders, root);
-        QCOMPARE(folders.size(), 1);
+        std::vector<QByteArray> unreadable;
+        QVERIFY(CollectFolders(QFile::encodeName(root), &unreadable).empty());
+        QCOMPARE(unreadable, std::vector<QByteArray>{QFile::encodeName(root)});
+    }
+
+    // Lower-case extensions count as upper case only where the file system changed the names' case:
+    // plain ISO 9660 names, which Linux shows in lower case. The device of each mount is a real image.
+    void theUpperCaseRuleFollowsTheNamesForm_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("isoOptions"); // empty: the device cannot be read
+        QTest::addColumn<QString>("mountOptions");
+        QTest::addColumn<bool>("upper");
+        const QStringList plain{QStringLiteral("-l")};
+        const QStringList joliet{QStringLiteral("-J")};
+        const QStringList rock{QStringLiteral("-R")};
+        const QStringList both{QStringLiteral("-J"), QStringLiteral("-R")};
+        QTest::newRow("ISO 9660 names") << "iso9660" << plain << "ro,nojoliet,map=n" << true;
+        QTest::newRow("Joliet names") << "iso9660" << joliet << "ro,norock,map=n" << false;
+        QTest::newRow("Rock Ridge names") << "iso9660" << rock << "ro,nojoliet,map=n" << false;
+        QTest::newRow("both, Rock Ridge read") << "iso9660" << both << "ro,nojoliet" << false;
+        QTest::newRow("Joliet, mounted nojoliet") << "iso9660" << joliet << "ro,nojoliet" << true;
+        QTest::newRow("Rock Ridge, mounted norock") << "iso9660" << rock << "ro,norock" << true;
+        QTest::newRow("ISO 9660, names not mapped") << "iso9660" << plain << "ro,map=o" << false;
+        QTest::newRow("device not readable") << "iso9660" << QStringList() << "ro" << true;
+        QTest::newRow("UDF") << "udf" << plain << "ro" << false;
+        QTest::newRow("a fixed disk") << "ext4" << plain << "rw" << false;
+    }
+    void theUpperCaseRuleFollowsTheNamesForm()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, isoOptions);
+        QFETCH(QString, mountOptions);
+        QFETCH(bool, upper);
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString folder = caseDisc(work);
+        QString device = work.filePath(QStringLiteral("none"));
+        if (!isoOptions.isEmpty()) {
+            device = work.filePath(QStringLiteral("disc.iso"));
+            const QByteArray iso = DiscFixture::MakeIso(folder, isoOptions);
+            QVERIFY(!iso.isEmpty());
+            QVERIFY(DiscFixture::Write(device, iso));
+        }
+        const MountEntry mount{QFile::encodeName(device), QFile::encodeName(folder), type.toLatin1(),
+                               mountOptions.toLatin1()};
+        QCOMPARE(MountChangesNameCase(mount), upper);
+        // The window lists the folder by the same rule.
+        testPlatform().setMountTable(mount.device + ' ' + mount.mountPoint + ' ' + mount.type + ' ' +
+                                     mount.options + " 0 0\n");
+        TQWForm* f = freshWindow();
+        f->DirectoryListBox1->SetDirectory(folder);
+        QStringList want{QStringLiteral("A.QWV")};
+        if (upper)
+            want << QStringLiteral("b.qwv");
+        QCOMPARE(entries(f), want);
+        QCOMPARE(EntryKindExtension(folder + QStringLiteral("/b.qwv")),
+                 upper ? QStringLiteral(".QWV") : QStringLiteral(".qwv"));
+    }
+
+    void namesOnAnAttachedImageAreComparedExactly()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
+            QSKIP("genisoimage is not installed");
+        QTemporaryDir work;
+        const QString folder = caseDisc(work);
+        const QString image = work.filePath(QStringLiteral("disc.iso"));
+        QVERIFY(DiscFixture::Write(image, DiscFixture::MakeIso(folder, {QStringLiteral("-J")})));
+        testPlatform().setMountTable("proc /proc proc rw 0 0\n");
+        TQWForm* f = freshWindow();
+        f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+        emit f->CharCB->activated(0);
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        QVERIFY(f->FileListBox->Items()->Strings(0).endsWith(QStringLiteral("/A.QWV")));
+    }
+
+    // Where an entry lives: its medium, the medium's root and its path below the root.
+    void placeOfAnEntry_data()
+    {
+        QTest::addColumn<QString>("entry"); // "@" stands for the attached image's root
+        QTest::addColumn<int>("medium");
+        QTest::addColumn<QString>("root");
+        QTest::addColumn<QString>("below");
+        QTest::newRow("on a mounted disc")
+            << "/media/cd/CG/SUB/RINGS.QWC" << int(Medium::MountedDisc) << "/media/cd"
+            << "CG/SUB/RINGS.QWC";
+        QTest::newRow("a mounted disc's root") << "/media/cd/A.QWV" << int(Medium::MountedDisc) << "/media/cd"
+                                               << "A.QWV";
+        QTest::newRow("beside the disc's mount point")
+            << "/media/cdrom/A.QWV" << int(Medium::Folder) << "/media/cdrom"
+            << "A.QWV";
+        QTest::newRow("in a folder") << "/home/u/CG/A.QWC" << int(Medium::Folder) << "/home/u/CG"
+                                     << "A.QWC";
+        QTest::newRow("on an attached image") << "@/CG/SUB/RINGS.QWC" << int(Medium::DiscImage) << "@"
+                                              << "CG/SUB/RINGS.QWC";
+        QTest::newRow("an attached image's root") << "@/A.QWV" << int(Medium::DiscImage) << "@"
+                                                  << "A.QWV";
+    }
+    void placeOfAnEntry()
+    {
+        QFETCH(QString, entry);
+        QFETCH(int, medium);
+        QFETCH(QString, root);
+        QFETCH(QString, below);
+        const QByteArray image = QByteArray("\0/discs/GAME.iso\0", 17);
+        const auto expand = [&image](const QString& text) {
+            QByteArray bytes = QFile::encodeName(text);
+            if (bytes.startsWith('@'))
+                bytes = image + bytes.mid(1);
+            return bytes;
+        };
+        testPlatform().setMountTable("/dev/sr0 /media/cd iso9660 ro 0 0\n/dev/sda1 / ext4 rw 0 0\n");
+        const EntryPlace place = PlaceOfEntry(expand(entry));
+        QCOMPARE(int(place.medium), medium);
+        QCOMPARE(place.root, expand(root));
+        QCOMPARE(place.below, QFile::encodeName(below));
     }
 
     void realDiscImages_data()

@@ -14,6 +14,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <optional>
 #include <unistd.h>
 
 namespace
@@ -266,13 +267,21 @@ private slots:
             QCOMPARE(QImage(out.filePath(n)).size(), QSize(1920, 1080));
     }
 
+    void aDiscSearchKeepsTheDiscsFolders_data()
+    {
+        QTest::addColumn<bool>("attached");
+        QTest::newRow("mounted disc") << false;
+        QTest::newRow("attached image") << true;
+    }
     void aDiscSearchKeepsTheDiscsFolders()
     {
+        QFETCH(bool, attached);
         if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty())
             QSKIP("genisoimage is not installed");
         QTemporaryDir work;
         const QString src = work.filePath(QStringLiteral("src"));
-        for (const char* name : {"Vex.ico", "SE/A.QWV", "BGM/B.QWM", "CG/C.QWC", "SE/SUB/D.QWV"}) {
+        for (const char* name :
+             {"Vex.ico", "SE/A.QWV", "BGM/B.QWM", "CG/C.QWC", "SE/SUB/D.QWV", "SE/SUB/A.QWV"}) {
             QDir().mkpath(QFileInfo(src + u'/' + QString::fromLatin1(name)).path());
             writeFile(src + u'/' + QString::fromLatin1(name), QByteArray("data of ") + name);
         }
@@ -282,26 +291,35 @@ private slots:
                                                               QStringLiteral("-o"), image, src}),
             0);
         const QString point = work.filePath(QStringLiteral("cdrom"));
-        ImageMount mount(image, point);
-        if (!mount.mounted())
-            QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
-        const QByteArray line = mount.tableLine();
-        QVERIFY(!line.isEmpty());
-        testPlatform().setMountTable(line);
-        TQWForm* f = window();
+        std::optional<ImageMount> mount;
+        TQWForm* f = nullptr;
+        if (attached) {
+            testPlatform().setMountTable("proc /proc proc rw 0 0\n");
+            f = window();
+            f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+        } else {
+            mount.emplace(image, point);
+            if (!mount->mounted())
+                QSKIP("a disc image cannot be mounted here (no fuseiso or no /dev/fuse)");
+            const QByteArray line = mount->tableLine();
+            QVERIFY(!line.isEmpty());
+            testPlatform().setMountTable(line);
+            f = window();
+        }
         emit f->CharCB->activated(4); // QWV&QWM
-        QCOMPARE(f->FileListBox->Items()->Count(), 3);
+        QCOMPARE(f->FileListBox->Items()->Count(), 4);
         const QString dest = work.filePath(QStringLiteral("out"));
         QDir().mkpath(dest);
         DialogAnswerer answers([&](QFileDialog*) { return dest; });
         BatchAnswerer batch;
         rightClick(f, 0);
         const QString summary = waitForSummary(answers, uiOf(f));
-        QVERIFY2(summary.startsWith(QStringLiteral("保存 3、")), qPrintable(summary));
+        QVERIFY2(summary.startsWith(QStringLiteral("保存 4、スキップ 0、番号付き 0、")), qPrintable(summary));
         QCOMPARE(tree(dest, Qt::CaseInsensitive),
                  QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
-                              QStringLiteral("SE/SUB/D.wav")}));
+                              QStringLiteral("SE/SUB/A.wav"), QStringLiteral("SE/SUB/D.wav")}));
         QCOMPARE(readFile(dest + QStringLiteral("/SE/SUB/D.wav")), QByteArray("data of SE/SUB/D.QWV"));
+        QCOMPARE(readFile(dest + QStringLiteral("/SE/A.wav")), QByteArray("data of SE/A.QWV"));
         testPlatform().useSystemMountTable();
     }
 
