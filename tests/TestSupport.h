@@ -183,7 +183,7 @@ inline void openEntry(TQWForm* f, const QString& entry)
     if (indexOf(f, entry) < 0)
         f->FileListBox->Items()->Add(entry);
     f->FileListBox->SetItemIndex(indexOf(f, entry));
-    TQWFormProbe::PlaySelectedFile(f);
+    f->FileListBoxDblClick(f->FileListBox);
 }
 
 // A fresh window, built and created as at start, shown offscreen.
