@@ -89,8 +89,6 @@ public:
     void NextActionExecute();
 
 private:
-    friend class TQWFormProbe; // the tests' window into the private steps
-
     void PlaySelectedFile();
     void CollectSubfolders(QStringList& List, QString Path);
     void SearchTree(const QString& Root);

@@ -1,8 +1,7 @@
 #pragma once
 // Shared by the window tests: answering the real message boxes and file dialogs the program opens,
-// making fixture files, and reaching the window's private steps.
+// making fixture files, and opening and reading the window's entry list.
 #include "Fixtures.h"
-#include "FormProbe.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
