@@ -89,8 +89,6 @@ public:
     void NextActionExecute();
 
 private:
-    friend class TQWFormProbe; // the tests' window into the private steps
-
     void PlaySelectedFile();
     void SearchTree(const QString& Root);
     // Enters the accepted names of a folder into the entry list.

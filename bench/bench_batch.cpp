@@ -1,7 +1,6 @@
 // The whole-list export against its floors, measured in the same run on the same data.
 // Prints Google Benchmark's own lines, then one table: ours, the floor, and their ratio (medians).
 #include "Fixtures.h"
-#include "FormProbe.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "export/Batch.h"

@@ -7,7 +7,6 @@
 // for each peer alike. The other rows run in this process, offscreen.
 #include "DeviceOutput.h"
 #include "Fixtures.h"
-#include "FormProbe.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -304,7 +303,7 @@ QString runChild(const QString& program, const QStringList& args, const QString&
 double convertOnce(const QString& file)
 {
     TMemoryStream out;
-    return timed([&] { TQWFormProbe::PackedPictureToBitmap(window(), file, &out); });
+    return timed([&] { PackedPictureFileToBitmapImage(file, out); });
 }
 
 // One read of the file straight into a buffer of the output's size.
@@ -567,7 +566,7 @@ double soundStart(TQWForm* f, const QString& entry)
     f->FileListBox->SetItemIndex(0);
     const quint64 before = deviceOutput->audibleBytes();
     const auto start = Clock::now();
-    TQWFormProbe::PlaySelectedFile(f);
+    f->FileListBoxDblClick(f->FileListBox);
     while (deviceOutput->audibleBytes() == before &&
            std::chrono::duration<double>(Clock::now() - start).count() < 2)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
@@ -665,7 +664,7 @@ void imageRows()
         f->FileListBox->Items()->Clear();
         f->FileListBox->Items()->Add(entry);
         f->FileListBox->SetItemIndex(0);
-        return timed([f] { TQWFormProbe::PlaySelectedFile(f); });
+        return timed([f] { f->FileListBoxDblClick(f->FileListBox); });
     };
     const auto [fromImage, fromFolder] = interleaved(
         runs, [&] { return show(onImage); }, [&] { return show(inFolder); });
@@ -724,7 +723,7 @@ void slideRow()
     for (int i = 0; i < runs; ++i) {
         f->FileListBox->SetItemIndex(0);
         const double took = timed([f] {
-            TQWFormProbe::PlaySelectedFile(f);
+            f->FileListBoxDblClick(f->FileListBox);
             while (f->IdleTimer->Enabled())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
         });
@@ -745,7 +744,7 @@ void pollTickRow()
     f->FileListBox->Items()->Clear();
     f->FileListBox->Items()->Add(sound);
     f->FileListBox->SetItemIndex(0);
-    TQWFormProbe::PlaySelectedFile(f);
+    f->FileListBoxDblClick(f->FileListBox);
     std::vector<double> ticks;
     for (int i = 0; i < runs; ++i)
         ticks.push_back(timed([f] {

@@ -1,7 +1,6 @@
 // The picture view's zoom and the now-playing line against their floors, in the same run. Prints the
 // table rows in the form of the player's benchmark.
 #include "Fixtures.h"
-#include "FormProbe.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -62,7 +61,7 @@ void open(TQWForm* f, const QString& entry)
     f->FileListBox->Items()->Clear();
     f->FileListBox->Items()->Add(entry);
     f->FileListBox->SetItemIndex(0);
-    TQWFormProbe::PlaySelectedFile(f);
+    f->FileListBoxDblClick(f->FileListBox);
 }
 
 // The window at its designed size with the 640 x 480 picture at 4x, scrolled to the middle.

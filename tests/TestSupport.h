@@ -1,8 +1,7 @@
 #pragma once
 // Shared by the window tests: answering the real message boxes and file dialogs the program opens,
-// making fixture files, and reaching the window's private steps.
+// making fixture files, and opening and reading the window's entry list.
 #include "Fixtures.h"
-#include "FormProbe.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
@@ -183,7 +182,7 @@ inline void openEntry(TQWForm* f, const QString& entry)
     if (indexOf(f, entry) < 0)
         f->FileListBox->Items()->Add(entry);
     f->FileListBox->SetItemIndex(indexOf(f, entry));
-    TQWFormProbe::PlaySelectedFile(f);
+    f->FileListBoxDblClick(f->FileListBox);
 }
 
 // A fresh window, built and created as at start, shown offscreen.

@@ -151,7 +151,7 @@ private slots:
         DialogAnswerer answers([&](QFileDialog*) { return target; }, 5);
         QElapsedTimer clock;
         clock.start();
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         const qint64 openTook = clock.elapsed();
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, opened.contains(u"%1") ? opened.arg(name) : opened);
@@ -365,7 +365,7 @@ private slots:
             f->FileListBox->SetItemIndex(i);
             const QString entry = f->FileListBox->Items()->Strings(i);
             answers.boxes.clear();
-            Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+            Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
             QVERIFY(answers.boxes.size() <= 1);
             table << QStringLiteral("open %1: %2")
                          .arg(entry, answers.boxes.isEmpty() ? QStringLiteral("no message")

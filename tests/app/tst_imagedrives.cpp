@@ -135,7 +135,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EFOpenError, stream.LoadFromFile(QStringLiteral("DEEP")));
         QVERIFY_THROWS_EXCEPTION(EFOpenError, stream.LoadFromFile(QStringLiteral("NONE.QWC")));
         f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QCOMPARE(f->windowTitle(), QStringLiteral("PIC.QWD"));
         QCOMPARE(f->Image1->Picture().size(), QSize(8, 2));
         QCOMPARE(QDir::currentPath(), realCwd);
@@ -266,14 +266,13 @@ private slots:
         QVERIFY(entry.startsWith(QChar(0)));
         QVERIFY(::access(BytesFromEntryText(entry).constData(), F_OK) != 0);
         f->FileListBox->SetItemIndex(2);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QCOMPARE(f->windowTitle(), QStringLiteral("GAME.cue/TITLE.QWC"));
         const QImage fromImage = f->Image1->Picture();
 
         // The same file from the folder: the same pixels, the same saved bitmap.
         TMemoryStream fromFolder;
-        QCOMPARE(TQWFormProbe::PackedPictureToBitmap(f, m_src + QStringLiteral("/TITLE.QWC"), &fromFolder),
-                 0);
+        QCOMPARE(PackedPictureFileToBitmapImage(m_src + QStringLiteral("/TITLE.QWC"), fromFolder), 0);
         QCOMPARE(fromImage.convertToFormat(QImage::Format_ARGB32),
                  ReadBitmap(fromFolder.Memory()).convertToFormat(QImage::Format_ARGB32));
         const QString saved = path(QStringLiteral("TITLE.bmp"));
@@ -300,7 +299,7 @@ private slots:
         testPlatform().setMountTable(QByteArray());
         emit f->CharCB->activated(1);
         QCOMPARE(shown(f), QStringList{QStringLiteral("GAME.cue/DATA/TUNE.QWM")});
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QVERIFY(f->MediaPlayer1->IsOpen());
         f->MediaPlayer1->Close();
     }

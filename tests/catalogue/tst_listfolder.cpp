@@ -15,7 +15,7 @@ private slots:
     void kindFilter_data()
     {
         QTest::addColumn<QByteArray>("ext");
-        QTest::addColumn<QString>("kinds"); // the filters 0..7 that accept it
+        QTest::addColumn<QString>("kinds"); // the filters 0..6 that accept it; no other kind accepts any
         QTest::newRow(".QWV") << QByteArray(".QWV") << "015";
         QTest::newRow(".QWM") << QByteArray(".QWM") << "025";
         QTest::newRow(".QWC") << QByteArray(".QWC") << "036";
@@ -30,7 +30,7 @@ private slots:
     {
         QFETCH(QByteArray, ext);
         QFETCH(QString, kinds);
-        for (int k = -1; k <= 7; ++k) {
+        for (int k = -1; k <= 9; ++k) {
             QCOMPARE(KindFilterAccepts(k, ext), kinds.contains(QChar(u'0' + k)));
             // On a disc without long names: the same as testing the upper-cased extension.
             QCOMPARE(KindFilterAcceptsUpper(k, ext), KindFilterAccepts(k, ext.toUpper()));
@@ -122,8 +122,8 @@ private slots:
         QCOMPARE(entries(f), QStringList{QStringLiteral("a.QWV")});
         QVERIFY(!f->DirectoryListBox1->RecentNames().Holds(f->DirectoryListBox1->DirectoryBytes()));
         writeFile(dir.filePath(QStringLiteral("sub/b.QWV")), "x");
-        f->FileListBox->Items()->Clear();
-        TQWFormProbe::ListFolder(f, f->DirectoryListBox1->Directory(), 0);
+        // The window's own step on a change, run again on the same folder.
+        f->DirectoryListBox1Change(f->DirectoryListBox1);
         QCOMPARE(entries(f), QStringList({QStringLiteral("a.QWV"), QStringLiteral("b.QWV")}));
     }
 
@@ -131,24 +131,51 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("empty")));
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("gone")));
         ScopedCurrentFolder here(dir.path());
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("old.QWV"));
         f->DirectoryListBox1->SetDirectory(QStringLiteral("empty"));
         QCOMPARE(f->FileListBox->Items()->Count(), 0);
         QCOMPARE(f->FileListBox->ItemIndex(), -1);
-        // A folder that cannot be read lists nothing, silently.
-        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("gone")), 0);
+        // A folder that cannot be read lists nothing, silently: the folder entered has gone when the
+        // window lists it.
+        f->DirectoryListBox1->SetDirectory(dir.filePath(QStringLiteral("gone")));
+        QVERIFY(QDir(dir.path()).rmdir(QStringLiteral("gone")));
+        f->FileListBox->Items()->Add(QStringLiteral("old.QWV"));
+        DialogAnswerer answers;
+        f->DirectoryListBox1Change(f->DirectoryListBox1);
         QCOMPARE(f->FileListBox->Items()->Count(), 0);
-        // A kind outside the table adds nothing.
-        writeFile(dir.filePath(QStringLiteral("empty/a.QWV")), "x");
-        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 9);
-        QCOMPARE(f->FileListBox->Items()->Count(), 0);
-        // ListFolder only appends.
-        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 1);
-        TQWFormProbe::ListFolder(f, dir.filePath(QStringLiteral("empty")), 5);
-        QCOMPARE(f->FileListBox->Items()->Count(), 2);
-        QCOMPARE(f->FileListBox->Items()->Strings(0), dir.filePath(QStringLiteral("empty/a.QWV")));
+        QCOMPARE(f->FileListBox->ItemIndex(), -1);
+        answers.lookNow();
+        QVERIFY(answers.boxes.isEmpty());
+    }
+
+    // The disc search lists folder after folder into one list: each folder's files join those found
+    // before, entered by their whole path.
+    void aSearchAddsEachFolderToTheList_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::newRow("QWV") << 0;
+        QTest::newRow("QWV&QWM") << 4;
+    }
+    void aSearchAddsEachFolderToTheList()
+    {
+        QFETCH(int, item);
+        QTemporaryDir dir;
+        const QString disc = dir.filePath(QStringLiteral("disc"));
+        QVERIFY(QDir().mkpath(disc + QStringLiteral("/one/two")));
+        for (const char* name : {"Vex.ico", "a.QWV", "one/b.QWV", "one/two/c.QWV"})
+            writeFile(disc + u'/' + QString::fromLatin1(name), "x");
+        testPlatform().setMountTable(
+            QFile::encodeName(QStringLiteral("/dev/sr0 %1 iso9660 ro 0 0\n").arg(disc)));
+        TQWForm* f = freshWindow();
+        emit f->CharCB->activated(item);
+        testPlatform().useSystemMountTable();
+        QCOMPARE(entries(f),
+                 QStringList({disc + QStringLiteral("/a.QWV"), disc + QStringLiteral("/one/b.QWV"),
+                              disc + QStringLiteral("/one/two/c.QWV")}));
+        QCOMPARE(f->FileListBox->Items()->Strings(0), disc + QStringLiteral("/a.QWV"));
     }
 
     void namesInAnyBytesAreListedAndFoundAgain()
@@ -166,7 +193,8 @@ private slots:
         ScopedCurrentFolder here(dir.path());
         QVERIFY(here.entered());
         TQWForm* f = freshWindow();
-        TQWFormProbe::ListFolder(f, EntryTextFromBytes(folder), 0);
+        f->DirectoryListBox1Change(
+            f->DirectoryListBox1); // the folder shown at start, as entering it lists it
         QCOMPARE(f->FileListBox->Items()->Count(), 4);
         QSet<QByteArray> found;
         for (int i = 0; i < 4; ++i) {

@@ -115,7 +115,8 @@ private slots:
     TQWForm* window()
     {
         TQWForm* f = freshWindow();
-        TQWFormProbe::ListFolder(f, m_src.path(), 0); // the folder shown at start, as a user lists it
+        // The folder shown at start, listed as entering it lists it.
+        f->DirectoryListBox1Change(f->DirectoryListBox1);
         f->activateWindow();
         if (!QTest::qWaitForWindowActive(f))
             qWarning("the window did not become active");

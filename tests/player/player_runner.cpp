@@ -2,7 +2,7 @@
 // sound file given, says "playing" once the device has been handed sound, and runs until the window
 // closes or a signal ends the program. When the sound cannot be opened it prints why and ends with 3.
 #include "DeviceOutput.h"
-#include "FormProbe.h"
+#include "app/Unit1.h"
 #include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Platform.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv)
     QWForm->FileListBox->Items()->Add(QString::fromLocal8Bit(argv[1]));
     QWForm->FileListBox->SetItemIndex(0);
     try {
-        TQWFormProbe::PlaySelectedFile(QWForm);
+        QWForm->FileListBoxDblClick(QWForm->FileListBox);
     } catch (const EError& e) {
         std::puts(e.Message().toUtf8().constData());
         Application->Terminate();

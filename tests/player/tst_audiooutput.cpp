@@ -82,7 +82,7 @@ private slots:
         TQWForm* f = freshWindow();
         f->FileListBox->Items()->Add(QStringLiteral("short.QWV"));
         f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Mode() == mpStopped, 3000);
         // The device closes a few seconds after the sound; then nothing runs.
         QTest::qWait(4500);
@@ -98,7 +98,7 @@ private slots:
         // The next sound opens the device again and is heard.
         QElapsedTimer clock;
         clock.start();
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         const qint64 reopened = clock.elapsed();
         QTRY_VERIFY_WITH_TIMEOUT(f->MediaPlayer1->Mode() == mpStopped, 3000);
         f->MediaPlayer1->Close();

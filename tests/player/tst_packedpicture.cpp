@@ -333,21 +333,32 @@ private slots:
         QCOMPARE(converted, original);
     }
 
-    void memberPropagatesTheOpenError()
+    // The window's own conversion, as its save button uses it: the open error reaches the caller and
+    // nothing is written; a readable picture is saved as its bitmap file.
+    void theSaveButtonPropagatesTheOpenError()
     {
         TQWForm* form = freshWindow();
-        TMemoryStream out;
+        QTemporaryDir dir;
+        const QString saved = dir.filePath(QStringLiteral("out.bmp"));
+        DialogAnswerer answers([saved](QFileDialog*) { return saved; });
+        auto save = [form](const QString& entry) {
+            if (indexOf(form, entry) < 0)
+                form->FileListBox->Items()->Add(entry);
+            form->FileListBox->SetItemIndex(indexOf(form, entry));
+            form->SaveSBMouseUp(form->SaveSB, mbLeft, Qt::NoModifier, 0, 0);
+        };
         try {
-            TQWFormProbe::PackedPictureToBitmap(form, QStringLiteral("no-such-file.QWC"), &out);
+            save(QStringLiteral("no-such-file.QWC"));
             QFAIL("no error");
         } catch (const EFOpenError& e) {
             QCOMPARE(e.Message(), QStringLiteral("ﾌｧｲﾙ no-such-file.QWC は開けません"));
         }
-        QTemporaryDir dir;
+        QVERIFY(!QFileInfo::exists(saved));
         const QString path = dir.filePath(QStringLiteral("a.QWC"));
         writeFile(path, packedPicture(2, 2, 0, pattern(12)));
-        QCOMPARE(TQWFormProbe::PackedPictureToBitmap(form, path, &out), 0);
-        QCOMPARE(out.Size(), qint64(66));
+        save(path);
+        QCOMPARE(QFileInfo(saved).size(), qint64(66));
+        QCOMPARE(answers.boxes.size(), 2); // the two save dialogs, no other box
     }
 };
 

@@ -130,11 +130,11 @@ private slots:
         }
         // The same picture again leaves the width alone.
         const int width = f->Width();
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QCOMPARE(f->Width(), width);
         // A picture that fits gets its own width again, and no horizontal bar.
         f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("p24.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QCOMPARE(f->ScrollBox1->Width(), 204);
         QVERIFY(!f->ScrollBox1->HorzScrollBar()->Visible());
         QVERIFY(!f->ScrollBox1->VertScrollBar()->Visible());
@@ -173,7 +173,7 @@ private slots:
             f->FileListBox->Items()->Clear();
             f->FileListBox->Items()->Add(QString::fromLatin1(s.file));
             f->FileListBox->SetItemIndex(0);
-            TQWFormProbe::PlaySelectedFile(f);
+            f->FileListBoxDblClick(f->FileListBox);
             if (s.level)
                 shownLevel = s.level;
             const QImage& p = f->Image1->Picture();
@@ -230,7 +230,7 @@ private slots:
         f->FileListBox->SetItemIndex(indexOf(f, entry));
         f->PlaySB->SetDown(true);
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         QCOMPARE(f->Caption(), entry);
         QCOMPARE(f->MediaPlayer1->FileName, entry);
         QCOMPARE(f->Image1->Picture().size(), QSize(200, 100)); // the picture stays
@@ -299,7 +299,7 @@ private slots:
             f->FileListBox->SetItemIndex(-1);
         }
         DialogAnswerer answers;
-        Application->Guard([f] { TQWFormProbe::PlaySelectedFile(f); });
+        Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         if (error.isEmpty()) {
             QVERIFY(answers.boxes.isEmpty());
         } else {
@@ -324,9 +324,9 @@ private slots:
         f->FileListBox->Items()->Add(QStringLiteral("p24.QWC"));
         f->FileListBox->Items()->Add(QStringLiteral("empty.bmp"));
         f->FileListBox->SetItemIndex(1);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         f->FileListBox->SetItemIndex(0);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QVERIFY(f->Image1->Picture().isNull());
         QCOMPARE(f->Image1->size(), QSize(200, 100));
         QCOMPARE(f->ScrollBox1->Width(), 204);

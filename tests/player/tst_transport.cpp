@@ -71,7 +71,7 @@ private slots:
     // "shown" is the caption afterwards: "x" when nothing was opened.
     void decisionStep_data()
     {
-        QTest::addColumn<QString>("step");   // advance, sound-timer or slide-timer
+        QTest::addColumn<QString>("step");   // sound-timer or slide-timer
         QTest::addColumn<int>("mode");       // the end-of-playback item
         QTest::addColumn<bool>("repeat");    // auto-repeat
         QTest::addColumn<int>("entries");    // 0 or 2
@@ -79,7 +79,6 @@ private slots:
         QTest::addColumn<QString>("player"); // closed, stopped (open, not playing) or playing
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("after"); // the selected line afterwards
-        QTest::addColumn<bool>("advanced");
         QTest::addColumn<int>("beeps");
         QTest::addColumn<bool>("polling");
         QTest::addColumn<bool>("sliding");
@@ -87,64 +86,48 @@ private slots:
         QTest::addColumn<bool>("open"); // the player afterwards
 
         const int next = EndPlayNext, same = EndPlaySame, wait = EndWait;
-        // step, mode, repeat, entries, at, player | shown, after, advanced, beeps, polling, sliding, latched,
-        // open
-        QTest::newRow("advance: to the next")
-            << "advance" << wait << false << 2 << 0 << "closed"
-            << "p2.QWC" << 1 << true << 0 << true << false << false << false;
-        QTest::newRow("advance: nothing selected opens the first")
-            << "advance" << wait << false << 2 << -1 << "closed"
-            << "p1.QWC" << 0 << true << 0 << true << false << false << false;
-        QTest::newRow("advance: the next picture starts the slide timer")
-            << "advance" << next << false << 2 << 0 << "closed"
-            << "p2.QWC" << 1 << true << 0 << true << true << false << false;
-        QTest::newRow("advance: end of the list beeps")
-            << "advance" << next << false << 2 << 1 << "closed"
-            << "x" << 1 << false << 1 << true << false << true << false;
-        QTest::newRow("advance: end of the list wraps with repeat")
-            << "advance" << wait << true << 2 << 1 << "closed"
-            << "p1.QWC" << 0 << true << 0 << true << false << false << false;
-
-        QTest::newRow("sound timer: still playing")
-            << "sound-timer" << next << false << 2 << 0 << "playing"
-            << "x" << 0 << false << 0 << true << false << true << true;
-        QTest::newRow("sound timer: player closed")
-            << "sound-timer" << next << false << 2 << 0 << "closed"
-            << "x" << 0 << false << 0 << true << false << true << false;
-        QTest::newRow("sound timer: list emptied")
-            << "sound-timer" << next << false << 0 << -1 << "stopped"
-            << "x" << -1 << false << 0 << false << false << true << false;
-        QTest::newRow("sound timer 0: the next")
-            << "sound-timer" << next << false << 2 << 0 << "stopped"
-            << "p2.QWC" << 1 << false << 0 << true << true << false << false;
+        // step, mode, repeat, entries, at, player | shown, after, beeps, polling, sliding, latched, open
+        QTest::newRow("sound timer: still playing") << "sound-timer" << next << false << 2 << 0 << "playing"
+                                                    << "x" << 0 << 0 << true << false << true << true;
+        QTest::newRow("sound timer: player closed") << "sound-timer" << next << false << 2 << 0 << "closed"
+                                                    << "x" << 0 << 0 << true << false << true << false;
+        QTest::newRow("sound timer: list emptied") << "sound-timer" << next << false << 0 << -1 << "stopped"
+                                                   << "x" << -1 << 0 << false << false << true << false;
+        QTest::newRow("sound timer 0: the next") << "sound-timer" << next << false << 2 << 0 << "stopped"
+                                                 << "p2.QWC" << 1 << 0 << true << true << false << false;
+        QTest::newRow("sound timer 0: nothing selected opens the first")
+            << "sound-timer" << next << false << 2 << -1 << "stopped"
+            << "p1.QWC" << 0 << 0 << true << true << false << false;
         QTest::newRow("sound timer 0: end of the list")
             << "sound-timer" << next << false << 2 << 1 << "stopped"
-            << "x" << 1 << false << 1 << false << false << false << true;
+            << "x" << 1 << 1 << false << false << false << true;
         QTest::newRow("sound timer 0: wraps with repeat")
             << "sound-timer" << next << true << 2 << 1 << "stopped"
-            << "p1.QWC" << 0 << false << 0 << true << true << false << false;
+            << "p1.QWC" << 0 << 0 << true << true << false << false;
         QTest::newRow("sound timer 1: the same again")
             << "sound-timer" << same << false << 2 << 0 << "stopped"
-            << "p1.QWC" << 0 << false << 0 << true << false << false << false;
+            << "p1.QWC" << 0 << 0 << true << false << false << false;
         QTest::newRow("sound timer 2: stops, player kept")
             << "sound-timer" << wait << true << 2 << 0 << "stopped"
-            << "x" << 0 << false << 0 << false << false << false << true;
+            << "x" << 0 << 0 << false << false << false << true;
 
         QTest::newRow("slide timer: list empty") << "slide-timer" << next << false << 0 << -1 << "closed"
-                                                 << "x" << -1 << false << 0 << true << false << true << false;
-        QTest::newRow("slide timer 0: the next")
-            << "slide-timer" << next << false << 2 << 0 << "closed"
-            << "p2.QWC" << 1 << false << 0 << true << true << false << false;
+                                                 << "x" << -1 << 0 << true << false << true << false;
+        QTest::newRow("slide timer 0: the next") << "slide-timer" << next << false << 2 << 0 << "closed"
+                                                 << "p2.QWC" << 1 << 0 << true << true << false << false;
+        QTest::newRow("slide timer 0: nothing selected opens the first")
+            << "slide-timer" << next << false << 2 << -1 << "closed"
+            << "p1.QWC" << 0 << 0 << true << true << false << false;
         QTest::newRow("slide timer 0: end of the list")
             << "slide-timer" << next << false << 2 << 1 << "closed"
-            << "x" << 1 << false << 1 << true << false << false << false;
+            << "x" << 1 << 1 << true << false << false << false;
         QTest::newRow("slide timer 0: wraps with repeat")
             << "slide-timer" << next << true << 2 << 1 << "closed"
-            << "p1.QWC" << 0 << false << 0 << true << true << false << false;
+            << "p1.QWC" << 0 << 0 << true << true << false << false;
         QTest::newRow("slide timer 1: stops") << "slide-timer" << same << true << 2 << 0 << "closed"
-                                              << "x" << 0 << false << 0 << true << false << false << false;
+                                              << "x" << 0 << 0 << true << false << false << false;
         QTest::newRow("slide timer 2: stops") << "slide-timer" << wait << false << 2 << 0 << "closed"
-                                              << "x" << 0 << false << 0 << true << false << false << false;
+                                              << "x" << 0 << 0 << true << false << false << false;
     }
     void decisionStep()
     {
@@ -156,7 +139,6 @@ private slots:
         QFETCH(QString, player);
         QFETCH(QString, shown);
         QFETCH(int, after);
-        QFETCH(bool, advanced);
         QFETCH(int, beeps);
         QFETCH(bool, polling);
         QFETCH(bool, sliding);
@@ -183,18 +165,13 @@ private slots:
         f->SetCaption(QStringLiteral("x"));
         const int before = testPlatform().beeps();
 
-        bool result = false;
-        if (step == u"advance")
-            result = TQWFormProbe::AdvanceStep(f);
-        else if (step == u"sound-timer")
+        if (step == u"sound-timer")
             f->Timer1Timer(f->Timer1);
         else
             f->IdleTimerTimer(f->IdleTimer);
 
         QCOMPARE(f->Caption(), shown);
         QCOMPARE(f->FileListBox->ItemIndex(), after);
-        if (step == u"advance")
-            QCOMPARE(result, advanced);
         QCOMPARE(testPlatform().beeps() - before, beeps);
         QCOMPARE(f->Timer1->Enabled(), polling);
         QCOMPARE(f->IdleTimer->Enabled(), sliding);
@@ -224,7 +201,7 @@ private slots:
         TQWForm* f = windowWith({QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, mode);
         select(f, QStringLiteral("s1.QWV"));
         f->PlaySB->SetDown(true);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QVERIFY(f->Timer1->Enabled());
         waitStopped(f);
         f->Timer1Timer(f->Timer1);
@@ -239,7 +216,7 @@ private slots:
         TQWForm* f = windowWith({QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV")}, 0);
         select(f, QStringLiteral("p1.QWC"));
         f->Timer1->SetEnabled(true); // a picture replaced a sound: the player is closed
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         f->Timer1Timer(f->Timer1);
         QCOMPARE(selected(f), QStringLiteral("p1.QWC"));
         QVERIFY(f->Timer1->Enabled());
@@ -250,7 +227,7 @@ private slots:
         TQWForm* f = windowWith({QStringLiteral("s1.QWV")}, 0);
         select(f, QStringLiteral("s1.QWV"));
         f->PlaySB->SetDown(true);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         f->FileListBox->Items()->Clear();
         waitStopped(f);
         f->Timer1Timer(f->Timer1);
@@ -272,7 +249,7 @@ private slots:
         f->RepeatCheckBox->setChecked(repeat);
         select(f, QStringLiteral("s2.QWV"));
         f->PlaySB->SetDown(true);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         waitStopped(f);
         const int beeps = testPlatform().beeps();
         f->Timer1Timer(f->Timer1);

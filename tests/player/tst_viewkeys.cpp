@@ -84,7 +84,7 @@ private slots:
         f = freshWindow();
         f->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f));
-        TQWFormProbe::ListFolder(f, QStringLiteral("."), 0);
+        f->DirectoryListBox1Change(f->DirectoryListBox1);
         f->FileListBox->setFocus();
     }
 
@@ -360,7 +360,7 @@ private slots:
         f->RadioGroup1->SetItemIndex(0);
         f->TimerEdit->SetText(QStringLiteral("50"));
         f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("b.QWC")));
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
         QTRY_COMPARE(f->Caption(), QStringLiteral("c.QWC"));
         QVERIFY(fs->isVisible());
         QCOMPARE(fs->Picture().size(), QSize(200, 100));
@@ -699,7 +699,7 @@ private:
     {
         f->FileListBox->SetItemIndex(indexOf(f, entry));
         QVERIFY(f->FileListBox->ItemIndex() >= 0);
-        TQWFormProbe::PlaySelectedFile(f);
+        f->FileListBoxDblClick(f->FileListBox);
     }
 
     QTemporaryDir m_dir;
