@@ -101,6 +101,7 @@ private:
     struct Audio : TAudioSource {
         explicit Audio(TestPlatform& test) : owner(test), real(TPlatform::AudioModule()) {}
         AudioBackend& Backend() override { return owner.m_fake ? owner.m_fakeAudio : real->Backend(); }
+        AudioConverter* Converter(QString& why) override { return real->Converter(why); }
         TestPlatform& owner;
         std::unique_ptr<TAudioSource> real;
     };
