@@ -37,15 +37,14 @@ QString fileOf(const void* object)
 int loadsOf(const QString& file)
 {
     struct Count {
-        QByteArray wanted;
+        QString wanted;
         int found = 0;
-    } count{QFile::encodeName(QFileInfo(file).canonicalFilePath())};
+    } count{QFileInfo(file).canonicalFilePath()};
     ::dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void* data) {
             auto* c = static_cast<Count*>(data);
             if (info->dlpi_name && *info->dlpi_name &&
-                QFile::encodeName(QFileInfo(QFile::decodeName(info->dlpi_name)).canonicalFilePath()) ==
-                    c->wanted)
+                QFileInfo(QFile::decodeName(info->dlpi_name)).canonicalFilePath() == c->wanted)
                 ++c->found;
             return 0;
         },
@@ -178,6 +177,24 @@ private slots:
             source.reset();
             QCOMPARE(loadsOf(module), 1);
         }
+    }
+
+    // The window starts without the sound libraries, and its first sound loads the module once: the
+    // build's, which no other case loads (their modules are copies of it). Last, since the window's
+    // device, open for a while after the sound, would be the one device SDL's dummy driver gives.
+    void loadedByTheFirstSoundOnly()
+    {
+        QTemporaryDir dir;
+        ScopedCurrentFolder here(dir.path());
+        QVERIFY(here.entered());
+        writeFile(QStringLiteral("a.QWV"), Fixture::wave(Fixture::waveOf(0.2)));
+        initApplication();
+        TQWForm* f = freshWindow();
+        QCOMPARE(loadsOf(QStringLiteral(QW_MODULE_FILE)), 0);
+        openEntry(f, QStringLiteral("a.QWV"));
+        QCOMPARE(loadsOf(QStringLiteral(QW_MODULE_FILE)), 1);
+        f->MediaPlayer1->Close();
+        Application->DestroyMainForm();
     }
 };
 
