@@ -46,6 +46,15 @@ convert() {
 }
 convert CHIME.QWV chime.flac fLaC
 convert TUNE.QWM tune.wav RIFF
+# The same module serves the export of the demo folder, its wave as FLAC and its piece rendered to FLAC.
+if said=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$program" export "$demo" "$out/export" --waves flac --render flac 2>&1); then
+  for want in CHIME.flac:fLaC TUNE.mid:MThd TUNE.flac:fLaC; do
+    [ "$(head -c 4 "$out/export/${want%:*}" 2>/dev/null)" = "${want#*:}" ] ||
+      { echo "the installed program's export lacks ${want%:*}"; fail=1; }
+  done
+else
+  echo "the installed program cannot export the demo to FLAC: $said"; fail=1
+fi
 if command -v lintian >/dev/null; then
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
   [ -z "$report" ] || { echo "lintian:"; echo "$report"; fail=1; }
