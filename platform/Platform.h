@@ -1,8 +1,8 @@
 #pragma once
 // The platform context: what the whole program shares, built once in main and reached through
 // Platform(). It holds the drives (the mount table, read when asked), the attached disc images and the
-// current folder, the audio back end and the beeper. The program's own parts read the system; a test
-// program builds the same context from parts of its own.
+// current folder, the audio module (the player's back end and the converter) and the beeper. The program's
+// own parts read the system; a test program builds the same context from parts of its own.
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 

@@ -1,7 +1,8 @@
 #pragma once
 // The platform context of a test program (built once by QW_TEST_MAIN) and of the benchmarks: the drives
 // of a mount table the program gives as text (the system's until it does), the real audio back end
-// unless the program takes the fake one, and a beeper that counts.
+// unless the program takes the fake one (the converter is always the real module's), and a beeper that
+// counts.
 #include "platform/Platform.h"
 #include "platform/media/AudioBackend.h"
 
