@@ -407,7 +407,7 @@ void Runner::Start()
     }
     if (renders) {
         QString why;
-        if (AudioConverter* converter = LoadAudioConverter(why))
+        if (AudioConverter* converter = Platform().Converter(why))
             converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
     }
     // A disc read by several threads at once thrashes: it has a reader of its own, which the workers

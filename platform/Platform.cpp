@@ -3,7 +3,7 @@
 #include "platform/Errors.h"
 #include "platform/Messages.h"
 #include "platform/discs/Directory.h"
-#include "platform/media/AudioBackend.h"
+#include "platform/media/SoundModule.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -35,26 +35,40 @@ public:
     std::vector<MountEntry> Read() const override { return ReadMountTable(::SystemMountTable); }
 };
 
-// The audio back end is a module of its own, loaded on the first sound: beside the program in the
-// build, and in the installed module folder. A module that cannot be loaded is not tried again.
+// The sound libraries are a module of its own, loaded on the first sound or conversion: beside the
+// program in the build, and in the module folder of the installed layout. One object of the module gives
+// both the player's back end and the converter. A module that cannot be loaded is not tried again.
 class LoadedModule : public TAudioSource
 {
 public:
+    explicit LoadedModule(const QString& programFolder) : m_programFolder(programFolder) {}
+
     AudioBackend& Backend() override
     {
-        if (!m_tried) {
-            m_tried = true;
-            m_backend = load();
-        }
-        if (!m_backend)
-            throw EMCIDeviceError(m_failure);
-        return *m_backend;
+        if (SoundModule* module = loaded())
+            return module->backend();
+        throw EMCIDeviceError(m_failure);
+    }
+
+    AudioConverter* Converter(QString& why) override
+    {
+        if (SoundModule* module = loaded())
+            return &module->converter();
+        why = AudioText::ConverterMissing();
+        return nullptr;
     }
 
 private:
-    AudioBackend* load()
+    SoundModule* loaded()
     {
-        const QString here = QCoreApplication::applicationDirPath();
+        std::call_once(m_once, [this] { load(); });
+        return m_module.get();
+    }
+
+    void load()
+    {
+        const QString here =
+            m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
         QStringList places{here, here + QStringLiteral("/.."),
                            here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
         for (QString& place : places)
@@ -64,22 +78,26 @@ private:
             const QString file = QDir(place).filePath(QStringLiteral("libqwaudio.so"));
             if (!QFileInfo::exists(file))
                 continue;
+            // Never closed: the device's threads and the libraries' own state live until the end.
             void* module = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
             if (!module) {
                 reason = QString::fromLocal8Bit(::dlerror());
                 continue;
             }
-            using Factory = AudioBackend* (*)();
-            if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_audio_backend")))
-                return factory();
+            using Factory = SoundModule* (*)();
+            if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_sound_module"))) {
+                m_module.reset(factory());
+                return;
+            }
             reason = QString::fromLocal8Bit(::dlerror());
         }
         m_failure = reason.isEmpty() ? PlayerText::ModuleMissing(places.join(QStringLiteral(", ")))
                                      : PlayerText::ModuleUnloadable(reason);
-        return nullptr;
     }
-    bool m_tried = false;
-    AudioBackend* m_backend = nullptr;
+
+    const QString m_programFolder;
+    std::once_flag m_once;
+    std::unique_ptr<SoundModule> m_module;
     QString m_failure;
 };
 
@@ -107,9 +125,9 @@ std::unique_ptr<TMountTableSource> TPlatform::SystemMountTable()
     return std::make_unique<SystemMounts>();
 }
 
-std::unique_ptr<TAudioSource> TPlatform::AudioModule()
+std::unique_ptr<TAudioSource> TPlatform::AudioModule(const QString& programFolder)
 {
-    return std::make_unique<LoadedModule>();
+    return std::make_unique<LoadedModule>(programFolder);
 }
 
 std::unique_ptr<TBeeper> TPlatform::SystemBeeper()

@@ -1,8 +1,8 @@
 #pragma once
 // The platform context: what the whole program shares, built once in main and reached through
 // Platform(). It holds the drives (the mount table, read when asked), the attached disc images and the
-// current folder, the audio back end and the beeper. The program's own parts read the system; a test
-// program builds the same context from parts of its own.
+// current folder, the audio module (the player's back end and the converter) and the beeper. The program's
+// own parts read the system; a test program builds the same context from parts of its own.
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 class AudioBackend;
+class AudioConverter;
 
 // The mount table, read afresh each time it is asked for.
 class TMountTableSource
@@ -23,13 +24,15 @@ public:
     virtual std::vector<MountEntry> Read() const = 0;
 };
 
-// Where the audio back end comes from. Throws the media error, with a text saying why, when there is
-// none to be had.
+// Where the sound comes from: the player's back end and the converter of sounds to files.
 class TAudioSource
 {
 public:
     virtual ~TAudioSource() = default;
+    // Throws the media error, with a text saying why, when there is none to be had.
     virtual AudioBackend& Backend() = 0;
+    // From any thread; nullptr, with the reason in why, when there is none to be had.
+    virtual AudioConverter* Converter(QString& why) = 0;
 };
 
 // The system's simple beep.
@@ -51,10 +54,12 @@ public:
     TPlatform(const TPlatform&) = delete;
     TPlatform& operator=(const TPlatform&) = delete;
 
-    // The parts that read this system: /proc/self/mounts, the audio module (loaded on the first sound)
-    // and the desktop's beep.
+    // The parts that read this system: /proc/self/mounts, the audio module (loaded once, on the first
+    // sound or conversion, beside the program in the build or in the module folder of the installed
+    // layout; programFolder is where the program sits, the running one's when empty) and the desktop's
+    // beep.
     static std::unique_ptr<TMountTableSource> SystemMountTable();
-    static std::unique_ptr<TAudioSource> AudioModule();
+    static std::unique_ptr<TAudioSource> AudioModule(const QString& programFolder = {});
     static std::unique_ptr<TBeeper> SystemBeeper();
 
     // ---- drives
@@ -75,6 +80,7 @@ public:
 
     // ---- sound
     AudioBackend& Audio() { return m_audio->Backend(); }
+    AudioConverter* Converter(QString& why) { return m_audio->Converter(why); }
     void Beep() { m_beeper->Beep(); }
 
 private:

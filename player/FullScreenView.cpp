@@ -31,7 +31,6 @@ void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
     if (screen)
         setGeometry(screen->geometry());
     Fit();
-    qApp->installEventFilter(this);
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
@@ -41,7 +40,6 @@ void TFullScreenView::Leave()
 {
     if (!isVisible())
         return;
-    qApp->removeEventFilter(this);
     hide();
     emit Left();
 }
@@ -142,6 +140,19 @@ void TFullScreenView::wheelEvent(QWheelEvent* event)
     for (int i = 0; i < std::abs(steps); ++i)
         steps > 0 ? ZoomIn() : ZoomOut();
     event->accept();
+}
+
+// The view watches the boxes that open only while it is shown, however it is hidden.
+void TFullScreenView::showEvent(QShowEvent* event)
+{
+    qApp->installEventFilter(this);
+    QWidget::showEvent(event);
+}
+
+void TFullScreenView::hideEvent(QHideEvent* event)
+{
+    qApp->removeEventFilter(this);
+    QWidget::hideEvent(event);
 }
 
 bool TFullScreenView::eventFilter(QObject* watched, QEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // The platform context of a test program (built once by QW_TEST_MAIN) and of the benchmarks: the drives
 // of a mount table the program gives as text (the system's until it does), the real audio back end
-// unless the program takes the fake one, and a beeper that counts.
+// unless the program takes the fake one (the converter is always the real module's), and a beeper that
+// counts.
 #include "platform/Platform.h"
 #include "platform/media/AudioBackend.h"
 
@@ -101,6 +102,7 @@ private:
     struct Audio : TAudioSource {
         explicit Audio(TestPlatform& test) : owner(test), real(TPlatform::AudioModule()) {}
         AudioBackend& Backend() override { return owner.m_fake ? owner.m_fakeAudio : real->Backend(); }
+        AudioConverter* Converter(QString& why) override { return real->Converter(why); }
         TestPlatform& owner;
         std::unique_ptr<TAudioSource> real;
     };

@@ -50,6 +50,3 @@ public:
     // Halts whatever plays and returns at once; the audio thread lets go of it soon after.
     virtual void stop() = 0;
 };
-
-// The module's one entry point.
-extern "C" AudioBackend* qw_audio_backend();

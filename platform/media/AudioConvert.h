@@ -1,6 +1,7 @@
 #pragma once
 // Conversions of sounds to files, done by the audio module (libqwaudio.so) so that the sound libraries
-// are loaded only when a conversion needs them. Every function is safe to call from many threads.
+// are loaded only when a conversion needs them; the platform context hands out the module's converter.
+// Every function is safe to call from many threads.
 #include <QByteArray>
 #include <QString>
 
@@ -19,10 +20,3 @@ public:
     virtual bool renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QString& why) = 0;
     virtual void setMaxSynths(int count) = 0;
 };
-
-// The module's entry point for conversions.
-extern "C" AudioConverter* qw_audio_converter();
-
-// The converter of the audio module, loaded on first use; nullptr (with the reason) when the module
-// cannot be found.
-AudioConverter* LoadAudioConverter(QString& why);

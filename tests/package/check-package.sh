@@ -32,6 +32,29 @@ dpkg-deb -x "$deb" "$out/unpacked"
 for binary in "$out/unpacked/usr/bin/qwplayer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so; do
   if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/unpacked"}"; fail=1; fi
 done
+# The installed program finds its sound module where the package puts it: a wave to FLAC, and a piece
+# rendered through the soundfont (a dependency of the package) to a WAV file, both from the unpacked
+# package, not the build.
+program="$out/unpacked/usr/bin/qwplayer"
+demo="$out/unpacked/usr/share/qwplayer/demo"
+convert() {
+  local from=$1 to=$2 magic=$3 said
+  if ! said=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$program" convert "$demo/$from" "$out/$to" 2>&1); then
+    echo "the installed program cannot convert $from to $to: $said"; fail=1; return
+  fi
+  [ "$(head -c 4 "$out/$to")" = "$magic" ] || { echo "the installed program's $to is no $magic file"; fail=1; }
+}
+convert CHIME.QWV chime.flac fLaC
+convert TUNE.QWM tune.wav RIFF
+# The same module serves the export of the demo folder, its wave as FLAC and its piece rendered to FLAC.
+if said=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$program" export "$demo" "$out/export" --waves flac --render flac 2>&1); then
+  for want in CHIME.flac:fLaC TUNE.mid:MThd TUNE.flac:fLaC; do
+    [ "$(head -c 4 "$out/export/${want%:*}" 2>/dev/null)" = "${want#*:}" ] ||
+      { echo "the installed program's export lacks ${want%:*}"; fail=1; }
+  done
+else
+  echo "the installed program cannot export the demo to FLAC: $said"; fail=1
+fi
 if command -v lintian >/dev/null; then
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
   [ -z "$report" ] || { echo "lintian:"; echo "$report"; fail=1; }

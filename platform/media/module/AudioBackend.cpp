@@ -8,6 +8,7 @@
 // device once nothing has played for a while; the next sound opens it again.
 #include "platform/media/AudioBackend.h"
 #include "platform/Messages.h"
+#include "platform/media/module/Parts.h"
 #include "platform/media/module/SoundFiles.h"
 
 #include <SDL.h>
@@ -74,15 +75,10 @@ using SettingsHandle = std::unique_ptr<fluid_settings_t, SettingsDelete>;
 
 // ---- the one synthesizer
 
-// One synthesizer for the program's life; the soundfont is loaded once.
+// The player's one synthesizer, made on the first piece; the soundfont is loaded once.
 class Synth
 {
 public:
-    static Synth& instance()
-    {
-        static Synth synth;
-        return synth;
-    }
     fluid_synth_t* get()
     {
         std::call_once(m_once, [this] { create(); });
@@ -129,11 +125,9 @@ private:
 class AudioDevice
 {
 public:
-    static AudioDevice& instance()
-    {
-        static AudioDevice device;
-        return device;
-    }
+    AudioDevice() = default;
+    AudioDevice(const AudioDevice&) = delete;
+    AudioDevice& operator=(const AudioDevice&) = delete;
 
     // Opens the device unless it is open; throws when no device can be had. Waits only when the
     // keeper is closing the device at this very moment.
@@ -183,12 +177,6 @@ public:
     }
 
 private:
-    AudioDevice()
-    {
-        // The synthesizer must outlive the device, whose last source may hold a player on it.
-        (void)Synth::instance();
-    }
-
     // Under the control lock.
     void open()
     {
@@ -507,14 +495,14 @@ public:
     std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) override
     {
         return guarded(error, [&] {
-            fluid_synth_t* synth = Synth::instance().get();
+            fluid_synth_t* synth = m_synth.get();
             return std::shared_ptr<SoundSource>(std::make_shared<MidiSource>(std::move(smf), synth));
         });
     }
     bool openDevice(QString& error) override
     {
-        return guarded(error, [] {
-            AudioDevice::instance().ensureOpen();
+        return guarded(error, [this] {
+            m_device.ensureOpen();
             return true;
         });
     }
@@ -524,10 +512,10 @@ public:
         if (!openDevice(error))
             return false;
         source->start();
-        AudioDevice::instance().setSource(source);
+        m_device.setSource(source);
         return true;
     }
-    void stop() override { AudioDevice::instance().setSource(nullptr); }
+    void stop() override { m_device.setSource(nullptr); }
 
 private:
     template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())
@@ -543,11 +531,14 @@ private:
         }
         return {};
     }
+
+    // The synthesizer outlives the device, whose last source may hold a player on it.
+    Synth m_synth;
+    AudioDevice m_device;
 };
 } // namespace
 
-extern "C" Q_DECL_EXPORT AudioBackend* qw_audio_backend()
+std::unique_ptr<AudioBackend> MakeAudioBackend()
 {
-    static Backend backend;
-    return &backend;
+    return std::make_unique<Backend>();
 }

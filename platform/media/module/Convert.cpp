@@ -2,6 +2,7 @@
 // synthesizers of their own (the player's one synthesizer is never used here).
 #include "platform/Messages.h"
 #include "platform/media/AudioConvert.h"
+#include "platform/media/module/Parts.h"
 #include "platform/media/module/SoundFiles.h"
 
 #include <QDir>
@@ -215,8 +216,7 @@ bool Converter::renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QS
 }
 } // namespace
 
-extern "C" AudioConverter* qw_audio_converter()
+std::unique_ptr<AudioConverter> MakeAudioConverter()
 {
-    static Converter converter;
-    return &converter;
+    return std::make_unique<Converter>();
 }
