@@ -165,11 +165,11 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const int down = Qt::Key_Down;
         QTest::newRow("Down: QWV") << true << QList<int>{down} << 1
-                                   << latin1List({"a.QWV", "i.qwv", "sub/f.QWV"});
+                                   << textList({"a.QWV", "i.qwv", "sub/f.QWV"});
         QTest::newRow("Down three times: QWC")
-            << true << QList<int>{down, down, down} << 3 << latin1List({"c.QWC", "sub/deep/g.QWC"});
+            << true << QList<int>{down, down, down} << 3 << textList({"c.QWC", "sub/deep/g.QWC"});
         QTest::newRow("End then Up: QWV&QWM") << true << QList<int>{int(Qt::Key_End), int(Qt::Key_Up)} << 2
-                                              << latin1List({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
+                                              << textList({"a.QWV", "b.QWM", "i.qwv", "sub/f.QWV"});
         QTest::newRow("a letter: no search") << true << QList<int>{int(Qt::Key_Q)} << 0 << QStringList();
         QTest::newRow("no disc: a warning at each step")
             << false << QList<int>{down, down} << 2 << QStringList();
