@@ -85,6 +85,8 @@ private slots:
                                                      << 0 << QSize(100, 50) << qRgb(250, 120, 10);
         QTest::newRow("smaller than the size keeps its size")
             << "S.QWC" << plain24(40, 20, sky) << 128 << 0 << QSize(40, 20) << sky;
+        QTest::newRow("the largest size")
+            << "S.QWC" << plain24(40, 20, sky) << 4096 << 0 << QSize(40, 20) << sky;
         // A short body with an acceptable recorded length converts; the missing rows (the top ones, as
         // rows run bottom-up) are black.
         QByteArray shortBody = plain24(64, 64, sky);
@@ -110,6 +112,9 @@ private slots:
             << QRgb();
         QTest::newRow("just too large")
             << "J.QWC" << packedPicture(4097, 4096, 0, QByteArray(), 32) << 64 << 1 << QSize() << QRgb();
+        // Rows padded to four bytes, so that only the count of pixels refuses it.
+        QTest::newRow("just too many pixels, padded rows")
+            << "K.QWC" << packedPicture(4100, 4096, 0, QByteArray(), 32) << 64 << 1 << QSize() << QRgb();
         QTest::newRow("largest accepted, body missing")
             << "M.QWC" << packedPicture(4096, 4096, 0, QByteArray(), 32) << 256 << 0 << QSize(256, 256)
             << qRgb(0, 0, 0);
@@ -156,6 +161,7 @@ private slots:
         QTest::newRow("no size") << "A.QWC out.png" << 2;
         QTest::newRow("size not a number") << "-s big A.QWC out.png" << 2;
         QTest::newRow("size zero") << "-s 0 A.QWC out.png" << 2;
+        QTest::newRow("size beyond the largest") << "-s 4097 A.QWC out.png" << 2;
         QTest::newRow("no output") << "-s 64 A.QWC" << 2;
         QTest::newRow("unknown option") << "-x -s 64 A.QWC out.png" << 2;
     }
