@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // One box the program showed, as the user saw it.
@@ -123,6 +124,44 @@ inline QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// The work this process has done so far, as the system counts it: what its threads read (bytes and
+// read calls, from /proc/self/io) and the processor time they took. A busy machine stretches the time
+// on the clock, not these.
+struct WorkDone {
+    qint64 bytesRead = 0;
+    qint64 reads = 0;
+    double cpuSeconds = 0;
+    WorkDone operator-(const WorkDone& before) const
+    {
+        return {bytesRead - before.bytesRead, reads - before.reads, cpuSeconds - before.cpuSeconds};
+    }
+};
+inline WorkDone workDone()
+{
+    WorkDone done;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                done.bytesRead = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("syscr:"))
+                done.reads = line.mid(6).trimmed().toLongLong();
+        }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    done.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return done;
+}
+
+// The peak memory of the largest child process this one has waited for, in MiB.
+inline long childPeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // The wider sweep of real files that QW_CORPUS names; empty when it is not set or not there.

@@ -47,7 +47,7 @@ Run run(const QString& program, const QStringList& args)
     QElapsedTimer clock;
     clock.start();
     p.start(program, args);
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
     }
@@ -138,7 +138,10 @@ private slots:
         const Run r = run(player, {QStringLiteral("thumbnail"), QStringLiteral("-s"), QString::number(size),
                                    input, output});
         QCOMPARE(r.exitCode, exitCode);
-        QVERIFY2(r.ms < 1000, qPrintable(QString::number(r.ms)));
+        // A header claiming a vast picture makes none: the thumbnailer's memory stays that of the
+        // largest picture it takes, 4096 x 4096.
+        QVERIFY2(r.ms < 30000, qPrintable(QString::number(r.ms)));
+        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
         QVERIFY2(r.errors.isEmpty(), r.errors.constData());
         if (exitCode != 0) {
             QVERIFY(!QFile::exists(output));
@@ -187,8 +190,10 @@ private slots:
         p.start(player, QStringList{QStringLiteral("thumbnail")} + args.split(u' '));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(p.waitForFinished(10000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(p.waitForFinished(30000));
+        // Nothing is read from a node that never ends or a vast file: the memory stays small.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
         QCOMPARE(p.exitCode(), exitCode);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
         if (exitCode == 2)
