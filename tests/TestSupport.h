@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -429,6 +430,7 @@ private:
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         TestPlatform platform;                                                                               \
+        platform.keepWalksInTestFolders(QStringLiteral(QW_TEST_DATA));                                       \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TApplication application;                                                                            \
@@ -439,5 +441,7 @@ private:
         const int failed = QTest::qExec(&tc, argc, argv);                                                    \
         app.removeEventFilter(&watch);                                                                       \
         qInstallMessageHandler(nullptr);                                                                     \
-        return failed;                                                                                       \
+        for (const QByteArray& folder : platform.refusedFolders())                                           \
+            std::fprintf(stderr, "FAIL!  : a walk left the test's folders: %s\n", folder.constData());       \
+        return failed != 0 ? failed : platform.refusedFolders().isEmpty() ? 0 : 1;                           \
     }
