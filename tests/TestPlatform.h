@@ -150,7 +150,9 @@ private:
             };
             const QByteArray temp = QFile::encodeName(QDir(QDir::tempPath()).canonicalPath()) + '/' +
                                     QByteArray(program_invocation_short_name) + '-';
-            allowed = path.startsWith(temp) || within(m_start) || within(m_data) ||
+            // The root itself is what the program shows when its current folder is gone; a walk
+            // from it is stopped at its first subfolder.
+            allowed = path == "/" || path.startsWith(temp) || within(m_start) || within(m_data) ||
                       within(QFile::encodeName(QDir(qEnvironmentVariable("QW_CORPUS")).canonicalPath()));
         }
         if (!allowed) {
