@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <shared_mutex>
@@ -78,6 +79,12 @@ public:
     QByteArray CurrentFolder() const;
     bool EnterFolder(const QByteArray& folder);
 
+    // ---- folders
+    // Whether a folder may be listed: any folder, unless a gate is set (a test program keeps the
+    // walks it makes inside its own files with one). The gate is set before any thread lists.
+    void SetFolderGate(std::function<bool(const QByteArray& folder)> gate) { m_folderGate = std::move(gate); }
+    bool MayList(const QByteArray& folder) const { return !m_folderGate || m_folderGate(folder); }
+
     // ---- sound
     AudioBackend& Audio() { return m_audio->Backend(); }
     AudioConverter* Converter(QString& why) { return m_audio->Converter(why); }
@@ -96,6 +103,7 @@ private:
     std::vector<QByteArray> m_roots;
     QByteArray m_imageFolder;
     TPlatform* m_before = nullptr;
+    std::function<bool(const QByteArray&)> m_folderGate;
 };
 
 // The context main installed.

@@ -6,7 +6,12 @@
 #include "platform/Platform.h"
 #include "platform/media/AudioBackend.h"
 
+#include <QDir>
+#include <QFile>
+#include <QList>
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 // A back end that plays nothing: every sound it opens is accepted, and once started is in the mode the
@@ -62,6 +67,16 @@ public:
     {
         s_instance = this;
     }
+    // From now on, the program lists only the test's own folders (see mayList); the others it is
+    // refused, as a folder it cannot open.
+    void keepWalksInTestFolders(const QString& testData)
+    {
+        char* here = ::realpath(".", nullptr);
+        m_start = here ? QByteArray(here) : QByteArray();
+        std::free(here);
+        m_data = QFile::encodeName(QDir(testData).canonicalPath());
+        m_context.SetFolderGate([this](const QByteArray& folder) { return mayList(folder); });
+    }
     ~TestPlatform() { s_instance = nullptr; }
     static TestPlatform& instance() { return *s_instance; }
 
@@ -85,6 +100,12 @@ public:
         return m_fakeAudio;
     }
     int beeps() const { return m_beeps; }
+    // The folders the program was kept from listing: a walk that left the test's own files.
+    QList<QByteArray> refusedFolders() const
+    {
+        const std::lock_guard lock(m_lock);
+        return m_refused;
+    }
     // How often the drives' mount table has been read.
     int mountTableReads() const { return m_reads; }
 
@@ -111,6 +132,40 @@ private:
         void Beep() override { ++owner.m_beeps; }
         TestPlatform& owner;
     };
+
+    // A walk of the program stays inside the test's temporary folders (those QTemporaryDir makes for
+    // this program), the repository's test data, the corpus and the folder the test started in; and
+    // it never steps into "." or "..", which lead back to where it has been. Anything else would
+    // be a walk over the machine's own files: it is refused, and the program fails.
+    bool mayList(const QByteArray& folder)
+    {
+        const QList<QByteArray> steps = folder.split('/').mid(1); // the first may be "." or ".."
+        bool allowed = !steps.contains(".") && !steps.contains("..");
+        if (allowed) {
+            char* real = ::realpath(folder.isEmpty() ? "." : folder.constData(), nullptr);
+            if (!real)
+                return true; // nothing there to list
+            const QByteArray path(real);
+            std::free(real);
+            const auto within = [&path](const QByteArray& root) {
+                return !root.isEmpty() && (path == root || path.startsWith(root + '/'));
+            };
+            const QByteArray temp = QFile::encodeName(QDir(QDir::tempPath()).canonicalPath()) + '/' +
+                                    QByteArray(program_invocation_short_name) + '-';
+            // The root itself is what the program shows when its current folder is gone; a walk
+            // from it is stopped at its first subfolder.
+            allowed = path == "/" || path.startsWith(temp) || within(m_start) || within(m_data) ||
+                      within(QFile::encodeName(QDir(qEnvironmentVariable("QW_CORPUS")).canonicalPath()));
+        }
+        if (!allowed) {
+            const std::lock_guard lock(m_lock);
+            m_refused.append(folder);
+        }
+        return allowed;
+    }
+    QByteArray m_start;
+    QByteArray m_data;
+    QList<QByteArray> m_refused;
 
     mutable std::mutex m_lock;
     QByteArray m_table;

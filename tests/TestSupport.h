@@ -20,7 +20,9 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 // One box the program showed, as the user saw it.
@@ -32,6 +34,13 @@ struct ShownBox {
     bool modal = false;
 };
 
+// How many answerers watch for boxes now; a box that opens while none does was not expected.
+inline int& boxWatchers()
+{
+    static int watchers = 0;
+    return watchers;
+}
+
 // Watches for the program's boxes and answers each: message boxes with OK; file dialogs with the
 // answer function (return an empty string to cancel).
 class DialogAnswerer : public QObject
@@ -40,10 +49,14 @@ public:
     explicit DialogAnswerer(std::function<QString(QFileDialog*)> fileAnswer = {}, int pollMs = 20)
         : m_fileAnswer(std::move(fileAnswer))
     {
+        ++boxWatchers();
         m_timer.setInterval(pollMs);
         connect(&m_timer, &QTimer::timeout, this, &DialogAnswerer::look);
         m_timer.start();
     }
+    ~DialogAnswerer() override { --boxWatchers(); }
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
     QList<ShownBox> boxes;
     // Answers at once a box that is open: after a call that returns only when it is done, a box still
     // open is one that does not block the window.
@@ -111,6 +124,44 @@ inline QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// The work this process has done so far, as the system counts it: what its threads read (bytes and
+// read calls, from /proc/self/io) and the processor time they took. A busy machine stretches the time
+// on the clock, not these.
+struct WorkDone {
+    qint64 bytesRead = 0;
+    qint64 reads = 0;
+    double cpuSeconds = 0;
+    WorkDone operator-(const WorkDone& before) const
+    {
+        return {bytesRead - before.bytesRead, reads - before.reads, cpuSeconds - before.cpuSeconds};
+    }
+};
+inline WorkDone workDone()
+{
+    WorkDone done;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("rchar:"))
+                done.bytesRead = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("syscr:"))
+                done.reads = line.mid(6).trimmed().toLongLong();
+        }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    done.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return done;
+}
+
+// The peak memory of the largest child process this one has waited for, in MiB.
+inline long childPeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // The wider sweep of real files that QW_CORPUS names; empty when it is not set or not there.
@@ -333,16 +384,72 @@ private:
     bool m_mounted = false;
 };
 
+// What every test program's main watches for while its tests run.
+// A box that blocks (a message box, a file dialog or any modal dialog) opened while no answerer watches
+// would hold the program until the test runner kills it: the test fails at once, naming the box, and
+// the box is closed so that the program goes on.
+// The offscreen platform warns each time a window's size limits change, which it has no use for; that
+// one warning is left out of the output, and every other message goes to the test log.
+class TestWatch : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The test log takes Qt's messages once the tests start; this filter goes in front of it.
+        if (const QtMessageHandler before = qInstallMessageHandler(filterMessage); before != filterMessage)
+            nextHandler() = before;
+        if (event->type() == QEvent::Show && watched->isWidgetType() && boxWatchers() == 0) {
+            auto* w = static_cast<QWidget*>(watched);
+            auto* dialog = qobject_cast<QDialog*>(w);
+            if (dialog && w->isWindow() &&
+                (qobject_cast<QMessageBox*>(w) || qobject_cast<QFileDialog*>(w) || dialog->isModal() ||
+                 w->windowModality() != Qt::NonModal)) {
+                const QString text =
+                    qobject_cast<QMessageBox*>(w) ? static_cast<QMessageBox*>(w)->text() : QString();
+                QTest::qFail(qPrintable(QStringLiteral("a box opened that no answerer watches: %1 \"%2\" %3")
+                                            .arg(QString::fromLatin1(w->metaObject()->className()),
+                                                 w->windowTitle(), text)),
+                             __FILE__, __LINE__);
+                QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    static QtMessageHandler& nextHandler()
+    {
+        static QtMessageHandler next = nullptr;
+        return next;
+    }
+    static void filterMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg &&
+            message == QLatin1String("This plugin does not support propagateSizeHints()"))
+            return;
+        if (nextHandler())
+            nextHandler()(type, context, message);
+    }
+};
+
 // A test program's main: the platform context, Qt's application and the program's application object,
-// in that order, then the test object.
+// in that order, then the watch and the test object.
 #define QW_TEST_MAIN(TestObject)                                                                             \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
         TestPlatform platform;                                                                               \
+        platform.keepWalksInTestFolders(QStringLiteral(QW_TEST_DATA));                                       \
         QApplication app(argc, argv);                                                                        \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
         TApplication application;                                                                            \
+        TestWatch watch;                                                                                     \
+        app.installEventFilter(&watch);                                                                      \
         TestObject tc;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                           \
-        return QTest::qExec(&tc, argc, argv);                                                                \
+        const int failed = QTest::qExec(&tc, argc, argv);                                                    \
+        app.removeEventFilter(&watch);                                                                       \
+        qInstallMessageHandler(nullptr);                                                                     \
+        for (const QByteArray& folder : platform.refusedFolders())                                           \
+            std::fprintf(stderr, "FAIL!  : a walk left the test's folders: %s\n", folder.constData());       \
+        return failed != 0 ? failed : platform.refusedFolders().isEmpty() ? 0 : 1;                           \
     }

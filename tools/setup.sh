@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils appstream dpkg-dev xdg-utils
   libcdio-dev libiso9660-dev
   bubblewrap lintian weston qt6-wayland
+  stress-ng
 )
 packages+=("$@")
 missing=()
@@ -27,5 +28,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another apt (an unattended upgrade, a second setup) may hold the package lock: wait for it.
+lock_wait=(-o DPkg::Lock::Timeout=300)
+if fuser /var/lib/dpkg/lock-frontend /var/lib/apt/lists/lock >/dev/null 2>&1; then
+  echo "Another package manager is running; waiting up to 5 minutes for it to finish..."
+fi
+apt-get "${lock_wait[@]}" update -qq
+apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

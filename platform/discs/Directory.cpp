@@ -20,7 +20,8 @@ DirEnum::DirEnum(const QByteArray& folder)
             m_image = &where.image->Entries(where.folder);
         return;
     }
-    m_dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+    if (Platform().MayList(folder))
+        m_dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
 }
 
 DirEnum::~DirEnum()

@@ -151,23 +151,29 @@ private slots:
         DialogAnswerer answers([&](QFileDialog*) { return target; }, 5);
         QElapsedTimer clock;
         clock.start();
+        WorkDone work = workDone();
         Application->Guard([f] { f->FileListBoxDblClick(f->FileListBox); });
         const qint64 openTook = clock.elapsed();
+        // What is read is bounded as the memory is: a node that never ends is not read on and on.
+        const qint64 openRead = (workDone() - work).bytesRead;
         QCOMPARE(answers.boxes.size(), 1);
         QCOMPARE(answers.boxes[0].text, opened.contains(u"%1") ? opened.arg(name) : opened);
-        QVERIFY2(openTook < (node.startsWith(u"sparse") ? 5000 : 1000),
-                 qPrintable(QString::number(openTook)));
+        QVERIFY2(openTook < 30000, qPrintable(QString::number(openTook)));
+        QVERIFY2(openRead <= qint64(peakGrowthMiB) << 20, qPrintable(QString::number(openRead)));
         qint64 saveTook = 0;
         if (extension.startsWith(u".QW")) {
             answers.boxes.clear();
             // Timed from the answer to the save dialog: Qt's dialog itself may take seconds in a
             // folder that holds a FIFO.
-            answers.whileOpen = [&clock] {
-                if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+            answers.whileOpen = [&clock, &work] {
+                if (qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                     clock.restart();
+                    work = workDone();
+                }
             };
             QTest::mouseClick(f->SaveSB, Qt::LeftButton, {}, QPoint(12, 12));
             saveTook = clock.elapsed();
+            const qint64 saveRead = (workDone() - work).bytesRead;
             answers.whileOpen = nullptr;
             QString message;
             for (const ShownBox& b : answers.boxes)
@@ -183,12 +189,12 @@ private slots:
                 QCOMPARE(message, saved.arg(name));
                 QVERIFY(!QFileInfo::exists(target));
             }
-            QVERIFY2(saveTook < (node.startsWith(u"sparse") ? 5000 : 1000),
-                     qPrintable(QString::number(saveTook)));
+            QVERIFY2(saveTook < 30000, qPrintable(QString::number(saveTook)));
+            QVERIFY2(saveRead <= qint64(peakGrowthMiB) << 20, qPrintable(QString::number(saveRead)));
             QFile::remove(target);
         }
-        qInfo("%s: open %lld ms, save %lld ms, peak +%ld MiB", qPrintable(name), openTook, saveTook,
-              peakMiB() - before);
+        qInfo("%s: open %lld ms (%lld bytes read), save %lld ms, peak +%ld MiB", qPrintable(name), openTook,
+              openRead, saveTook, peakMiB() - before);
         QVERIFY(peakMiB() - before <= peakGrowthMiB);
     }
 
@@ -286,6 +292,7 @@ private slots:
             writeFile(name, contents[index]);
             QElapsedTimer clock;
             clock.start();
+            const WorkDone before = workDone();
             answers.boxes.clear();
             f->FileListBox->Items()->Clear();
             Application->Guard([f, name] { openEntry(f, name); });
@@ -315,7 +322,11 @@ private slots:
                 ++seen.saved[saved];
                 QFile::remove(target);
             }
-            QVERIFY2(clock.elapsed() < 5000, qPrintable(name));
+            // Opening and saving read the file a few times at most.
+            const qint64 read = (workDone() - before).bytesRead;
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(name));
+            QVERIFY2(read < (qint64(64) << 20) + 4 * contents[index].size(),
+                     qPrintable(name + u' ' + QString::number(read)));
             QFile::remove(name);
         }
         QStringList table;

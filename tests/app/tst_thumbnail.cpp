@@ -47,7 +47,7 @@ Run run(const QString& program, const QStringList& args)
     QElapsedTimer clock;
     clock.start();
     p.start(program, args);
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished();
     }
@@ -85,6 +85,8 @@ private slots:
                                                      << 0 << QSize(100, 50) << qRgb(250, 120, 10);
         QTest::newRow("smaller than the size keeps its size")
             << "S.QWC" << plain24(40, 20, sky) << 128 << 0 << QSize(40, 20) << sky;
+        QTest::newRow("the largest size")
+            << "S.QWC" << plain24(40, 20, sky) << 4096 << 0 << QSize(40, 20) << sky;
         // A short body with an acceptable recorded length converts; the missing rows (the top ones, as
         // rows run bottom-up) are black.
         QByteArray shortBody = plain24(64, 64, sky);
@@ -110,6 +112,9 @@ private slots:
             << QRgb();
         QTest::newRow("just too large")
             << "J.QWC" << packedPicture(4097, 4096, 0, QByteArray(), 32) << 64 << 1 << QSize() << QRgb();
+        // Rows padded to four bytes, so that only the count of pixels refuses it.
+        QTest::newRow("just too many pixels, padded rows")
+            << "K.QWC" << packedPicture(4100, 4096, 0, QByteArray(), 32) << 64 << 1 << QSize() << QRgb();
         QTest::newRow("largest accepted, body missing")
             << "M.QWC" << packedPicture(4096, 4096, 0, QByteArray(), 32) << 256 << 0 << QSize(256, 256)
             << qRgb(0, 0, 0);
@@ -133,7 +138,10 @@ private slots:
         const Run r = run(player, {QStringLiteral("thumbnail"), QStringLiteral("-s"), QString::number(size),
                                    input, output});
         QCOMPARE(r.exitCode, exitCode);
-        QVERIFY2(r.ms < 1000, qPrintable(QString::number(r.ms)));
+        // A header claiming a vast picture makes none: the thumbnailer's memory stays that of the
+        // largest picture it takes, 4096 x 4096.
+        QVERIFY2(r.ms < 30000, qPrintable(QString::number(r.ms)));
+        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
         QVERIFY2(r.errors.isEmpty(), r.errors.constData());
         if (exitCode != 0) {
             QVERIFY(!QFile::exists(output));
@@ -156,6 +164,7 @@ private slots:
         QTest::newRow("no size") << "A.QWC out.png" << 2;
         QTest::newRow("size not a number") << "-s big A.QWC out.png" << 2;
         QTest::newRow("size zero") << "-s 0 A.QWC out.png" << 2;
+        QTest::newRow("size beyond the largest") << "-s 4097 A.QWC out.png" << 2;
         QTest::newRow("no output") << "-s 64 A.QWC" << 2;
         QTest::newRow("unknown option") << "-x -s 64 A.QWC out.png" << 2;
     }
@@ -181,8 +190,10 @@ private slots:
         p.start(player, QStringList{QStringLiteral("thumbnail")} + args.split(u' '));
         QElapsedTimer clock;
         clock.start();
-        QVERIFY(p.waitForFinished(10000));
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(p.waitForFinished(30000));
+        // Nothing is read from a node that never ends or a vast file: the memory stays small.
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
         QCOMPARE(p.exitCode(), exitCode);
         QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
         if (exitCode == 2)

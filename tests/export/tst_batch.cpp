@@ -488,14 +488,34 @@ private slots:
         QFETCH(QStringList, before);
         QFETCH(QStringList, files);
         QFETCH(QString, newAt);
-        QTemporaryDir src, out;
+        QTemporaryDir src, out, links;
         writeFile(src.filePath(QStringLiteral("s.QWV")), "RIFFnew");
         for (const QString& name : before)
             name.endsWith(u'/') ? void(QDir().mkpath(out.filePath(name)))
                                 : writeFile(out.filePath(name), "old");
+        // A second name of each file there (a hard link outside the destination) sees whether the
+        // file itself is written into: a file replaced is replaced whole, by a rename, so that a write
+        // stopped part-way can never leave it half old and half new.
+        QStringList others;
+        for (const QString& name : before)
+            if (!name.endsWith(u'/')) {
+                others << links.filePath(QString::number(others.size()));
+                QCOMPARE(::link(QFile::encodeName(out.filePath(name)).constData(),
+                                QFile::encodeName(others.last()).constData()),
+                         0);
+            }
         Batch::Options o;
         o.existing = Batch::Existing(policy);
-        const Batch::Result r = Batch::RunPlan(planOf(src, {QStringLiteral("s.QWV")}, out.path(), o), o);
+        Batch::Runner runner(planOf(src, {QStringLiteral("s.QWV")}, out.path(), o), o);
+        runner.Start();
+        const Batch::Result r = runner.TakeResult();
+        // A file skipped is one done, as one saved is.
+        const Batch::Progress p = runner.Snapshot();
+        QCOMPARE(p.done, 1);
+        QCOMPARE(p.bytesDone, p.bytesTotal);
+        QCOMPARE(p.bytesTotal, qint64(7));
+        for (const QString& other : others)
+            QCOMPARE(readFile(other), QByteArray("old"));
         QCOMPARE(r.saved, newAt.isEmpty() ? 0 : 1);
         QCOMPARE(r.skipped, newAt.isEmpty() ? 1 : 0);
         QCOMPARE(r.renamed.size(), Batch::Existing(policy) == Batch::Existing::Rename ? 1 : 0);

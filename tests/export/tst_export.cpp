@@ -484,16 +484,34 @@ private slots:
         QCOMPARE(left, QStringList({QStringLiteral("keep.wav")}));
     }
 
+    // The save button writes one file; the whole-list save, replacing a file there, another.
+    void aWriterKilledPartWayLeavesOldOrNewNeverPartial_data()
+    {
+        QTest::addColumn<bool>("wholeList");
+        QTest::newRow("save button") << false;
+        QTest::newRow("whole-list save replacing") << true;
+    }
     void aWriterKilledPartWayLeavesOldOrNewNeverPartial()
     {
-        QTemporaryDir out;
+        QFETCH(bool, wholeList);
+        QTemporaryDir out, in;
         const QString target = out.filePath(QStringLiteral("keep.mid"));
-        const qsizetype size = 256 * 1024 * 1024;
+        // The whole-list save reads its source and tries a new file first: a smaller file reaches
+        // the replace within the delays.
+        const qsizetype size = (wholeList ? 64 : 256) * 1024 * 1024;
+        const QString source = in.filePath(QStringLiteral("keep.QWM"));
+        if (wholeList) {
+            QFile f(source);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(QByteArray(size, 'q')) == size);
+        }
         int old = 0, complete = 0;
         for (int delay : {5, 20, 60, 120, 250, 400}) {
             writeFile(target, "old");
             QProcess writer;
-            writer.start(QStringLiteral(SAVE_WRITER), {QString::number(size), target});
+            writer.start(QStringLiteral(SAVE_WRITER),
+                         wholeList
+                             ? QStringList{QString::number(size), target, QStringLiteral("replace"), source}
+                             : QStringList{QString::number(size), target});
             QVERIFY(writer.waitForReadyRead(30000)); // "writing"
             QTest::qWait(delay);
             writer.kill();

@@ -248,8 +248,9 @@ private slots:
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] { ++ticks; });
         tick.start(10);
-        QTest::qWait(100);
-        QVERIFY(ticks >= 3);
+        // However busy the machine, the ticks come while the batch still runs.
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 30000);
+        QVERIFY(ui->Running());
         f->FileListBox->SetItemIndex(5);
         QCOMPARE(f->FileListBox->ItemIndex(), 5);
         // Asking again brings the running batch's dialog forward, nothing else.

@@ -139,10 +139,15 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(QString, error);
+        const QByteArray bytes = readFile(file);
         QElapsedTimer clock;
         clock.start();
-        const QString got = errorOf(readFile(file));
-        QVERIFY2(clock.elapsed() < 2000, qPrintable(file));
+        const WorkDone before = workDone();
+        const QString got = errorOf(bytes);
+        // A header's claims cost no more than the file's own bytes do: no vast picture is made from it.
+        const double cpu = (workDone() - before).cpuSeconds;
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(file));
+        QVERIFY2(cpu < 1.0, qPrintable(file + u' ' + QString::number(cpu)));
         if (error != u"either")
             QCOMPARE(got, error);
         else if (!got.isEmpty())

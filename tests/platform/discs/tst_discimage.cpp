@@ -81,6 +81,7 @@ enum Damage {
     NameLongerThanRecord,
     RootPastEnd,
     RockRidgeNameLongerThanRecord,
+    RecordPastItsSector,
 };
 } // namespace
 
@@ -92,6 +93,7 @@ class TestDiscImage : public QObject
     QString m_src;
     QMap<QByteArray, QByteArray> m_files; // path inside the image, as Joliet and Rock Ridge name it
     QByteArray m_plain;
+    int m_afterTrack = 0; // sectors of other tracks behind the data track, in its file
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -128,6 +130,33 @@ class TestDiscImage : public QObject
             }
             Write(path(stem + QStringLiteral(".nrg")), nrg);
             return path(stem + QStringLiteral(".nrg"));
+        }
+        if (container == u"cue-tracks") {
+            // The data track first, then audio in the same file: the first track holds the file system.
+            const int audio = 20;
+            m_afterTrack = audio;
+            Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 1) + noise(audio * 2352, 11));
+            const int at = int(iso.size() / 2048);
+            Write(path(stem + QStringLiteral(".cue")),
+                  CueSheet(stem + QStringLiteral(".bin"), "MODE1/2352") +
+                      QStringLiteral("  TRACK 02 AUDIO\n    INDEX 01 %1:%2:%3\n")
+                          .arg(at / 75 / 60, 2, 10, QLatin1Char('0'))
+                          .arg(at / 75 % 60, 2, 10, QLatin1Char('0'))
+                          .arg(at % 75, 2, 10, QLatin1Char('0'))
+                          .toLatin1());
+            return path(stem + QStringLiteral(".cue"));
+        }
+        if (container == u"cue-files") {
+            // Each track in a file of its own: the first file, of the first track, is the one read.
+            Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 2));
+            Write(path(stem + QStringLiteral("-2.bin")), noise(20 * 2352, 12));
+            Write(path(stem + QStringLiteral("-3.bin")), noise(40 * 2048, 13));
+            Write(
+                path(stem + QStringLiteral(".cue")),
+                CueSheet(stem + QStringLiteral(".bin"), "MODE2/2352") +
+                    CueSheet(stem + QStringLiteral("-2.bin"), "AUDIO").replace("TRACK 01", "TRACK 02") +
+                    CueSheet(stem + QStringLiteral("-3.bin"), "MODE1/2048").replace("TRACK 01", "TRACK 03"));
+            return path(stem + QStringLiteral(".cue"));
         }
         const int mode = container == u"raw2" ? 2 : 1;
         Write(path(stem + QStringLiteral(".bin")), RawImage(iso, mode));
@@ -176,6 +205,10 @@ private slots:
         QTest::newRow("MODE2/2352 cue") << names({"-R"}) << QStringLiteral("raw2") << longRoot << longData;
         QTest::newRow("MODE2/2352, ISO names")
             << QStringList() << QStringLiteral("raw2") << isoRoot << isoData;
+        QTest::newRow("cue of a data track and an audio track")
+            << names({"-J"}) << QStringLiteral("cue-tracks") << longRoot << longData;
+        QTest::newRow("cue of a file for each track")
+            << names({"-R"}) << QStringLiteral("cue-files") << longRoot << longData;
         QTest::newRow(".bin beside its .cue")
             << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
         QTest::newRow("raw .bin without a cue")
@@ -204,8 +237,9 @@ private slots:
         QFETCH(QStringList, data);
         const QByteArray iso = DiscFixture::MakeIso(m_src, options);
         QVERIFY(!iso.isEmpty());
+        m_afterTrack = 0;
         const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
-        QCOMPARE(image->SectorCount(), quint32(iso.size() / 2048));
+        QCOMPARE(image->SectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
         const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
         QVERIFY(dataFolder && dataFolder->folder > 0);
@@ -489,6 +523,8 @@ private slots:
         QTest::newRow("Rock Ridge name longer than its record")
             << int(RockRidgeNameLongerThanRecord) << names({"DATA", "PIC.QWC", "README", "Vex.ico"})
             << names({"DEEP", "Long name.QWD", "SND.QWV"});
+        QTest::newRow("record longer than what is left of its sector")
+            << int(RecordPastItsSector) << names({"DATA", "PIC.QWC", "README"}) << data;
     }
 
     void passesOverDamage()
@@ -535,6 +571,26 @@ private slots:
         case RootPastEnd:
             set733(iso, RootRecord + 2, pastEnd);
             break;
+        case RecordPastItsSector: {
+            // The last record moved to the end of the sector, behind records of no name that fill
+            // the gap; its name is whole, but its length runs 10 bytes into the next sector.
+            const qsizetype sectorEnd = qsizetype(rootLsn + 1) * 2048;
+            const qsizetype vex = recordOf(iso, rootLsn, "VEX");
+            QVERIFY(vex > 0);
+            QByteArray record = iso.mid(vex, static_cast<unsigned char>(iso.at(vex)));
+            record[0] = char(60);
+            const qsizetype last = sectorEnd - 50;
+            iso.replace(vex, sectorEnd - vex, QByteArray(sectorEnd - vex, '\0'));
+            for (qsizetype at = vex; at < last;) {
+                const qsizetype left = last - at;
+                const qsizetype n = left <= 255 ? left : std::min<qsizetype>(255, left - 34);
+                iso[at] = char(n);
+                iso[at + 32] = char(1); // a name of one zero byte, as the folder's own record has
+                at += n;
+            }
+            iso.replace(last, 50, record.leftJustified(50, '\0', true));
+            break;
+        }
         case RockRidgeNameLongerThanRecord: {
             const qsizetype record = recordOf(iso, rootLsn, "README");
             const qsizetype nm = iso.indexOf("NM", record + 33);

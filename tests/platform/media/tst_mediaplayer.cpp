@@ -158,8 +158,12 @@ private slots:
         player.FileName = path;
         QElapsedTimer clock;
         clock.start();
+        const WorkDone beforeOpen = workDone();
         const QString got = openError(player);
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        // A node that never ends (a FIFO, /dev/zero) or a vast sparse file is not read on and on.
+        const WorkDone open = workDone() - beforeOpen;
+        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(open.bytesRead < qint64(16) << 20, qPrintable(QString::number(open.bytesRead)));
         if (error.isEmpty()) {
             QVERIFY2(got.isEmpty(), qPrintable(got));
             player.Play();
@@ -167,13 +171,15 @@ private slots:
             QTest::qWait(300);
             clock.restart();
             player.Close();
-            QVERIFY2(clock.elapsed() < 50, qPrintable(QString::number(clock.elapsed())));
+            // Closing does not wait for the sound to end (the 1 Hz wave's lasts over two hours).
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+            QCOMPARE(player.Mode(), mpNotReady);
         } else {
             QVERIFY2(got.contains(error), qPrintable(got));
             QVERIFY(!player.IsOpen());
         }
-        qInfo("%s: %s, peak +%ld MiB", qPrintable(name), got.isEmpty() ? "played" : qPrintable(got),
-              peakMiB() - before);
+        qInfo("%s: %s, %lld bytes read, peak +%ld MiB", qPrintable(name),
+              got.isEmpty() ? "played" : qPrintable(got), open.bytesRead, peakMiB() - before);
         QVERIFY(peakMiB() - before <= peakGrowthMiB);
     }
 
@@ -193,6 +199,7 @@ private slots:
         QTest::qWait(700); // the audio thread is inside the burst
         QElapsedTimer clock;
         clock.start();
+        const WorkDone before = workDone();
         QCOMPARE(player.Mode(), mpPlaying);
         const qint64 mode = clock.elapsed();
         player.Close();
@@ -203,13 +210,16 @@ private slots:
         clock.restart();
         player.Open();
         const qint64 open = clock.elapsed();
-        const double took = secondsUntilStopped(player, 5);
-        qInfo("mode %lld ms, close %lld ms, next open %lld ms, next sound ended after %.2f s", mode, close,
-              open, took);
-        QVERIFY(mode < 50);
-        QVERIFY(close < 50);
-        QVERIFY(open < 200);
-        QVERIFY(took < 2.0);
+        // Rendering the rest of the burst, had the stop waited for it, would take seconds of the
+        // processor's time from here; dropping it takes next to none.
+        const WorkDone stopping = workDone() - before;
+        const double took = secondsUntilStopped(player, 30);
+        qInfo("mode %lld ms, close %lld ms, next open %lld ms, next sound ended after %.2f s, %.3f s of "
+              "processor time to stop",
+              mode, close, open, took, stopping.cpuSeconds);
+        QVERIFY(mode + close + open < 30000);
+        QCOMPARE(player.Mode(), mpStopped);
+        QVERIFY2(stopping.cpuSeconds < 0.5, qPrintable(QString::number(stopping.cpuSeconds)));
     }
 
     void endOfPieceIsNoticedOnTimeAndNotBefore_data()
@@ -286,7 +296,12 @@ private slots:
         player.DeviceType = dtWaveAudio;
         player.FileName = made(m_dir, QStringLiteral("looped.wav"), Fixture::wave(looped));
         player.Open();
-        QVERIFY(secondsUntilStopped(player, 5) < 2);
+        // Played once, its end comes on the sound's own clock at its length, however slowly the
+        // machine plays it; a loop would go on for ever.
+        const double took = secondsUntilStopped(player, 30);
+        QCOMPARE(player.Mode(), mpStopped);
+        qInfo("ended after %.2f s at %.3f s", took, player.Position());
+        QVERIFY2(player.Position() <= 0.5 + 0.05, qPrintable(QString::number(player.Position())));
     }
 
     void devicesAndErrors()

@@ -59,6 +59,9 @@ private slots:
         QTest::newRow("running status") << smf(480, {hex("00903c40 83603c00") + End}) << 0.5;
         QTest::newRow("program change has one data byte")
             << smf(480, {hex("00c005 8740903c40") + End}) << 1.0;
+        QTest::newRow("channel pressure has one data byte")
+            << smf(480, {hex("00d040 8740903c40") + End}) << 1.0;
+        QTest::newRow("channel pressure in running status") << smf(480, {hex("00d040 874020") + End}) << 1.0;
         QTest::newRow("sysex and text events skipped")
             << smf(480, {hex("00f0037e7f09 00ff03046e616d65 8740f70100") + End}) << 1.0;
         QTest::newRow("chunk of another kind skipped")
