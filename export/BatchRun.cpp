@@ -20,6 +20,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,6 +36,28 @@ namespace
 using namespace BatchText;
 using namespace ExportText;
 const QString ConversionFailedText = WindowText::ConversionFailed();
+
+// Makes the folders of a target below the destination, one by one, each a real folder: a link there
+// (to a folder elsewhere, or dangling) is not followed, so that nothing is written outside the
+// destination. The destination itself is the user's choice and may be a link.
+void makeFoldersBelow(const QString& destination, const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QByteArray path = QFile::encodeName(destination);
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+        path += '/' + QFile::encodeName(part);
+        struct stat st {
+        };
+        const bool made = ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
+        if (!made || ::lstat(path.constData(), &st) != 0)
+            throw EError(FolderText.arg(QFile::decodeName(path)));
+        if (S_ISLNK(st.st_mode))
+            throw EError(FolderIsLink(QFile::decodeName(path)));
+        if (!S_ISDIR(st.st_mode))
+            throw EError(FolderText.arg(QFile::decodeName(path)));
+    }
+}
 } // namespace
 
 struct Runner::State {
@@ -276,8 +299,8 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
             made = madeFolders.contains(parent);
         }
         if (!made) {
-            if (!QDir().mkpath(parent))
-                throw EError(FolderText.arg(parent));
+            const qsizetype slash = target.lastIndexOf(u'/');
+            makeFoldersBelow(plan.destination, slash < 0 ? QString() : target.left(slash));
             std::lock_guard lock(mutex);
             madeFolders.insert(parent);
         }
@@ -291,7 +314,8 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
                 return;
             }
             if (options.existing == Existing::Replace) {
-                SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
+                // Replaced within the destination: a link there is replaced, not written through.
+                SaveBytesToFile(bytes, path, SaveSync::NewFilesLater, AtLink::ReplaceLink);
                 break;
             }
             // Renamed: the next number that no other entry has and no file has yet, then tried; only

@@ -67,18 +67,25 @@ mode_t processUmask()
 }
 
 // The temporary file and rename, as QSaveFile does them, flushing only before a file is replaced.
-void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
+void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName, AtLink atLink)
 {
     QFileInfo info(fileName);
-    // A link is written through, to the file it names.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    // A link is written through, to the file it names, unless it is to be replaced itself.
+    const QString target = atLink == AtLink::WriteThrough && info.isSymLink() && info.exists()
+                               ? info.canonicalFilePath()
+                               : fileName;
     const QByteArray targetBytes = QFile::encodeName(target);
     struct stat existing {
     };
-    const bool exists = ::stat(targetBytes.constData(), &existing) == 0;
+    const bool exists = (atLink == AtLink::WriteThrough ? ::stat(targetBytes.constData(), &existing)
+                                                        : ::lstat(targetBytes.constData(), &existing)) == 0;
+    // A link replaced gets the mode of any new file, not its target's.
+    const bool keepsMode = exists && S_ISREG(existing.st_mode);
     QByteArray temp = targetBytes + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        if (atLink == AtLink::ReplaceLink)
+            throw EFCreateError(fileName);
         // A folder that cannot be written: the file itself may still be.
         const int direct = ::open(targetBytes.constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
         if (direct < 0)
@@ -87,7 +94,7 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
             throwWriteError(error);
         return;
     }
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
+    ::fchmod(fd, keepsMode ? existing.st_mode & 07777 : 0666 & ~processUmask());
     int error = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0) ? 0 : errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -189,15 +196,22 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
     throwWriteError(error);
 }
 
-void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync, AtLink atLink)
 {
-    // A device or a FIFO under the name is never replaced by the new file.
+    // A device or a FIFO under the name is never replaced by the new file, nor a folder.
+    const QByteArray nameBytes = QFile::encodeName(fileName);
     struct stat st {
     };
-    if (::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (atLink == AtLink::ReplaceLink) {
+        if (::lstat(nameBytes.constData(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+            throw EFCreateError(fileName);
+        saveFlushingReplacedOnly(data, fileName, atLink);
+        return;
+    }
+    if (::stat(nameBytes.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw EFCreateError(fileName);
     if (sync == SaveSync::NewFilesLater) {
-        saveFlushingReplacedOnly(data, fileName);
+        saveFlushingReplacedOnly(data, fileName, atLink);
         return;
     }
     QSaveFile file(fileName);

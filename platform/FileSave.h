@@ -14,11 +14,17 @@
 // many files) only a file that replaces another is flushed first; a new file is renamed into place at
 // once and reaches the disk with the system's own write-back, which saves a disk flush per file.
 enum class SaveSync { EachFile, NewFilesLater };
+// What a link under the name gets: the bytes written into the file it names (a target the user
+// picked), or replaced itself by a regular file, its target left as it was (a batch, which writes
+// only inside its own folder). With ReplaceLink anything under the name but a file or a link is
+// refused, the target's folder must be writable, and the save flushes as NewFilesLater does.
+enum class AtLink { WriteThrough, ReplaceLink };
 // The write error of a save that found no room on the disk (or in the user's quota).
 class EDiskFull : public EWriteError
 {
 };
-void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile,
+                     AtLink atLink = AtLink::WriteThrough);
 
 // Saves the bytes under a name that nothing has yet, for a batch of many new files. The file appears
 // under the name only once every byte is written, and reaches the disk with the system's own

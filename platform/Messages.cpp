@@ -326,6 +326,11 @@ namespace BatchText
 const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
 const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
 const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
+QString FolderIsLink(const QString& folder)
+{
+    return QStringLiteral("保存先のフォルダ ") + folder +
+           QStringLiteral(" はリンクなので、その中には保存しません");
+}
 } // namespace BatchText
 
 namespace OpenArgumentText

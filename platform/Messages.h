@@ -153,6 +153,8 @@ namespace BatchText
 extern const QString DiskFullText;
 extern const QString FolderText;
 extern const QString SkippedLine;
+// A folder below the destination that is a link: nothing is saved through it.
+QString FolderIsLink(const QString& folder);
 } // namespace BatchText
 
 // Opening a file argument; %1 is the name as given.
