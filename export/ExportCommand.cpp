@@ -150,6 +150,9 @@ QString parseExport(const QStringList& words, ExportArguments& out)
     }
     if (positional.size() != 2)
         return CountText;
+    // An empty word is no folder: taken as the current one, it would export or fill that instead.
+    if (positional[0].isEmpty() || positional[1].isEmpty())
+        return EmptyExportArgument();
     out.source = positional[0];
     out.dest = positional[1];
     return {};

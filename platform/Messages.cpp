@@ -280,6 +280,10 @@ const QString ConvertCountText = QStringLiteral("convert には入力と出力�
 const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
 const QString SourceText = QStringLiteral("元 %1 を読めません");
 const QString DestText = QStringLiteral("保存先 %1 を作成できません");
+QString EmptyExportArgument()
+{
+    return QStringLiteral("export の元と保存先は空にできません");
+}
 const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
 const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
 const QString CancelledLine = QStringLiteral("中断しました");

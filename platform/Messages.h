@@ -110,6 +110,8 @@ extern const QString DiskFullLine;
 extern const QString CancelledLine;
 extern const QString HintText;
 extern const QString ProgressLine;
+// An export's source or destination given as an empty word.
+QString EmptyExportArgument();
 } // namespace CommandLineText
 
 // The window's batch: its menu item, choices, progress and summary.

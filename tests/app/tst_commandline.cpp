@@ -85,6 +85,14 @@ private slots:
         QTest::newRow("export, missing value")
             << QStringList{QStringLiteral("export"), s, QStringLiteral("o"), QStringLiteral("--waves")} << 2
             << QString() << QStringLiteral("値がありません");
+        QTest::newRow("export, empty source")
+            << QStringList{QStringLiteral("export"), QString(), QStringLiteral("o")} << 2 << QString()
+            << QStringLiteral("空にできません");
+        QTest::newRow("export, empty dest") << QStringList{QStringLiteral("export"), s, QString()} << 2
+                                            << QString() << QStringLiteral("空にできません");
+        QTest::newRow("export, empty dest after the options end")
+            << QStringList{QStringLiteral("export"), QStringLiteral("--"), s, QString()} << 2 << QString()
+            << QStringLiteral("空にできません");
         QTest::newRow("export, unreadable source")
             << QStringList{QStringLiteral("export"), s + QStringLiteral("/none"), QStringLiteral("o")} << 2
             << QString() << QStringLiteral("を読めません");
@@ -230,6 +238,60 @@ private slots:
                  out.filePath(QStringLiteral("v.wav"))});
         QCOMPARE(copy.status, 0);
         QCOMPARE(readFile(out.filePath(QStringLiteral("v.wav"))), QByteArray("RIFF the wave"));
+    }
+
+    // TERM or INT in the middle of an export, over new files or replacing old ones: the files in
+    // flight are finished, no temporary file is left, every target holds its old or its new bytes,
+    // and the status tells the signal as a shell does.
+    void aSignalStopsTheExportLeavingEveryTargetWhole_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("status");
+        for (const char* existing : {"skip", "replace"}) {
+            QTest::addRow("INT, %s", existing) << int(SIGINT) << QString::fromLatin1(existing) << 130;
+            QTest::addRow("TERM, %s", existing) << int(SIGTERM) << QString::fromLatin1(existing) << 143;
+        }
+    }
+    void aSignalStopsTheExportLeavingEveryTargetWhole()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, existing);
+        QFETCH(int, status);
+        QTemporaryDir src, out;
+        const int count = 300;
+        const auto name = [](int i) { return QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0')); };
+        const QByteArray wave = "RIFF" + QByteArray(1 << 20, 'n');
+        for (int i = 0; i < count; ++i) {
+            writeFile(src.filePath(name(i) + QStringLiteral(".QWV")), wave);
+            if (existing == u"replace")
+                writeFile(out.filePath(name(i) + QStringLiteral(".wav")), "old");
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--existing"),
+                        existing, QStringLiteral("--jobs"), QStringLiteral("2")});
+        p.start();
+        QVERIFY(p.waitForStarted());
+        // Some files are written first: their lines, one per file, are on the error output.
+        QByteArray lines;
+        QTRY_VERIFY_WITH_TIMEOUT((lines += p.readAllStandardError()).count('\n') >= 3, 30000);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        const QStringList left =
+            QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        int replaced = 0;
+        for (const QString& n : left) {
+            QVERIFY2(n.endsWith(QStringLiteral(".wav")), qPrintable(n)); // no temporary file
+            const QByteArray bytes = readFile(out.filePath(n));
+            QVERIFY2(bytes == wave || (existing == u"replace" && bytes == "old"), qPrintable(n));
+            replaced += bytes == wave ? 1 : 0;
+        }
+        QVERIFY(replaced > 0 && replaced < count); // stopped in the middle
+        if (existing == u"replace")
+            QCOMPARE(left.size(), count);
     }
 
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
