@@ -23,11 +23,23 @@ constexpr quint32 MaxFolderBytes = 64u << 20;
 constexpr qint64 MaxTreeBytes = qint64(256) << 20;
 constexpr size_t MaxEntries = 4'000'000;
 constexpr int MaxVolumeDescriptors = 64;
-constexpr qint64 MaxCueSheetBytes = 1 << 20;
+// A sheet is read in pieces, and no further than this in search of its first track; no line is longer.
+constexpr qint64 MaxCueSheetBytes = 16 << 20;
+constexpr qsizetype CueChunkBytes = 64 << 10;
+constexpr qsizetype MaxCueLineBytes = 64 << 10;
 
+// A file's name as a message shows it: bytes that are no text (a NUL, a control character, which a
+// sheet's FILE line may hold) as "\xNN".
 QString shown(const QByteArray& file)
 {
-    return DisplayTextOf(EntryTextFromBytes(file));
+    QString text = DisplayTextOf(EntryTextFromBytes(file));
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 || c == 0x7F)
+            text.replace(i, 1,
+                         QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0').toUpper());
+    }
+    return text;
 }
 
 quint32 le32(const unsigned char* p)
@@ -39,6 +51,9 @@ quint32 le32(const unsigned char* p)
 // library opens it, so that a pipe or a device never blocks it.
 bool isReadableFile(const QByteArray& path)
 {
+    // A name with a NUL in it names no file (the system would read it only up to the NUL).
+    if (path.contains('\0'))
+        return false;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -68,10 +83,10 @@ QByteArray extensionOf(const QByteArray& name)
     return NameExtension(base).toByteArray().toLower();
 }
 
-// What a cue sheet says of its first track, where the disc's file system lives: the data file that
-// holds it (beside the sheet unless the name is absolute) and its sector layout. libcdio's own sheet
-// reader takes the data file to be the sheet's name with ".bin" and every sector to be 2352 bytes, so
-// the sheet's own words are taken here and the track is read through libiso9660.
+// The first track of a cue sheet: the data file that holds it (beside the sheet unless the name is
+// absolute) and its sector layout. libcdio's own sheet reader takes the data file to be the sheet's
+// name with ".bin" and every sector to be 2352 bytes, so the sheet's own words are taken here and the
+// track is read through libiso9660.
 struct CueTrack {
     QByteArray file;
     QByteArray mode;
@@ -79,51 +94,30 @@ struct CueTrack {
 
 bool readCueSheet(const QByteArray& cue, CueTrack& track)
 {
-    if (fileSize(cue) > MaxCueSheetBytes)
-        return false;
     const int fd = ::open(cue.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QByteArray text(qsizetype(MaxCueSheetBytes), Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, text.data() + used, size_t(text.size() - used));
+    CueSheetReader reader;
+    CueSheetReader::Status status = CueSheetReader::Status::More;
+    QByteArray chunk(CueChunkBytes, Qt::Uninitialized);
+    for (qint64 read = 0; status == CueSheetReader::Status::More;) {
+        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0 || read >= MaxCueSheetBytes) {
+            status = got == 0 ? reader.Finish() : CueSheetReader::Status::Bad;
             break;
-        used += got;
-        if (used == text.size())
-            break;
+        }
+        read += got;
+        status = reader.Feed(QByteArrayView(chunk.constData(), got));
     }
     ::close(fd);
-    text.resize(used);
-    for (QByteArray line : text.split('\n')) {
-        line = line.simplified();
-        const QByteArray keyword = line.left(line.indexOf(' ')).toUpper();
-        if (keyword == "FILE" && track.file.isEmpty()) {
-            QByteArray name = line.mid(5);
-            if (name.startsWith('"')) {
-                const qsizetype end = name.indexOf('"', 1);
-                if (end < 0)
-                    return false;
-                name = name.mid(1, end - 1);
-            } else {
-                name = name.left(name.indexOf(' '));
-            }
-            if (name.isEmpty())
-                return false;
-            track.file = name.startsWith('/') ? name : folderOf(cue) + name;
-        } else if (keyword == "TRACK" && track.mode.isEmpty()) {
-            if (track.file.isEmpty())
-                return false;
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() < 3)
-                return false;
-            track.mode = words[2].toUpper();
-        }
-    }
-    return !track.file.isEmpty() && !track.mode.isEmpty();
+    if (status != CueSheetReader::Status::Found)
+        return false;
+    const QByteArray& name = reader.DataFile();
+    track.file = name.startsWith('/') ? name : folderOf(cue) + name;
+    track.mode = reader.Mode();
+    return true;
 }
 
 // Bytes per sector of a track mode; 0 for a mode that holds no file system or is unknown.
@@ -440,6 +434,84 @@ private:
 };
 
 } // namespace
+
+CueSheetReader::Status CueSheetReader::Feed(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size() && m_status == Status::More;) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (m_pending.size() + (end - at) > MaxCueLineBytes)
+            return m_status = Status::Bad;
+        if (end == bytes.size()) {
+            m_pending += bytes.sliced(at);
+            break;
+        }
+        if (m_pending.isEmpty()) {
+            m_status = line(bytes.sliced(at, end - at));
+        } else {
+            m_pending += bytes.sliced(at, end - at);
+            m_status = line(m_pending);
+            m_pending.clear();
+        }
+        at = end + 1;
+    }
+    return m_status;
+}
+
+CueSheetReader::Status CueSheetReader::Finish()
+{
+    if (m_status == Status::More && !m_pending.isEmpty()) {
+        m_status = line(m_pending);
+        m_pending.clear();
+    }
+    return m_status == Status::More ? Status::Bad : m_status;
+}
+
+CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
+{
+    if (m_firstLine && text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    m_firstLine = false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype at = 0;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    qsizetype end = at;
+    while (end < text.size() && !blank(text[end]))
+        ++end;
+    const QByteArray keyword = text.sliced(at, end - at).toByteArray().toUpper();
+    QByteArrayView rest = text.sliced(end);
+    while (!rest.isEmpty() && blank(rest.front()))
+        rest = rest.sliced(1);
+    if (keyword == "FILE") {
+        // A quoted name keeps its spaces; a bare one ends at the first.
+        QByteArrayView name;
+        if (rest.startsWith('"')) {
+            const qsizetype close = rest.indexOf('"', 1);
+            if (close < 0)
+                return Status::Bad;
+            name = rest.sliced(1, close - 1);
+        } else {
+            qsizetype stop = 0;
+            while (stop < rest.size() && !blank(rest[stop]))
+                ++stop;
+            name = rest.first(stop);
+        }
+        if (name.isEmpty())
+            return Status::Bad;
+        m_file = name.toByteArray();
+    } else if (keyword == "TRACK") {
+        if (m_file.isEmpty())
+            return Status::Bad;
+        const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
+        if (words.size() < 2 || words[1].isEmpty())
+            return Status::Bad;
+        m_mode = words[1].toUpper();
+        return Status::Found;
+    }
+    return Status::More;
+}
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
     : EError(DiscImageText::CannotOpen(image, reason))

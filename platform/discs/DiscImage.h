@@ -77,5 +77,29 @@ private:
     std::vector<Folder> m_folders;
 };
 
+// What a cue sheet says of its first track, where the disc's file system lives, read a piece at a
+// time: the last FILE line before the first TRACK names the data file (as the sheet writes it), the
+// TRACK line gives its sector layout. The sheet may begin with a UTF-8 byte order mark and end its
+// lines with CR, LF or both; it is read only as far as that track.
+class CueSheetReader
+{
+public:
+    enum class Status { More, Found, Bad };
+    // Takes the next bytes of the sheet: More while the track is not known yet.
+    Status Feed(QByteArrayView bytes);
+    // The sheet ended: its last line, if it had no line end, is read too.
+    Status Finish();
+    const QByteArray& DataFile() const { return m_file; }
+    const QByteArray& Mode() const { return m_mode; } // upper case, as "MODE1/2352"
+
+private:
+    Status line(QByteArrayView text);
+    QByteArray m_pending;    // a line not yet ended
+    bool m_firstLine = true; // which may begin with the byte order mark
+    QByteArray m_file;
+    QByteArray m_mode;
+    Status m_status = Status::More;
+};
+
 // Whether a file name has one of the extensions of disc images (.iso .cue .bin .img .nrg, any case).
 bool IsDiscImageName(const QByteArray& name);

@@ -328,6 +328,86 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EReadError, image->Read(*entry, 1 << 30));
     }
 
+    // Sheets as other tools write them: each opens its data track.
+    void readsCueSheetsOfEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("sheet"); // %1 stands for the data file's name
+        const QByteArray lf = "FILE \"%1\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+        QByteArray crlf = lf, cr = lf;
+        crlf.replace("\n", "\r\n");
+        cr.replace("\n", "\r");
+        QTest::newRow("LF") << lf;
+        QTest::newRow("CRLF") << crlf;
+        QTest::newRow("CR") << cr;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + crlf;
+        QTest::newRow("no line end at the end") << QByteArray("FILE %1 BINARY\nTRACK 01 MODE1/2048");
+        QTest::newRow("tabs, lower case") << QByteArray("\tfile \"%1\" binary\n\ttrack 01 mode1/2048\n");
+        // Many sheets of one FILE a track, the data track first: read no further than it.
+        QByteArray many = lf;
+        for (int i = 2; i <= 20000; ++i)
+            many += "FILE \"track" + QByteArray::number(i) + ".bin\" BINARY\n  TRACK " +
+                    QByteArray::number(i) + " AUDIO\n    INDEX 01 00:00:00\n";
+        QTest::newRow("20000 FILE lines") << many;
+        // The track lies in the last file named before it.
+        QTest::newRow("FILE lines before the track")
+            << QByteArray("REM one\nFILE \"other.bin\" BINARY\nFILE \"%1\" BINARY\nTRACK 01 MODE1/2048\n");
+    }
+    void readsCueSheetsOfEveryForm()
+    {
+        QFETCH(QByteArray, sheet);
+        write(m_plain, QStringLiteral("cue2048"), QStringLiteral("forms"));
+        sheet.replace("%1", "forms.img");
+        QVERIFY(DiscFixture::Write(path(QStringLiteral("forms.cue")), sheet));
+        const std::unique_ptr<DiscImage> image = open(path(QStringLiteral("forms.cue")));
+        QCOMPARE(image->SectorCount(), quint32(m_plain.size() / 2048));
+        QVERIFY(image->Find(DiscImage::Root, "DATA"));
+    }
+
+    // A sheet fed in pieces of any size says what it says whole.
+    void readsACueSheetInAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("mode");
+        using S = CueSheetReader::Status;
+        QTest::newRow("CRLF, quoted name with spaces")
+            << QByteArray("\xEF\xBB\xBF"
+                          "FILE \"a  b.bin\" BINARY\r\n TRACK 01 mode2/2352\r\n")
+            << int(S::Found) << QByteArray("a  b.bin") << QByteArray("MODE2/2352");
+        QTest::newRow("NUL in the name")
+            << QByteArray("FILE \"a\0b.bin\" BINARY\rTRACK 01 MODE1/2352\r", 42) << int(S::Found)
+            << QByteArray("a\0b.bin", 7) << QByteArray("MODE1/2352");
+        QTest::newRow("track before any file") << QByteArray("TRACK 01 MODE1/2352\nFILE a.bin BINARY\n")
+                                               << int(S::Bad) << QByteArray() << QByteArray();
+        QTest::newRow("unclosed quote") << QByteArray("FILE \"a.bin BINARY\nTRACK 01 MODE1/2352\n")
+                                        << int(S::Bad) << QByteArray() << QByteArray();
+        QTest::newRow("no track") << QByteArray("FILE a.bin BINARY\n") << int(S::Bad) << QByteArray()
+                                  << QByteArray();
+        QTest::newRow("a line too long") << "FILE " + QByteArray(100000, 'a') + "\nTRACK 01 MODE1/2048\n"
+                                         << int(S::Bad) << QByteArray() << QByteArray();
+    }
+    void readsACueSheetInAnyPieces()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(int, status);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, mode);
+        for (qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), sheet.size()}) {
+            CueSheetReader reader;
+            CueSheetReader::Status got = CueSheetReader::Status::More;
+            for (qsizetype at = 0; at < sheet.size() && got == CueSheetReader::Status::More; at += piece)
+                got = reader.Feed(QByteArrayView(sheet).sliced(at, std::min(piece, sheet.size() - at)));
+            if (got == CueSheetReader::Status::More)
+                got = reader.Finish();
+            QCOMPARE(int(got), status);
+            if (got == CueSheetReader::Status::Found) {
+                QCOMPARE(reader.DataFile(), file);
+                QCOMPARE(reader.Mode(), mode);
+            }
+        }
+    }
+
     void refusesBadImages_data()
     {
         QTest::addColumn<QString>("file");
@@ -413,6 +493,10 @@ private slots:
             << QStringLiteral("folder.cue")
             << QByteArray("FILE \"DATA\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
             << QStringLiteral("") << QStringLiteral("DATA がないか");
+        QTest::newRow("cue naming a file with a NUL")
+            << QStringLiteral("nul.cue")
+            << QByteArray("FILE \"zero.bin\0x\" BINARY\n  TRACK 01 MODE1/2352\n", 47) << QStringLiteral("")
+            << QStringLiteral("zero.bin\\x00x がないか");
         QTest::newRow("cue of prose")
             << QStringLiteral("prose.cue") << QByteArray("hello world\nthis is no sheet\n")
             << QStringLiteral("") << cueSyntax;
