@@ -196,6 +196,8 @@ struct NeroTrack {
 bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
 {
     constexpr qint64 MaxChunkBytes = 1 << 20;
+    constexpr qint64 MaxListBytes = 4 << 20;
+    constexpr int MaxChunks = 4096;
     if (size < 12)
         return false;
     unsigned char tail[12];
@@ -223,21 +225,23 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         track = NeroTrack{start, (end - start) / frame, frame};
         return track.sectors > 0;
     };
-    std::vector<unsigned char> data;
+    // The chunk list is read once, whole: it is small in any real image, and a list of a file's size
+    // (zeros claiming to be chunks of no length) is refused before anything is read of it.
+    if (listEnd - list > MaxListBytes)
+        return false;
+    std::vector<unsigned char> chunks(size_t(listEnd - list));
+    if (!chunks.empty() && !readAt(fd, list, chunks.data(), qint64(chunks.size())))
+        return false;
     bool found = false;
-    for (qint64 at = list; at + 8 <= listEnd;) {
-        unsigned char head[8];
-        if (!readAt(fd, at, head, 8))
-            return false;
+    int count = 0;
+    for (qint64 at = 0; at + 8 <= qint64(chunks.size()) && count < MaxChunks; ++count) {
+        const unsigned char* head = chunks.data() + at;
         const qint64 length = be32(head + 4);
         if (std::memcmp(head, "END!", 4) == 0)
             return found;
-        if (length > MaxChunkBytes || at + 8 + length > listEnd)
+        if (length > MaxChunkBytes || at + 8 + length > qint64(chunks.size()))
             return false;
-        data.resize(size_t(length));
-        if (length > 0 && !readAt(fd, at + 8, data.data(), length))
-            return false;
-        const unsigned char* d = data.data();
+        const unsigned char* d = head + 8;
         const bool daox = std::memcmp(head, "DAOX", 4) == 0;
         const bool etn2 = std::memcmp(head, "ETN2", 4) == 0;
         if (found) {
@@ -278,7 +282,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         }
         at += 8 + length;
     }
-    return false; // no end mark
+    return false; // no end mark, or more chunks than any image has
 }
 
 void quietLibrary()

@@ -82,6 +82,24 @@ enum Damage {
     RootPastEnd,
     RockRidgeNameLongerThanRecord,
 };
+// Read calls this process has made, and bytes it has read, as the system counts them.
+struct ReadCount {
+    qint64 calls = -1;
+    qint64 bytes = -1;
+};
+ReadCount readsSoFar()
+{
+    ReadCount count;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("syscr:"))
+                count.calls = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("rchar:"))
+                count.bytes = line.mid(6).trimmed().toLongLong();
+        }
+    return count;
+}
 } // namespace
 
 class TestDiscImage : public QObject
@@ -406,6 +424,59 @@ private slots:
                 QCOMPARE(reader.Mode(), mode);
             }
         }
+    }
+
+    // A Nero image whose chunk list is the size of the file is refused at once, whatever its size:
+    // the reads made are counted, not the time they take.
+    void refusesNeroChunkListsOfAnySizeAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("footer");
+        QTest::addColumn<QByteArray>("list"); // where the footer points; the rest is zeros
+        QTest::addColumn<qint64>("listAt");
+        QTest::addColumn<qint64>("size"); // the whole file, sparse
+        using namespace DiscFixture;
+        QTest::newRow("2 GiB of zeros, NER5 footer")
+            << NeroFooter(0, true) << QByteArray() << qint64(0) << (qint64(2) << 30);
+        QTest::newRow("2 GiB of zeros, NERO footer")
+            << NeroFooter(0, false) << QByteArray() << qint64(0) << (qint64(2) << 30);
+        // Empty chunks by the thousand before a track and the end mark: more than any image has.
+        QByteArray many;
+        for (int i = 0; i < 5000; ++i)
+            many += NeroChunk("SINF", QByteArray());
+        many += NeroDao(true, 64 * 2048, 128 * 2048, 2048, 0) + NeroChunk("END!", QByteArray());
+        QTest::newRow("5000 empty chunks")
+            << NeroFooter(200 * 2048, true) << many << qint64(200 * 2048) << qint64(256 * 2048);
+    }
+    void refusesNeroChunkListsOfAnySizeAtOnce()
+    {
+        QFETCH(QByteArray, footer);
+        QFETCH(QByteArray, list);
+        QFETCH(qint64, listAt);
+        QFETCH(qint64, size);
+        const QString image = path(QStringLiteral("zeros.nrg"));
+        {
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.seek(listAt));
+            QCOMPARE(f.write(list), list.size());
+            QVERIFY(f.resize(size - footer.size()));
+            QVERIFY(f.seek(size - footer.size()));
+            QCOMPARE(f.write(footer), footer.size());
+        }
+        const ReadCount before = readsSoFar();
+        QVERIFY(before.calls >= 0);
+        try {
+            open(image);
+            QFAIL("the image was attached");
+        } catch (const EDiscImageError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("(.nrg) のトラック表が読めません")),
+                     qPrintable(e.Message()));
+        }
+        const ReadCount after = readsSoFar();
+        QVERIFY2(after.calls - before.calls < 32, qPrintable(QString::number(after.calls - before.calls)));
+        QVERIFY2(after.bytes - before.bytes < (8 << 20),
+                 qPrintable(QString::number(after.bytes - before.bytes)));
+        QFile::remove(image);
     }
 
     void refusesBadImages_data()
