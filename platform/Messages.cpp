@@ -158,6 +158,12 @@ QString ReasonCueData(const QString& data)
 {
     return QStringLiteral("キューシートが指すデータファイル %1 がないか、読み込めません。").arg(data);
 }
+QString ReasonRoot()
+{
+    return QStringLiteral("ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 "
+                          "です。壊れているか、途中で切れています）。");
+}
+
 QString ReasonNero()
 {
     return QStringLiteral(

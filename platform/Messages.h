@@ -57,6 +57,7 @@ QString ReasonUnreadable();
 QString ReasonNoVolume();
 QString ReasonCueSyntax();
 QString ReasonCueData(const QString& data);
+QString ReasonRoot();
 QString ReasonNero();
 QString ReasonKind();
 QString OpenImageItem();

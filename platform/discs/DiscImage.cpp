@@ -668,14 +668,17 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
         rockRidge = length >= 34 && su + 7 <= length && sector[su] == 'S' && sector[su + 1] == 'P' &&
                     sector[su + 4] == 0xBE && sector[su + 5] == 0xEF;
     }
-    if (!rockRidge && !joliet.empty())
-        image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false);
-    else
-        image->readTree(rootLsn, rootSize, false, rockRidge);
+    const bool rootRead =
+        !rockRidge && !joliet.empty()
+            ? image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
+            : image->readTree(rootLsn, rootSize, false, rockRidge);
+    // An image whose root cannot be read is damaged, not a disc with nothing on it.
+    if (!rootRead)
+        throw EDiscImageError(name, DiscImageText::ReasonRoot());
     return image;
 }
 
-void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
+bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
 {
     const quint64 count = SectorCount();
     auto fits = [count](quint32 lsn, quint32 size) {
@@ -689,11 +692,15 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
     };
     std::vector<Pending> queue{{Root, rootLsn, rootSize}};
     std::unordered_set<quint32> seen{rootLsn};
+    // Every sector of folder records is read for one folder only: folders whose extents overlap (a
+    // damaged or hostile image) give each record once, not once per folder that covers it.
+    std::unordered_set<quint32> recordSectors;
     m_folders.emplace_back();
     qint64 treeBytes = 0;
     size_t entries = 0;
     std::vector<unsigned char> data;
 
+    bool rootRead = false;
     // Breadth first: each folder extent is read once, under the first (shallowest) record that names
     // it; a record naming a folder already met (its parent, itself, a sibling) is passed over, so no
     // walk of the tree can loop.
@@ -707,8 +714,11 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
         if (!m_sectors->Read(dir.lsn, sectors, reinterpret_cast<char*>(data.data())))
             continue;
         treeBytes += dir.size;
+        rootRead = rootRead || next == 0;
 
         for (quint32 block = 0; block < dir.size; block += SectorBytes) {
+            if (!recordSectors.insert(dir.lsn + block / quint32(SectorBytes)).second)
+                continue;
             const quint32 end = std::min<quint32>(block + SectorBytes, dir.size);
             quint32 at = block;
             // A record never crosses a sector; a zero length ends the sector's records.
@@ -738,7 +748,7 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
                 if (!usableName(entryName) || m_folders[size_t(dir.folder)].byName.contains(entryName))
                     continue;
                 if (entries >= MaxEntries)
-                    return;
+                    return rootRead;
                 DiscImageEntry entry{entryName, -1, le32(r + 2), le32(r + 10)};
                 if (!fits(entry.lsn, entry.size))
                     continue;
@@ -756,6 +766,7 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
             }
         }
     }
+    return rootRead;
 }
 
 const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const

@@ -70,7 +70,8 @@ private:
         std::vector<DiscImageEntry> entries;
         QHash<QByteArray, int> byName;
     };
-    void readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
+    // false when the root folder itself cannot be read.
+    bool readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
 
     QByteArray m_file;
     std::unique_ptr<Sectors> m_sectors;

@@ -54,6 +54,8 @@ private slots:
         writeFile(m_src.filePath(QStringLiteral("CG/SUB/pic.QWD")), picture24(8, 4));
         writeFile(m_src.filePath(QStringLiteral("notes.txt")), "not a game file");
         writeFile(m_images.filePath(QStringLiteral("junk.iso")), QByteArray(64 * 2048, 'x'));
+        writeFile(m_images.filePath(QStringLiteral("noroot.iso")),
+                  DiscFixture::HandMadeIso(24, 500, 2048, {}));
         writeFile(m_images.filePath(QStringLiteral("lost.cue")),
                   DiscFixture::CueSheet(QStringLiteral("lost.bin"), "MODE1/2352"));
     }
@@ -103,6 +105,10 @@ private slots:
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("junk.iso")),
                            QStringLiteral("o")}
             << 2 << QString() << QStringLiteral("junk.iso を開けません。");
+        QTest::newRow("export, image whose root is past its end")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("noroot.iso")),
+                           QStringLiteral("o")}
+            << 2 << QString() << QStringLiteral("noroot.iso を開けません。ルートフォルダが読めません");
         QTest::newRow("export, cue sheet without its data")
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("lost.cue")),
                            QStringLiteral("o")}

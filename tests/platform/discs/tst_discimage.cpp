@@ -1,9 +1,11 @@
 // The disc image reader: every container and name form, refused images, damage passed over.
 #include "DiscImageFixtures.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
 #include "platform/discs/DiscImage.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -479,6 +481,66 @@ private slots:
         QFile::remove(image);
     }
 
+    // Trees no tool writes, on images made record by record: a root that cannot be read refuses the
+    // image; folders whose extents overlap give each record once.
+    void readsHandMadeTreesByTheirStructure_data()
+    {
+        using DiscFixture::IsoRecord;
+        QTest::addColumn<QByteArray>("iso");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("entries"); // in all folders together
+        QTest::addColumn<int>("files");   // distinct file names
+        const quint32 base = 20;
+        const std::map<quint32, std::vector<IsoRecord>> one{{base, {{"A.QWC", 18, 10, false}}}};
+        QTest::newRow("plain") << DiscFixture::HandMadeIso(base + 4, base, 2048, one) << false << 1 << 1;
+        QTest::newRow("root past the end")
+            << DiscFixture::HandMadeIso(base + 4, base + 100, 2048, one) << true << 0 << 0;
+        QTest::newRow("root reaching past the end")
+            << DiscFixture::HandMadeIso(base + 4, base, 10 * 2048, one) << true << 0 << 0;
+        QTest::newRow("root of size 0") << DiscFixture::HandMadeIso(base + 4, base, 0, one) << true << 0 << 0;
+        // Sector j holds the file Fj and the folder D, whose extent runs from sector j + 1 to the end:
+        // every folder covers the sectors of all below it.
+        const quint32 n = 300;
+        std::map<quint32, std::vector<IsoRecord>> overlapping;
+        for (quint32 j = 0; j < n; ++j) {
+            std::vector<IsoRecord>& list = overlapping[base + j];
+            if (j + 1 < n)
+                list.push_back({"D", base + j + 1, (n - j - 1) * 2048, true});
+            list.push_back({"F" + QByteArray::number(j), 18, 10, false});
+        }
+        QTest::newRow("folders overlapping by all but a sector")
+            << DiscFixture::HandMadeIso(base + n, base, n * 2048, overlapping) << false << int(n + 1)
+            << int(n);
+    }
+    void readsHandMadeTreesByTheirStructure()
+    {
+        QFETCH(QByteArray, iso);
+        QFETCH(bool, refused);
+        QFETCH(int, entries);
+        QFETCH(int, files);
+        const QString file = write(iso, QStringLiteral("iso"), QStringLiteral("handmade"));
+        if (refused) {
+            try {
+                open(file);
+                QFAIL("the image was attached");
+            } catch (const EDiscImageError& e) {
+                QVERIFY2(e.Message().contains(DiscImageText::ReasonRoot()), qPrintable(e.Message()));
+            }
+            return;
+        }
+        const std::unique_ptr<DiscImage> image = open(file);
+        int all = 0;
+        QSet<QByteArray> names;
+        for (int f = 0; f < image->FolderCount(); ++f)
+            for (const DiscImageEntry& e : image->Entries(f)) {
+                ++all;
+                if (e.folder < 0)
+                    names.insert(e.name);
+            }
+        QCOMPARE(all, entries);
+        QCOMPARE(int(names.size()), files);
+    }
+
     void refusesBadImages_data()
     {
         QTest::addColumn<QString>("file");
@@ -640,7 +702,6 @@ private slots:
             << int(RecordShorterThanHeader) << names({"DATA"}) << data;
         QTest::newRow("name longer than its record")
             << int(NameLongerThanRecord) << names({"DATA", "README", "VEX.ICO"}) << data;
-        QTest::newRow("root past the end") << int(RootPastEnd) << QStringList() << QStringList();
         QTest::newRow("Rock Ridge name longer than its record")
             << int(RockRidgeNameLongerThanRecord) << names({"DATA", "PIC.QWC", "README", "Vex.ico"})
             << names({"DEEP", "Long name.QWD", "SND.QWV"});
