@@ -487,6 +487,65 @@ private slots:
         QVERIFY(!Batch::FoldsCase(out.path())); // the test's folder tells letter case apart
     }
 
+    // Files that meet at one name are numbered by the source folder's own names, sorted, whatever
+    // the list holds of them and in whatever order: a second run with more kinds finds the first
+    // run's files under the same names and skips them, and saves the rest beside them.
+    void numbersFollowTheFoldersNames_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second"); // empty: one run only
+        const QString c = QStringLiteral("A.QWC"), d = QStringLiteral("A.QWD"), b = QStringLiteral("A.bmp");
+        QTest::newRow("all") << QStringList{c, d, b} << QStringList();
+        QTest::newRow("all, the list in another order") << QStringList{b, d, c} << QStringList();
+        QTest::newRow("pictures of one kind only") << QStringList{d} << QStringList();
+        QTest::newRow("one kind, then all") << QStringList{c} << QStringList{d, c, b};
+        QTest::newRow("the other kind, then all") << QStringList{d} << QStringList{c, d};
+        QTest::newRow("the plain bitmap, then the pictures") << QStringList{b} << QStringList{c, d};
+    }
+    void numbersFollowTheFoldersNames()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QTemporaryDir src, out;
+        const QMap<QString, QByteArray> sources{{QStringLiteral("A.QWC"), palette8(4, 2)},
+                                                {QStringLiteral("A.QWD"), rgb24(4, 2)},
+                                                {QStringLiteral("A.bmp"), QByteArray("BMplain")}};
+        const QMap<QString, QString> targets{{QStringLiteral("A.QWC"), QStringLiteral("A.bmp")},
+                                             {QStringLiteral("A.QWD"), QStringLiteral("A (2).bmp")},
+                                             {QStringLiteral("A.bmp"), QStringLiteral("A (3).bmp")}};
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            writeFile(src.filePath(it.key()), it.value());
+        QSet<QString> saved;
+        for (const QStringList& run : {first, second}) {
+            if (run.isEmpty())
+                continue;
+            QStringList entries;
+            for (const QString& n : run)
+                entries << src.filePath(n);
+            Batch::Options o;
+            const Batch::Result r =
+                Batch::RunPlan(Batch::MakePlan(entries, src.path(), src.path(), out.path(), o), o);
+            QCOMPARE(r.failed.size(), 0);
+            int again = 0;
+            for (const QString& n : run)
+                again += saved.contains(n) ? 1 : 0;
+            QCOMPARE(r.skipped, again);
+            QCOMPARE(r.saved, int(run.size()) - again);
+            for (const QString& n : run)
+                saved.insert(n);
+        }
+        QStringList expected;
+        for (const QString& n : saved)
+            expected << targets[n];
+        expected.sort();
+        QCOMPARE(tree(out.path()), expected);
+        for (const QString& n : saved) {
+            const QByteArray bytes = sources[n];
+            QCOMPARE(readFile(out.filePath(targets[n])),
+                     n.endsWith(QStringLiteral(".bmp")) ? bytes : bitmapOf(bytes));
+        }
+    }
+
     void existingTargets_data()
     {
         QTest::addColumn<int>("policy");
