@@ -37,6 +37,22 @@ using namespace BatchText;
 using namespace ExportText;
 const QString ConversionFailedText = WindowText::ConversionFailed();
 
+// Files copied unchanged and larger than this are streamed from their source into the target in
+// pieces of StreamPieceBytes, never held whole.
+constexpr qint64 StreamAbove = 8 << 20;
+constexpr qint64 StreamPieceBytes = 1 << 20;
+
+// The pieces of a file read from its start, through a buffer of its own.
+SavePieces piecesFrom(const TFileReader& reader, QByteArray& buffer)
+{
+    buffer.resize(StreamPieceBytes);
+    return [&reader, &buffer, offset = qint64(0)]() mutable {
+        const qint64 got = reader.ReadAt(offset, buffer.data(), buffer.size());
+        offset += got;
+        return QByteArrayView(buffer.constData(), got);
+    };
+}
+
 // Makes the folders of a target below the destination, one by one, each a real folder: a link there
 // (to a folder elsewhere, or dangling) is not followed, so that nothing is written outside the
 // destination. The destination itself is the user's choice and may be a link.
@@ -72,6 +88,7 @@ struct Runner::State {
         size_t index;
         QByteArray bytes;
         bool converted = false; // bytes are the output already
+        bool streamed = false;  // nothing read yet: the file is copied from its source as it is saved
     };
     std::deque<Loaded> queue;
     size_t capacity = 2;
@@ -150,10 +167,18 @@ struct Runner::State {
         return std::any_of(direct.begin(), direct.end(),
                            [](const Medium* m) { return m->next < m->indexes.size(); });
     }
+    // Whether an item is a large file copied unchanged, streamed rather than read whole.
+    bool streams(const Item& item) const
+    {
+        return item.size > StreamAbove &&
+               (item.job == Job::Copy || (item.job == Job::Wave && options.waves == Waves::Wav));
+    }
     bool load(const Item& item, Loaded& loaded);
     void read(Medium& medium);
     void work();
-    void save(const Item& item, const QByteArray& bytes, bool planned);
+    void stream(const Item& item);
+    // Saves the bytes, or with a reader the whole file it reads, under the item's target.
+    void save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader = nullptr);
 };
 
 // Reads an item's source; a picture saved as a bitmap is converted in the same read, its body going
@@ -197,7 +222,9 @@ void Runner::State::read(Medium& medium)
         }
         Loaded loaded{index, {}};
         // A music piece saved and rendered is read once for both.
-        if (item.job == Job::Music && item.source == lastSource) {
+        if (streams(item)) {
+            loaded.streamed = true;
+        } else if (item.job == Job::Music && item.source == lastSource) {
             loaded.bytes = lastBytes;
         } else {
             {
@@ -246,6 +273,11 @@ void Runner::State::work()
             }
         }
         const Item& item = plan.items[next.index];
+        if (next.streamed || (toRead && streams(item))) {
+            giveBack(next.bytes);
+            stream(item);
+            continue;
+        }
         if (toRead && !load(item, next))
             continue;
         QString kept;
@@ -273,8 +305,31 @@ void Runner::State::work()
     }
 }
 
-void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned)
+void Runner::State::stream(const Item& item)
 {
+    std::unique_ptr<TFileReader> reader;
+    try {
+        reader = std::make_unique<TFileReader>(item.source);
+    } catch (const EError& e) {
+        fail(item, e.Message());
+        return;
+    }
+    save(item, QByteArray(), true, reader.get());
+}
+
+void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader)
+{
+    QByteArray buffer;
+    const qint64 size = reader ? reader->Size() : bytes.size();
+    const auto saveNew = [&](const QString& at) {
+        return reader ? SavePiecesToNewFile(piecesFrom(*reader, buffer), at) : SaveBytesToNewFile(bytes, at);
+    };
+    const auto replace = [&](const QString& at) {
+        if (reader)
+            SavePiecesToFile(piecesFrom(*reader, buffer), at, SaveSync::NewFilesLater, AtLink::ReplaceLink);
+        else
+            SaveBytesToFile(bytes, at, SaveSync::NewFilesLater, AtLink::ReplaceLink);
+    };
     QString target = item.target;
     const QString base = plan.destination + u'/';
     bool renamed = false;
@@ -308,14 +363,14 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         int number = 1;
         // The name is not looked at first: the new file takes it only if it is free, and what is in
         // the way is known from that. Looking first would cost every file a search of the folder.
-        while (!SaveBytesToNewFile(bytes, path)) {
+        while (!saveNew(path)) {
             if (options.existing == Existing::Skip) {
                 skip(item, target);
                 return;
             }
             if (options.existing == Existing::Replace) {
                 // Replaced within the destination: a link there is replaced, not written through.
-                SaveBytesToFile(bytes, path, SaveSync::NewFilesLater, AtLink::ReplaceLink);
+                replace(path);
                 break;
             }
             // Renamed: the next number that no other entry has and no file has yet, then tried; only
@@ -347,7 +402,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         // room left on the disk tells.
         const bool full = dynamic_cast<const EDiskFull*>(&e) ||
                           (::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
-                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096);
+                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < size + 4096);
         std::lock_guard lock(mutex);
         const QString reason = full ? DiskFullText : e.Message();
         result.failed.append({DisplayTextOf(item.source), reason});

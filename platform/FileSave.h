@@ -3,7 +3,9 @@
 #include "platform/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // Writes the bytes to the file through a temporary file in the same folder that replaces the target
 // only once every byte is written and flushed; an existing target keeps its permissions and a link is
@@ -34,3 +36,11 @@ void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync s
 // name; elsewhere, or with TemporaryName, it is written under a temporary name beside the target.
 enum class NewFileWay { Best, TemporaryName };
 bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way = NewFileWay::Best);
+
+// The bytes of a file being saved, a piece at a time, for a file too large to hold: each call gives
+// the next piece, empty at the end; a piece stays valid until the next call. An error the pieces'
+// source throws leaves nothing behind (an existing target as it was) and goes on to the caller.
+using SavePieces = std::function<QByteArrayView()>;
+void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync sync = SaveSync::EachFile,
+                      AtLink atLink = AtLink::WriteThrough);
+bool SavePiecesToNewFile(const SavePieces& data, const QString& fileName, NewFileWay way = NewFileWay::Best);

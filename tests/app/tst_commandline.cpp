@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace
 {
@@ -298,6 +299,44 @@ private slots:
         QVERIFY(replaced > 0 && replaced < count); // stopped in the middle
         if (existing == u"replace")
             QCOMPARE(left.size(), count);
+    }
+
+    // Files copied unchanged are streamed: two waves of 600 MiB (sparse, so they cost no disk to make)
+    // copy whole, at once, in a program whose peak memory stays far below their size.
+    void largeFilesCopyInBoundedMemory()
+    {
+        QTemporaryDir src, out;
+        const qint64 size = qint64(600) << 20;
+        const QStringList names{QStringLiteral("big1.QWV"), QStringLiteral("big2.QWV")};
+        for (const QString& n : names) {
+            QFile f(src.filePath(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("RIFF " + n.toLatin1()), qint64(5 + n.size()));
+            QVERIFY(f.resize(size - 4));
+            QVERIFY(f.seek(size - 4));
+            QCOMPARE(f.write("tail"), qint64(4));
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
+                        QStringLiteral("2")});
+        p.start();
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        // The largest of this program's children: the runs before are all small.
+        rusage children{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
+        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
+        QVERIFY(children.ru_maxrss / 1024 < 256);
+        QCOMPARE(tree(out.path()), QStringList({QStringLiteral("big1.wav"), QStringLiteral("big2.wav")}));
+        for (const QString& n : {QStringLiteral("big1"), QStringLiteral("big2")}) {
+            QFile f(out.filePath(n + QStringLiteral(".wav")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.size(), size);
+            QCOMPARE(f.read(13), "RIFF " + n.toLatin1() + ".QWV");
+            QVERIFY(f.seek(size - 4));
+            QCOMPARE(f.read(4), QByteArray("tail"));
+        }
     }
 
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
