@@ -89,6 +89,34 @@ struct Runner::State {
         QByteArray bytes;
         bool converted = false; // bytes are the output already
         bool streamed = false;  // nothing read yet: the file is copied from its source as it is saved
+        qint64 weight = 0;      // its share of the bytes in flight
+    };
+    // The bytes the batch holds at once, counted by the sizes of the files read and not yet written
+    // (a streamed file by its piece), are bounded whatever the number of jobs: a file is read only
+    // when its bytes fit, or when it is the only one in flight.
+    static constexpr qint64 MaxBytesInFlight = qint64(256) << 20;
+    qint64 bytesInFlight = 0;
+    qint64 weightOf(const Item& item) const
+    {
+        return streams(item) ? StreamPieceBytes : std::clamp<qint64>(item.size, 1, MaxBytesInFlight);
+    }
+    // Whether a file of this weight may be read now; the lock is held.
+    bool fits(qint64 weight) const
+    {
+        return bytesInFlight == 0 || bytesInFlight + weight <= MaxBytesInFlight;
+    }
+    void release(qint64 weight)
+    {
+        std::lock_guard lock(mutex);
+        bytesInFlight -= weight;
+        notFull.notify_all();
+        notEmpty.notify_all();
+    }
+    // Gives a file's share back once it is done with, on every path.
+    struct InFlight {
+        State& state;
+        qint64 weight;
+        ~InFlight() { state.release(weight); }
     };
     std::deque<Loaded> queue;
     size_t capacity = 2;
@@ -167,6 +195,14 @@ struct Runner::State {
         return std::any_of(direct.begin(), direct.end(),
                            [](const Medium* m) { return m->next < m->indexes.size(); });
     }
+    // The weight of the item takeDirect would give next; the lock is held and one is left.
+    qint64 nextDirectWeight() const
+    {
+        for (const Medium* medium : direct)
+            if (medium->next < medium->indexes.size())
+                return weightOf(plan.items[medium->indexes[medium->next]]);
+        return 0;
+    }
     // Whether an item is a large file copied unchanged, streamed rather than read whole.
     bool streams(const Item& item) const
     {
@@ -213,14 +249,17 @@ void Runner::State::read(Medium& medium)
         const size_t index = medium.indexes[at];
         const Item& item = plan.items[index];
         QString current = DisplayTextOf(item.source);
+        const qint64 weight = weightOf(item);
         {
             std::unique_lock lock(mutex);
-            notFull.wait(lock, [this] { return stop || queue.size() < capacity; });
+            notFull.wait(lock, [&] { return stop || (queue.size() < capacity && fits(weight)); });
             if (stop)
                 break;
             progress.current = std::move(current);
+            bytesInFlight += weight;
         }
         Loaded loaded{index, {}};
+        loaded.weight = weight;
         // A music piece saved and rendered is read once for both.
         if (streams(item)) {
             loaded.streamed = true;
@@ -233,8 +272,10 @@ void Runner::State::read(Medium& medium)
             }
             lastSource.clear();
             lastBytes.clear();
-            if (!load(item, loaded))
+            if (!load(item, loaded)) {
+                release(weight);
                 continue;
+            }
             if (item.job == Job::Music) {
                 lastSource = item.source;
                 lastBytes = loaded.bytes;
@@ -256,15 +297,20 @@ void Runner::State::work()
         bool toRead = false;
         {
             std::unique_lock lock(mutex);
-            notEmpty.wait(lock,
-                          [this] { return stop || !queue.empty() || readersLeft == 0 || directLeft(); });
+            // A file a worker reads itself waits until its bytes fit; one a reader has read is taken
+            // at once, which is what frees bytes for the rest.
+            notEmpty.wait(lock, [this] {
+                return stop || !queue.empty() || (directLeft() ? fits(nextDirectWeight()) : readersLeft == 0);
+            });
             if (stop)
                 break;
             if (!queue.empty()) {
                 next = std::move(queue.front());
                 queue.pop_front();
                 notFull.notify_one();
-            } else if (takeDirect(next.index)) {
+            } else if (const qint64 weight = directLeft() ? nextDirectWeight() : 0; takeDirect(next.index)) {
+                next.weight = weight;
+                bytesInFlight += weight;
                 toRead = true;
                 progress.current = DisplayTextOf(plan.items[next.index].source);
                 next.bytes = takeSpare();
@@ -272,6 +318,7 @@ void Runner::State::work()
                 break;
             }
         }
+        const InFlight held{*this, next.weight};
         const Item& item = plan.items[next.index];
         if (next.streamed || (toRead && streams(item))) {
             giveBack(next.bytes);

@@ -339,6 +339,33 @@ private slots:
         }
     }
 
+    // However many jobs are asked for, the bytes held at once stay bounded: 200 jobs on 200 waves of
+    // 8 MiB (each small enough to be read whole) hold a few dozen of them at most.
+    void manyJobsHoldBoundedBytes()
+    {
+        QTemporaryDir src, out;
+        const qint64 size = qint64(8) << 20;
+        const int count = 200;
+        for (int i = 0; i < count; ++i) {
+            QFile f(src.filePath(QStringLiteral("w%1.QWV").arg(i, 3, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("RIFF"), qint64(4));
+            QVERIFY(f.resize(size));
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
+                        QString::number(count)});
+        p.start();
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(tree(out.path()).size(), count);
+        rusage children{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
+        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
+        QVERIFY(children.ru_maxrss / 1024 < 400);
+    }
+
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
     {
         QTemporaryDir src, out;
