@@ -198,8 +198,11 @@ void follow(Batch::Runner& runner, bool terminal)
         std::fputs("\n", stderr);
 }
 
-int summarise(const Batch::Result& r)
+// damaged: entries of the source that could not be exported at all, each with its reason.
+int summarise(const Batch::Result& r, const QList<Batch::Failure>& damaged)
 {
+    for (const Batch::Failure& f : damaged)
+        PrintError(FailedLine.arg(f.file, f.reason));
     for (const QString& line : r.renamed)
         PrintError(line);
     for (const QString& line : r.keptAsWave)
@@ -213,7 +216,7 @@ int summarise(const Batch::Result& r)
         PrintError(CancelledLine);
         return 128 + TerminationSignal();
     }
-    return r.failed.isEmpty() && !r.diskFull ? 0 : ExitFailed;
+    return r.failed.isEmpty() && damaged.isEmpty() && !r.diskFull ? 0 : ExitFailed;
 }
 
 } // namespace
@@ -228,6 +231,7 @@ int RunExport(const QStringList& words)
     struct stat st {
     };
     const bool found = ::stat(sourceBytes.constData(), &st) == 0;
+    QList<Batch::Failure> damaged;
     if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
         // A disc image is walked as the disc it holds, from its root.
         try {
@@ -236,6 +240,11 @@ int RunExport(const QStringList& words)
             PrintError(e.Message());
             return ExitBadArguments;
         }
+        // What a cut image names but does not hold is told, not passed over in silence.
+        ImageLocation attached;
+        if (LocateOnImage(sourceBytes, attached) && attached.image)
+            for (const QByteArray& inside : attached.image->EntriesBeyondEnd())
+                damaged.append({DisplayTextOf(EntryTextFromBytes(sourceBytes + inside)), BeyondImageEnd()});
     } else if (!found || !S_ISDIR(st.st_mode) || ::access(sourceBytes.constData(), R_OK | X_OK) != 0) {
         PrintError(SourceText.arg(DisplayTextOf(args.source)));
         return ExitBadArguments;
@@ -257,7 +266,7 @@ int RunExport(const QStringList& words)
     CatchTerminationSignals();
     runner.Start();
     follow(runner, ::isatty(STDERR_FILENO) == 1);
-    return summarise(runner.TakeResult());
+    return summarise(runner.TakeResult(), damaged);
 }
 
 int RunConvert(const QStringList& words)

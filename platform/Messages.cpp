@@ -286,6 +286,11 @@ const QString ConvertCountText = QStringLiteral("convert には入力と出力�
 const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
 const QString SourceText = QStringLiteral("元 %1 を読めません");
 const QString DestText = QStringLiteral("保存先 %1 を作成できません");
+QString BeyondImageEnd()
+{
+    return QStringLiteral("データがイメージの終わりより先にあります（イメージが途中で切れています）");
+}
+
 QString EmptyExportArgument()
 {
     return QStringLiteral("export の元と保存先は空にできません");

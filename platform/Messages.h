@@ -113,6 +113,8 @@ extern const QString HintText;
 extern const QString ProgressLine;
 // An export's source or destination given as an empty word.
 QString EmptyExportArgument();
+// Why an entry of a disc image was not exported: its data lies past the image's end.
+QString BeyondImageEnd();
 } // namespace CommandLineText
 
 // The window's batch: its menu item, choices, progress and summary.

@@ -678,6 +678,25 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     return image;
 }
 
+QByteArray DiscImage::pathOf(int folder) const
+{
+    QList<const QByteArray*> names;
+    for (int f = folder; f > Root; f = m_folders[size_t(f)].parent)
+        names.prepend(&m_folders[size_t(f)].name);
+    QByteArray path;
+    for (const QByteArray* name : names)
+        path += '/' + *name;
+    return path;
+}
+
+QList<QByteArray> DiscImage::EntriesBeyondEnd() const
+{
+    QList<QByteArray> paths;
+    for (const auto& [folder, name] : m_beyondEnd)
+        paths.append(pathOf(folder) + '/' + name);
+    return paths;
+}
+
 bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
 {
     const quint64 count = SectorCount();
@@ -750,13 +769,18 @@ bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
                 if (entries >= MaxEntries)
                     return rootRead;
                 DiscImageEntry entry{entryName, -1, le32(r + 2), le32(r + 10)};
-                if (!fits(entry.lsn, entry.size))
+                if (!fits(entry.lsn, entry.size)) {
+                    if (m_beyondEnd.size() < MaxBeyondEnd)
+                        m_beyondEnd.emplace_back(dir.folder, std::move(entryName));
                     continue;
+                }
                 if (flags & 0x02) {
                     if (!seen.insert(entry.lsn).second)
                         continue;
                     entry.folder = int(m_folders.size());
                     m_folders.emplace_back();
+                    m_folders.back().parent = dir.folder;
+                    m_folders.back().name = entry.name;
                     queue.push_back({entry.folder, entry.lsn, entry.size});
                 }
                 Folder& folder = m_folders[size_t(dir.folder)];

@@ -57,6 +57,11 @@ private slots:
         writeFile(m_images.filePath(QStringLiteral("junk.iso")), QByteArray(64 * 2048, 'x'));
         writeFile(m_images.filePath(QStringLiteral("noroot.iso")),
                   DiscFixture::HandMadeIso(24, 500, 2048, {}));
+        // A cut image: one file whole, one whose data lay past the cut.
+        QByteArray cut = DiscFixture::HandMadeIso(
+            22, 20, 2048, {{20, {{"WHOLE.QWV", 21, 4, false}, {"CUT.QWV", 400, 5000, false}}}});
+        cut.replace(21 * 2048, 4, "RIFF");
+        writeFile(m_images.filePath(QStringLiteral("cut.iso")), cut);
         writeFile(m_images.filePath(QStringLiteral("lost.cue")),
                   DiscFixture::CueSheet(QStringLiteral("lost.bin"), "MODE1/2352"));
     }
@@ -110,6 +115,10 @@ private slots:
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("noroot.iso")),
                            QStringLiteral("o")}
             << 2 << QString() << QStringLiteral("noroot.iso を開けません。ルートフォルダが読めません");
+        QTest::newRow("export, image cut short")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("cut.iso")),
+                           QStringLiteral("o")}
+            << 1 << QString() << QStringLiteral("cut.iso/CUT.QWV: データがイメージの終わりより先にあります");
         QTest::newRow("export, cue sheet without its data")
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("lost.cue")),
                            QStringLiteral("o")}
@@ -133,7 +142,7 @@ private slots:
         QFETCH(QString, stderrHas);
         QTemporaryDir work;
         const Run r = run(args, work.path());
-        QCOMPARE(r.status, status);
+        QVERIFY2(r.status == status, qPrintable(QString::number(r.status) + u' ' + r.err));
         QVERIFY2(r.out.contains(stdoutHas), qPrintable(r.out));
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
         if (status == 2)

@@ -490,14 +490,18 @@ private slots:
         QTest::addColumn<bool>("refused");
         QTest::addColumn<int>("entries"); // in all folders together
         QTest::addColumn<int>("files");   // distinct file names
+        QTest::addColumn<QList<QByteArray>>("beyondEnd");
         const quint32 base = 20;
         const std::map<quint32, std::vector<IsoRecord>> one{{base, {{"A.QWC", 18, 10, false}}}};
-        QTest::newRow("plain") << DiscFixture::HandMadeIso(base + 4, base, 2048, one) << false << 1 << 1;
-        QTest::newRow("root past the end")
-            << DiscFixture::HandMadeIso(base + 4, base + 100, 2048, one) << true << 0 << 0;
+        QTest::newRow("plain") << DiscFixture::HandMadeIso(base + 4, base, 2048, one) << false << 1 << 1
+                               << QList<QByteArray>();
+        QTest::newRow("root past the end") << DiscFixture::HandMadeIso(base + 4, base + 100, 2048, one)
+                                           << true << 0 << 0 << QList<QByteArray>();
         QTest::newRow("root reaching past the end")
-            << DiscFixture::HandMadeIso(base + 4, base, 10 * 2048, one) << true << 0 << 0;
-        QTest::newRow("root of size 0") << DiscFixture::HandMadeIso(base + 4, base, 0, one) << true << 0 << 0;
+            << DiscFixture::HandMadeIso(base + 4, base, 10 * 2048, one) << true << 0 << 0
+            << QList<QByteArray>();
+        QTest::newRow("root of size 0")
+            << DiscFixture::HandMadeIso(base + 4, base, 0, one) << true << 0 << 0 << QList<QByteArray>();
         // Sector j holds the file Fj and the folder D, whose extent runs from sector j + 1 to the end:
         // every folder covers the sectors of all below it.
         const quint32 n = 300;
@@ -510,7 +514,13 @@ private slots:
         }
         QTest::newRow("folders overlapping by all but a sector")
             << DiscFixture::HandMadeIso(base + n, base, n * 2048, overlapping) << false << int(n + 1)
-            << int(n);
+            << int(n) << QList<QByteArray>();
+        // A cut image: a file and a folder whose data lay past the cut, one in a folder of its own.
+        const std::map<quint32, std::vector<IsoRecord>> cut{
+            {base, {{"A.QWC", 18, 10, false}, {"SUB", base + 1, 2048, true}, {"GONE", 400, 2048, true}}},
+            {base + 1, {{"CUT.QWV", base + 1, 10 * 2048, false}, {"B.QWV", 18, 1, false}}}};
+        QTest::newRow("cut short") << DiscFixture::HandMadeIso(base + 2, base, 2048, cut) << false << 3 << 2
+                                   << QList<QByteArray>{"/GONE", "/SUB/CUT.QWV"};
     }
     void readsHandMadeTreesByTheirStructure()
     {
@@ -518,6 +528,7 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(int, entries);
         QFETCH(int, files);
+        QFETCH(QList<QByteArray>, beyondEnd);
         const QString file = write(iso, QStringLiteral("iso"), QStringLiteral("handmade"));
         if (refused) {
             try {
@@ -539,6 +550,7 @@ private slots:
             }
         QCOMPARE(all, entries);
         QCOMPARE(int(names.size()), files);
+        QCOMPARE(image->EntriesBeyondEnd(), beyondEnd);
     }
 
     void refusesBadImages_data()
