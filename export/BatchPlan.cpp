@@ -6,6 +6,7 @@
 #include "platform/Names.h"
 #include "platform/Platform.h"
 #include "platform/Streams.h"
+#include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 #include "platform/media/AudioConvert.h"
@@ -14,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QImageWriter>
 #include <QSet>
@@ -45,6 +47,85 @@ QString withExtensionLetters(const QString& readable, const char* letters)
 {
     return readable.left(std::max<qsizetype>(0, readable.size() - 3)) + QLatin1String(letters);
 }
+
+// One file that an entry gives.
+struct Target {
+    QString name; // readable, below the destination
+    Job job;
+    bool rendered;
+};
+
+// The files an entry of a kind extension gives, named after its readable path below the destination.
+std::vector<Target> targetsOf(const QString& readable, const QString& extension, const Options& options)
+{
+    const MediaKind* kind = MediaKindOf(QStringView(extension));
+    switch (kind ? kind->batch : Job::None) {
+    case Job::Picture:
+        return {{withExtensionLetters(readable, PictureLetters[int(options.pictures)]), Job::Picture, false}};
+    case Job::Wave:
+        return {{withExtensionLetters(readable, WaveLetters[int(options.waves)]), Job::Wave, false}};
+    case Job::Music: {
+        std::vector<Target> out{{withExtensionLetters(readable, MusicLetters), Job::Music, false}};
+        if (options.render != Render::None)
+            out.push_back(
+                {withExtensionLetters(readable, RenderLetters[int(options.render)]), Job::Music, true});
+        return out;
+    }
+    case Job::Copy:
+        return {{readable, Job::Copy, false}};
+    case Job::None:
+        break;
+    }
+    return {};
+}
+
+// Which of the files that meet at one target gets which number: decided by the names in the source
+// folder, sorted, whichever of them the list holds, so that X.QWC is X.bmp and X.QWD "X (2).bmp"
+// whatever else is saved with them or in what order.
+class Claims
+{
+public:
+    Claims(const Options& options, bool fold) : m_options(options), m_fold(fold) {}
+    QString key(const QString& target) const { return m_fold ? target.toCaseFolded() : target; }
+    // Where among the folder's files that meet at the target this one is: 0 for the first; -1
+    // when the folder cannot be listed.
+    int rank(const QString& source, const QString& readable, const Target& target)
+    {
+        const qsizetype slash = source.lastIndexOf(u'/');
+        const QString folder = source.left(slash + 1);
+        auto at = m_folders.find(folder);
+        if (at == m_folders.end())
+            at = m_folders.insert(folder, list(folder, readable.left(readable.lastIndexOf(u'/') + 1)));
+        const auto claims = at->constFind(key(target.name));
+        if (claims == at->cend())
+            return -1;
+        return int(claims->indexOf(claimOf(source.mid(slash + 1), target.rendered)));
+    }
+
+private:
+    static QString claimOf(const QString& name, bool rendered) { return rendered ? name + QChar(1) : name; }
+    // Every target the folder's files give, each with its claimants, sorted.
+    QHash<QString, QStringList> list(const QString& folder, const QString& readableFolder) const
+    {
+        QHash<QString, QStringList> claims;
+        DirEnum dir(BytesFromEntryText(folder));
+        DirEntry entry;
+        while (dir.Next(entry)) {
+            if (entry.name == "." || entry.name == ".." || dir.LeadsToDirectory(entry))
+                continue;
+            const QString name = EntryTextFromBytes(entry.name);
+            const QString extension = EntryKindExtension(folder + name);
+            for (const Target& t : targetsOf(readableFolder + DisplayTextOf(name), extension, m_options))
+                claims[key(t.name)].append(claimOf(name, t.rendered));
+        }
+        for (QStringList& names : claims)
+            names.sort();
+        return claims;
+    }
+    const Options& m_options;
+    bool m_fold;
+    QHash<QString, QHash<QString, QStringList>> m_folders;
+};
 } // namespace
 
 QString NumberedName(const QString& path, int n)
@@ -80,16 +161,20 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     plan.destination = destination;
     const bool fold = FoldsCase(destination);
     QSet<QString> taken;
-    const auto add = [&](const QString& source, const QString& target, Job job, bool rendered,
+    Claims claims(options, fold);
+    const auto add = [&](const QString& source, const QString& readable, const Target& target,
                          const struct stat& st) {
-        QString name = target;
-        const auto key = [fold](const QString& t) { return fold ? t.toCaseFolded() : t; };
-        for (int n = 2; taken.contains(key(name)); ++n)
-            name = NumberedName(target, n);
-        taken.insert(key(name));
-        if (name != target)
+        const int rank = claims.rank(source, readable, target);
+        QString name = rank > 0 ? NumberedName(target.name, rank + 1) : target.name;
+        // A name that is taken all the same (a file of the folder named as a numbered one) takes the
+        // next free number.
+        for (int n = std::max(2, rank + 2); taken.contains(claims.key(name)); ++n)
+            name = NumberedName(target.name, n);
+        taken.insert(claims.key(name));
+        if (name != target.name)
             plan.numbered.append(DisplayTextOf(source) + QStringLiteral(" → ") + name);
-        plan.items.push_back({source, name, job, rendered, qint64(st.st_size), quint64(st.st_dev)});
+        plan.items.push_back(
+            {source, name, target.job, target.rendered, qint64(st.st_size), quint64(st.st_dev)});
     };
     QString rootSlash = root;
     if (!rootSlash.isEmpty() && !rootSlash.endsWith(u'/'))
@@ -112,27 +197,8 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
         } else if (::stat(fullBytes.constData(), &st) != 0) {
             st = {};
         }
-        const MediaKind* kind = MediaKindOf(QStringView(extension));
-        switch (kind ? kind->batch : Job::None) {
-        case Job::Picture:
-            add(full, withExtensionLetters(readable, PictureLetters[int(options.pictures)]), Job::Picture,
-                false, st);
-            break;
-        case Job::Wave:
-            add(full, withExtensionLetters(readable, WaveLetters[int(options.waves)]), Job::Wave, false, st);
-            break;
-        case Job::Music:
-            add(full, withExtensionLetters(readable, MusicLetters), Job::Music, false, st);
-            if (options.render != Render::None)
-                add(full, withExtensionLetters(readable, RenderLetters[int(options.render)]), Job::Music,
-                    true, st);
-            break;
-        case Job::Copy:
-            add(full, readable, Job::Copy, false, st);
-            break;
-        case Job::None:
-            break;
-        }
+        for (const Target& target : targetsOf(readable, extension, options))
+            add(full, readable, target, st);
     }
     // Each medium is read in the order of its paths, which keeps a disc's head moving one way.
     std::stable_sort(plan.items.begin(), plan.items.end(), [](const Item& a, const Item& b) {

@@ -21,6 +21,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -36,6 +37,44 @@ namespace
 using namespace BatchText;
 using namespace ExportText;
 const QString ConversionFailedText = WindowText::ConversionFailed();
+
+// Files copied unchanged and larger than this are streamed from their source into the target in
+// pieces of StreamPieceBytes, never held whole.
+constexpr qint64 StreamAbove = 8 << 20;
+constexpr qint64 StreamPieceBytes = 1 << 20;
+
+// The pieces of a file read from its start, through a buffer of its own.
+SavePieces piecesFrom(const TFileReader& reader, QByteArray& buffer)
+{
+    buffer.resize(StreamPieceBytes);
+    return [&reader, &buffer, offset = qint64(0)]() mutable {
+        const qint64 got = reader.ReadAt(offset, buffer.data(), buffer.size());
+        offset += got;
+        return QByteArrayView(buffer.constData(), got);
+    };
+}
+
+// Makes the folders of a target below the destination, one by one, each a real folder: a link there
+// (to a folder elsewhere, or dangling) is not followed, so that nothing is written outside the
+// destination. The destination itself is the user's choice and may be a link.
+void makeFoldersBelow(const QString& destination, const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    QByteArray path = QFile::encodeName(destination);
+    for (const QString& part : folder.split(u'/', Qt::SkipEmptyParts)) {
+        path += '/' + QFile::encodeName(part);
+        struct stat st {
+        };
+        const bool made = ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
+        if (!made || ::lstat(path.constData(), &st) != 0)
+            throw EError(FolderText.arg(QFile::decodeName(path)));
+        if (S_ISLNK(st.st_mode))
+            throw EError(FolderIsLink(QFile::decodeName(path)));
+        if (!S_ISDIR(st.st_mode))
+            throw EError(FolderText.arg(QFile::decodeName(path)));
+    }
+}
 } // namespace
 
 struct Runner::State {
@@ -50,6 +89,35 @@ struct Runner::State {
         size_t index;
         QByteArray bytes;
         bool converted = false; // bytes are the output already
+        bool streamed = false;  // nothing read yet: the file is copied from its source as it is saved
+        qint64 weight = 0;      // its share of the bytes in flight
+    };
+    // The bytes the batch holds at once, counted by the sizes of the files read and not yet written
+    // (a streamed file by its piece), are bounded whatever the number of jobs: a file is read only
+    // when its bytes fit, or when it is the only one in flight.
+    static constexpr qint64 MaxBytesInFlight = qint64(256) << 20;
+    qint64 bytesInFlight = 0;
+    qint64 weightOf(const Item& item) const
+    {
+        return streams(item) ? StreamPieceBytes : std::clamp<qint64>(item.size, 1, MaxBytesInFlight);
+    }
+    // Whether a file of this weight may be read now; the lock is held.
+    bool fits(qint64 weight) const
+    {
+        return bytesInFlight == 0 || bytesInFlight + weight <= MaxBytesInFlight;
+    }
+    void release(qint64 weight)
+    {
+        std::lock_guard lock(mutex);
+        bytesInFlight -= weight;
+        notFull.notify_all();
+        notEmpty.notify_all();
+    }
+    // Gives a file's share back once it is done with, on every path.
+    struct InFlight {
+        State& state;
+        qint64 weight;
+        ~InFlight() { state.release(weight); }
     };
     std::deque<Loaded> queue;
     size_t capacity = 2;
@@ -147,10 +215,26 @@ struct Runner::State {
         return std::any_of(direct.begin(), direct.end(),
                            [](const Medium* m) { return m->next < m->indexes.size(); });
     }
+    // The weight of the item takeDirect would give next; the lock is held and one is left.
+    qint64 nextDirectWeight() const
+    {
+        for (const Medium* medium : direct)
+            if (medium->next < medium->indexes.size())
+                return weightOf(plan.items[medium->indexes[medium->next]]);
+        return 0;
+    }
+    // Whether an item is a large file copied unchanged, streamed rather than read whole.
+    bool streams(const Item& item) const
+    {
+        return item.size > StreamAbove &&
+               (item.job == Job::Copy || (item.job == Job::Wave && options.waves == Waves::Wav));
+    }
     bool load(const Item& item, Loaded& loaded);
     void read(Medium& medium);
     void work();
-    void save(const Item& item, const QByteArray& bytes, bool planned);
+    void stream(const Item& item);
+    // Saves the bytes, or with a reader the whole file it reads, under the item's target.
+    void save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader = nullptr);
 };
 
 // Reads an item's source; a picture saved as a bitmap is converted in the same read, its body going
@@ -185,16 +269,21 @@ void Runner::State::read(Medium& medium)
         const size_t index = medium.indexes[at];
         const Item& item = plan.items[index];
         QString current = DisplayTextOf(item.source);
+        const qint64 weight = weightOf(item);
         {
             std::unique_lock lock(mutex);
-            notFull.wait(lock, [this] { return stop || queue.size() < capacity; });
+            notFull.wait(lock, [&] { return stop || (queue.size() < capacity && fits(weight)); });
             if (stop)
                 break;
             progress.current = std::move(current);
+            bytesInFlight += weight;
         }
         Loaded loaded{index, {}};
+        loaded.weight = weight;
         // A music piece saved and rendered is read once for both.
-        if (item.job == Job::Music && item.source == lastSource) {
+        if (streams(item)) {
+            loaded.streamed = true;
+        } else if (item.job == Job::Music && item.source == lastSource) {
             loaded.bytes = lastBytes;
         } else {
             {
@@ -203,8 +292,10 @@ void Runner::State::read(Medium& medium)
             }
             lastSource.clear();
             lastBytes.clear();
-            if (!load(item, loaded))
+            if (!load(item, loaded)) {
+                release(weight);
                 continue;
+            }
             if (item.job == Job::Music) {
                 lastSource = item.source;
                 lastBytes = loaded.bytes;
@@ -226,15 +317,20 @@ void Runner::State::work()
         bool toRead = false;
         {
             std::unique_lock lock(mutex);
-            notEmpty.wait(lock,
-                          [this] { return stop || !queue.empty() || readersLeft == 0 || directLeft(); });
+            // A file a worker reads itself waits until its bytes fit; one a reader has read is taken
+            // at once, which is what frees bytes for the rest.
+            notEmpty.wait(lock, [this] {
+                return stop || !queue.empty() || (directLeft() ? fits(nextDirectWeight()) : readersLeft == 0);
+            });
             if (stop)
                 break;
             if (!queue.empty()) {
                 next = std::move(queue.front());
                 queue.pop_front();
                 notFull.notify_one();
-            } else if (takeDirect(next.index)) {
+            } else if (const qint64 weight = directLeft() ? nextDirectWeight() : 0; takeDirect(next.index)) {
+                next.weight = weight;
+                bytesInFlight += weight;
                 toRead = true;
                 progress.current = DisplayTextOf(plan.items[next.index].source);
                 next.bytes = takeSpare();
@@ -242,7 +338,13 @@ void Runner::State::work()
                 break;
             }
         }
+        const InFlight held{*this, next.weight};
         const Item& item = plan.items[next.index];
+        if (next.streamed || (toRead && streams(item))) {
+            giveBack(next.bytes);
+            stream(item);
+            continue;
+        }
         if (toRead && !load(item, next))
             continue;
         QString kept;
@@ -270,8 +372,31 @@ void Runner::State::work()
     }
 }
 
-void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned)
+void Runner::State::stream(const Item& item)
 {
+    std::unique_ptr<TFileReader> reader;
+    try {
+        reader = std::make_unique<TFileReader>(item.source);
+    } catch (const EError& e) {
+        fail(item, e.Message());
+        return;
+    }
+    save(item, QByteArray(), true, reader.get());
+}
+
+void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader)
+{
+    QByteArray buffer;
+    const qint64 size = reader ? reader->Size() : bytes.size();
+    const auto saveNew = [&](const QString& at) {
+        return reader ? SavePiecesToNewFile(piecesFrom(*reader, buffer), at) : SaveBytesToNewFile(bytes, at);
+    };
+    const auto replace = [&](const QString& at) {
+        if (reader)
+            SavePiecesToFile(piecesFrom(*reader, buffer), at, SaveSync::NewFilesLater, AtLink::ReplaceLink);
+        else
+            SaveBytesToFile(bytes, at, SaveSync::NewFilesLater, AtLink::ReplaceLink);
+    };
     QString target = item.target;
     const QString base = plan.destination + u'/';
     bool renamed = false;
@@ -296,8 +421,8 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
             made = madeFolders.contains(parent);
         }
         if (!made) {
-            if (!QDir().mkpath(parent))
-                throw EError(FolderText.arg(parent));
+            const qsizetype slash = target.lastIndexOf(u'/');
+            makeFoldersBelow(plan.destination, slash < 0 ? QString() : target.left(slash));
             std::lock_guard lock(mutex);
             madeFolders.insert(parent);
         }
@@ -305,13 +430,14 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         int number = 1;
         // The name is not looked at first: the new file takes it only if it is free, and what is in
         // the way is known from that. Looking first would cost every file a search of the folder.
-        while (!SaveBytesToNewFile(bytes, path)) {
+        while (!saveNew(path)) {
             if (options.existing == Existing::Skip) {
                 skip(item, target);
                 return;
             }
             if (options.existing == Existing::Replace) {
-                SaveBytesToFile(bytes, path, SaveSync::NewFilesLater);
+                // Replaced within the destination: a link there is replaced, not written through.
+                replace(path);
                 break;
             }
             // Renamed: the next number that no other entry has and no file has yet, then tried; only
@@ -343,7 +469,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         // room left on the disk tells.
         const bool full = dynamic_cast<const EDiskFull*>(&e) ||
                           (::statvfs(QFile::encodeName(parent).constData(), &fs) == 0 &&
-                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes.size() + 4096);
+                           qint64(fs.f_bavail) * qint64(fs.f_frsize) < size + 4096);
         {
             std::lock_guard lock(mutex);
             const QString reason = full ? DiskFullText : e.Message();

@@ -154,6 +154,9 @@ QString parseExport(const QStringList& words, ExportArguments& out)
     }
     if (positional.size() != 2)
         return CountText;
+    // An empty word is no folder: taken as the current one, it would export or fill that instead.
+    if (positional[0].isEmpty() || positional[1].isEmpty())
+        return EmptyExportArgument();
     out.source = positional[0];
     out.dest = positional[1];
     return {};
@@ -266,8 +269,11 @@ private:
     std::atomic<bool> m_posted{false};
 };
 
-int summarise(const Batch::Result& r)
+// damaged: entries of the source that could not be exported at all, each with its reason.
+int summarise(const Batch::Result& r, const QList<Batch::Failure>& damaged)
 {
+    for (const Batch::Failure& f : damaged)
+        PrintError(FailedLine.arg(f.file, f.reason));
     for (const QString& line : r.renamed)
         PrintError(line);
     for (const QString& line : r.keptAsWave)
@@ -281,7 +287,7 @@ int summarise(const Batch::Result& r)
         PrintError(CancelledLine);
         return 128 + TerminationSignal();
     }
-    return r.failed.isEmpty() && !r.diskFull ? 0 : ExitFailed;
+    return r.failed.isEmpty() && damaged.isEmpty() && !r.diskFull ? 0 : ExitFailed;
 }
 
 } // namespace
@@ -292,11 +298,14 @@ int RunExport(const QStringList& words)
     const QString bad = parseExport(words, args);
     if (!bad.isEmpty())
         return UsageError(bad);
+    // A signal while the source is still being read cancels the run as soon as it starts.
+    CatchTerminationSignals();
     QByteArray sourceBytes = AbsolutePath(BytesFromEntryText(args.source));
     struct stat st {
     };
     const bool found = ::stat(sourceBytes.constData(), &st) == 0;
     const int statError = found ? 0 : errno;
+    QList<Batch::Failure> damaged;
     if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
         // A disc image is walked as the disc it holds, from its root.
         try {
@@ -305,6 +314,11 @@ int RunExport(const QStringList& words)
             PrintError(e.Message());
             return ExitBadArguments;
         }
+        // What a cut image names but does not hold is told, not passed over in silence.
+        ImageLocation attached;
+        if (LocateOnImage(sourceBytes, attached) && attached.image)
+            for (const QByteArray& inside : attached.image->EntriesBeyondEnd())
+                damaged.append({DisplayTextOf(EntryTextFromBytes(sourceBytes + inside)), BeyondImageEnd()});
     } else {
         int error = statError;
         if (found && !S_ISDIR(st.st_mode))
@@ -337,7 +351,7 @@ int RunExport(const QStringList& words)
         Follower follower(runner, ::isatty(STDERR_FILENO) == 1);
         follower.run();
     }
-    return summarise(runner.TakeResult());
+    return summarise(runner.TakeResult(), damaged);
 }
 
 int RunConvert(const QStringList& words)

@@ -16,7 +16,7 @@
 namespace
 {
 // Writes all of data to fd; false on an error, with errno telling it.
-bool writeAll(int fd, const QByteArray& data)
+bool writeAll(int fd, QByteArrayView data)
 {
     for (qsizetype done = 0; done < data.size();) {
         const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
@@ -31,6 +31,38 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// Writes every piece to fd; false on a write error, with errno telling it. The pieces' own error
+// is thrown.
+bool writeAll(int fd, const SavePieces& pieces)
+{
+    for (QByteArrayView piece = pieces(); !piece.isEmpty(); piece = pieces())
+        if (!writeAll(fd, piece))
+            return false;
+    return true;
+}
+
+// The bytes as one piece.
+SavePieces piecesOf(const QByteArray& data)
+{
+    return [&data, given = false]() mutable {
+        if (given)
+            return QByteArrayView();
+        given = true;
+        return QByteArrayView(data);
+    };
+}
+
+// Runs the write; should the pieces' source fail, runs the clean-up before the error goes on.
+template <typename Write, typename CleanUp> auto cleaningUpOnSourceError(Write write, CleanUp cleanUp)
+{
+    try {
+        return write();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+}
+
 // The write error for a failure with this error number: one for want of room tells so.
 [[noreturn]] void throwWriteError(int error)
 {
@@ -40,9 +72,10 @@ bool writeAll(int fd, const QByteArray& data)
 }
 
 // Writes all of data to fd and closes it; the error number of what failed, or 0.
-int writeAndClose(int fd, const QByteArray& data)
+int writeAndClose(int fd, const SavePieces& data)
 {
-    int error = writeAll(fd, data) ? 0 : errno;
+    int error =
+        cleaningUpOnSourceError([&] { return writeAll(fd, data); }, [fd] { ::close(fd); }) ? 0 : errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     return error;
@@ -70,18 +103,25 @@ mode_t processUmask()
 }
 
 // The temporary file and rename, as QSaveFile does them, flushing only before a file is replaced.
-void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
+void saveFlushingReplacedOnly(const SavePieces& data, const QString& fileName, AtLink atLink)
 {
     QFileInfo info(fileName);
-    // A link is written through, to the file it names.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : fileName;
+    // A link is written through, to the file it names, unless it is to be replaced itself.
+    const QString target = atLink == AtLink::WriteThrough && info.isSymLink() && info.exists()
+                               ? info.canonicalFilePath()
+                               : fileName;
     const QByteArray targetBytes = QFile::encodeName(target);
     struct stat existing {
     };
-    const bool exists = ::stat(targetBytes.constData(), &existing) == 0;
+    const bool exists = (atLink == AtLink::WriteThrough ? ::stat(targetBytes.constData(), &existing)
+                                                        : ::lstat(targetBytes.constData(), &existing)) == 0;
+    // A link replaced gets the mode of any new file, not its target's.
+    const bool keepsMode = exists && S_ISREG(existing.st_mode);
     QByteArray temp = targetBytes + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        if (atLink == AtLink::ReplaceLink)
+            throw EFCreateError(fileName);
         // A folder that cannot be written: the file itself may still be.
         const int direct = ::open(targetBytes.constData(), O_WRONLY | O_TRUNC | O_CREAT | O_CLOEXEC, 0666);
         if (direct < 0)
@@ -90,8 +130,13 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
             throwWriteError(error);
         return;
     }
-    ::fchmod(fd, exists ? existing.st_mode & 07777 : 0666 & ~processUmask());
-    int error = writeAll(fd, data) && (!exists || ::fdatasync(fd) == 0) ? 0 : errno;
+    ::fchmod(fd, keepsMode ? existing.st_mode & 07777 : 0666 & ~processUmask());
+    const bool written = cleaningUpOnSourceError([&] { return writeAll(fd, data); },
+                                                 [&] {
+                                                     ::close(fd);
+                                                     ::unlink(temp.constData());
+                                                 });
+    int error = written && (!exists || ::fdatasync(fd) == 0) ? 0 : errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temp.constData(), targetBytes.constData()) != 0)
@@ -107,7 +152,7 @@ void saveFlushingReplacedOnly(const QByteArray& data, const QString& fileName)
 // save there is where the file system has such files. Unsupported where it has not, or where the
 // link cannot be made by the process's own descriptor path.
 enum class NewFile { Saved, Taken, Unsupported };
-NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
+NewFile saveUnnamedThenLink(const SavePieces& data, const QByteArray& target)
 {
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
@@ -115,7 +160,7 @@ NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
     const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return NewFile::Unsupported;
-    if (!writeAll(fd, data)) {
+    if (!cleaningUpOnSourceError([&] { return writeAll(fd, data); }, [fd] { ::close(fd); })) {
         const int error = errno;
         ::close(fd);
         throwWriteError(error);
@@ -140,6 +185,11 @@ NewFile saveUnnamedThenLink(const QByteArray& data, const QByteArray& target)
 
 bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way)
 {
+    return SavePiecesToNewFile(piecesOf(data), fileName, way);
+}
+
+bool SavePiecesToNewFile(const SavePieces& data, const QString& fileName, NewFileWay way)
+{
     const QByteArray target = QFile::encodeName(fileName);
     switch (way == NewFileWay::Best ? saveUnnamedThenLink(data, target) : NewFile::Unsupported) {
     case NewFile::Saved:
@@ -162,9 +212,11 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
         throw EFCreateError(fileName);
     }
     ::fchmod(fd, 0666 & ~processUmask());
-    if (const int error = writeAndClose(fd, data); error != 0) {
+    const int writeError =
+        cleaningUpOnSourceError([&] { return writeAndClose(fd, data); }, [&] { ::unlink(temp.constData()); });
+    if (writeError != 0) {
         ::unlink(temp.constData());
-        throwWriteError(error);
+        throwWriteError(writeError);
     }
     if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
         return true;
@@ -203,7 +255,7 @@ void saveEachFile(const QString& fileName, const std::function<bool(QSaveFile&)>
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         throw EFCreateError(fileName);
-    if (!write(file)) {
+    if (!cleaningUpOnSourceError([&] { return write(file); }, [&] { file.cancelWriting(); })) {
         file.cancelWriting();
         throw EWriteError();
     }
@@ -211,7 +263,7 @@ void saveEachFile(const QString& fileName, const std::function<bool(QSaveFile&)>
         throw EWriteError();
 }
 
-// A device or a FIFO under the name is never replaced by the new file.
+// A device or a FIFO under the name is never replaced by the new file, nor a folder.
 void refuseSpecialTarget(const QString& fileName)
 {
     struct stat st {
@@ -221,14 +273,34 @@ void refuseSpecialTarget(const QString& fileName)
 }
 } // namespace
 
-void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync)
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync, AtLink atLink)
 {
-    refuseSpecialTarget(fileName);
-    if (sync == SaveSync::NewFilesLater) {
-        saveFlushingReplacedOnly(data, fileName);
+    SavePiecesToFile(piecesOf(data), fileName, sync, atLink);
+}
+
+void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync sync, AtLink atLink)
+{
+    if (atLink == AtLink::ReplaceLink) {
+        // The link itself is replaced; anything else but a file under the name is refused.
+        struct stat st {
+        };
+        if (::lstat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode) &&
+            !S_ISLNK(st.st_mode))
+            throw EFCreateError(fileName);
+        saveFlushingReplacedOnly(data, fileName, atLink);
         return;
     }
-    saveEachFile(fileName, [&](QSaveFile& file) { return file.write(data) == data.size(); });
+    refuseSpecialTarget(fileName);
+    if (sync == SaveSync::NewFilesLater) {
+        saveFlushingReplacedOnly(data, fileName, atLink);
+        return;
+    }
+    saveEachFile(fileName, [&](QSaveFile& file) {
+        for (QByteArrayView piece = data(); !piece.isEmpty(); piece = data())
+            if (file.write(piece.constData(), piece.size()) != piece.size())
+                return false;
+        return true;
+    });
 }
 
 void SaveFileCopy(const TFileReader& source, const QString& fileName)

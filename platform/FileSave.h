@@ -3,7 +3,9 @@
 #include "platform/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 
 // Writes the bytes to the file through a temporary file in the same folder that replaces the target
 // only once every byte is written and flushed; an existing target keeps its permissions and a link is
@@ -14,11 +16,17 @@
 // many files) only a file that replaces another is flushed first; a new file is renamed into place at
 // once and reaches the disk with the system's own write-back, which saves a disk flush per file.
 enum class SaveSync { EachFile, NewFilesLater };
+// What a link under the name gets: the bytes written into the file it names (a target the user
+// picked), or replaced itself by a regular file, its target left as it was (a batch, which writes
+// only inside its own folder). With ReplaceLink anything under the name but a file or a link is
+// refused, the target's folder must be writable, and the save flushes as NewFilesLater does.
+enum class AtLink { WriteThrough, ReplaceLink };
 // The write error of a save that found no room on the disk (or in the user's quota).
 class EDiskFull : public EWriteError
 {
 };
-void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile);
+void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile,
+                     AtLink atLink = AtLink::WriteThrough);
 
 class TFileReader;
 // Saves a copy of the file's bytes as SaveBytesToFile saves bytes (SaveSync::EachFile), whatever its
@@ -36,3 +44,11 @@ void SaveFileCopy(const TFileReader& source, const QString& fileName);
 // name; elsewhere, or with TemporaryName, it is written under a temporary name beside the target.
 enum class NewFileWay { Best, TemporaryName };
 bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFileWay way = NewFileWay::Best);
+
+// The bytes of a file being saved, a piece at a time, for a file too large to hold: each call gives
+// the next piece, empty at the end; a piece stays valid until the next call. An error the pieces'
+// source throws leaves nothing behind (an existing target as it was) and goes on to the caller.
+using SavePieces = std::function<QByteArrayView()>;
+void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync sync = SaveSync::EachFile,
+                      AtLink atLink = AtLink::WriteThrough);
+bool SavePiecesToNewFile(const SavePieces& data, const QString& fileName, NewFileWay way = NewFileWay::Best);

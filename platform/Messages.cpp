@@ -160,6 +160,12 @@ QString ReasonCueData(const QString& data)
 {
     return QStringLiteral("キューシートが指すデータファイル %1 がないか、読み込めません。").arg(data);
 }
+QString ReasonRoot()
+{
+    return QStringLiteral("ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 "
+                          "です。壊れているか、途中で切れています）。");
+}
+
 QString ReasonNero()
 {
     return QStringLiteral(
@@ -290,6 +296,15 @@ const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使
 const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
 const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
 const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
+QString BeyondImageEnd()
+{
+    return QStringLiteral("データがイメージの終わりより先にあります（イメージが途中で切れています）");
+}
+
+QString EmptyExportArgument()
+{
+    return QStringLiteral("export の元と保存先は空にできません");
+}
 const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
 const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
 const QString CancelledLine = QStringLiteral("中断しました");
@@ -393,6 +408,11 @@ namespace BatchText
 const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
 const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
 const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
+QString FolderIsLink(const QString& folder)
+{
+    return QStringLiteral("保存先のフォルダ ") + folder +
+           QStringLiteral(" はリンクなので、その中には保存しません");
+}
 } // namespace BatchText
 
 namespace OpenArgumentText

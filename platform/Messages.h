@@ -57,6 +57,7 @@ QString ReasonUnreadable();
 QString ReasonNoVolume();
 QString ReasonCueSyntax();
 QString ReasonCueData(const QString& data);
+QString ReasonRoot();
 QString ReasonNero();
 QString ReasonKind();
 QString OpenImageItem();
@@ -119,6 +120,10 @@ extern const QString DiskFullLine;
 extern const QString CancelledLine;
 extern const QString HintText;
 extern const QString ProgressLine;
+// An export's source or destination given as an empty word.
+QString EmptyExportArgument();
+// Why an entry of a disc image was not exported: its data lies past the image's end.
+QString BeyondImageEnd();
 } // namespace CommandLineText
 
 // The window's batch: its menu item, choices, progress and summary.
@@ -162,6 +167,8 @@ namespace BatchText
 extern const QString DiskFullText;
 extern const QString FolderText;
 extern const QString SkippedLine;
+// A folder below the destination that is a link: nothing is saved through it.
+QString FolderIsLink(const QString& folder);
 } // namespace BatchText
 
 // Opening a file argument; %1 is the name as given.

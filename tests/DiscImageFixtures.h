@@ -11,6 +11,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace DiscFixture
 {
@@ -206,6 +208,81 @@ inline QByteArray NrgImage(const QByteArray& track, int frame, int mode, bool ne
     out += NeroDao(newForm, NeroLead, uint64_t(NeroLead + track.size()), frame, mode) +
            NeroChunk("END!", QByteArray());
     return out + NeroFooter(list, newForm);
+}
+
+// A record of a folder on a small image written by hand (for trees no tool writes): a name, the
+// extent it points at, whether it is a folder.
+struct IsoRecord {
+    QByteArray name;
+    quint32 lsn = 0;
+    quint32 size = 0;
+    bool folder = false;
+};
+
+// The bytes of one directory record.
+inline QByteArray IsoDirectoryRecord(const IsoRecord& r)
+{
+    const int length = 33 + int(r.name.size()) + (r.name.size() % 2 == 0 ? 1 : 0);
+    QByteArray out(length, '\0');
+    const auto both = [&out](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            out[at + i] = char(v >> (8 * i));
+            out[at + 7 - i] = char(v >> (8 * i));
+        }
+    };
+    out[0] = char(length);
+    both(2, r.lsn);
+    both(10, r.size);
+    out[25] = char(r.folder ? 2 : 0);
+    out[28] = 1; // volume sequence number
+    out[31] = 1;
+    out[32] = char(r.name.size());
+    out.replace(33, r.name.size(), r.name);
+    return out;
+}
+
+// A plain ISO 9660 image of the given sectors: its primary volume descriptor names the root's extent,
+// and each listed sector holds the records given for it, as many as fit.
+inline QByteArray HandMadeIso(quint32 sectors, quint32 rootLsn, quint32 rootSize,
+                              const std::map<quint32, std::vector<IsoRecord>>& records)
+{
+    QByteArray iso(qsizetype(sectors) * 2048, '\0');
+    const auto put = [&iso](qsizetype at, const QByteArray& bytes) { iso.replace(at, bytes.size(), bytes); };
+    const qsizetype pvd = 16 * 2048;
+    put(pvd, QByteArray("\x01"
+                        "CD001\x01",
+                        7));
+    const auto both32 = [&](qsizetype at, quint32 v) {
+        for (int i = 0; i < 4; ++i) {
+            iso[at + i] = char(v >> (8 * i));
+            iso[at + 7 - i] = char(v >> (8 * i));
+        }
+    };
+    both32(pvd + 80, sectors);
+    iso[pvd + 120] = 1; // volume set size
+    iso[pvd + 123] = 1;
+    iso[pvd + 124] = 1; // volume sequence number
+    iso[pvd + 127] = 1;
+    iso[pvd + 128] = char(0x00); // logical block size 2048, both byte orders
+    iso[pvd + 129] = char(0x08);
+    iso[pvd + 130] = char(0x08);
+    iso[pvd + 131] = char(0x00);
+    put(pvd + 156, IsoDirectoryRecord({QByteArray(1, '\0'), rootLsn, rootSize, true}));
+    iso[pvd + 881] = 1; // file structure version
+    put(17 * 2048, QByteArray("\xFF"
+                              "CD001\x01",
+                              7));
+    for (const auto& [lsn, list] : records) {
+        qsizetype at = qsizetype(lsn) * 2048;
+        for (const IsoRecord& r : list) {
+            const QByteArray bytes = IsoDirectoryRecord(r);
+            if (at % 2048 + bytes.size() > 2048)
+                break;
+            put(at, bytes);
+            at += bytes.size();
+        }
+    }
+    return iso;
 }
 
 inline bool Write(const QString& path, const QByteArray& data)

@@ -23,11 +23,23 @@ constexpr quint32 MaxFolderBytes = 64u << 20;
 constexpr qint64 MaxTreeBytes = qint64(256) << 20;
 constexpr size_t MaxEntries = 4'000'000;
 constexpr int MaxVolumeDescriptors = 64;
-constexpr qint64 MaxCueSheetBytes = 1 << 20;
+// A sheet is read in pieces, and no further than this in search of its first track; no line is longer.
+constexpr qint64 MaxCueSheetBytes = 16 << 20;
+constexpr qsizetype CueChunkBytes = 64 << 10;
+constexpr qsizetype MaxCueLineBytes = 64 << 10;
 
+// A file's name as a message shows it: bytes that are no text (a NUL, a control character, which a
+// sheet's FILE line may hold) as "\xNN".
 QString shown(const QByteArray& file)
 {
-    return DisplayTextOf(EntryTextFromBytes(file));
+    QString text = DisplayTextOf(EntryTextFromBytes(file));
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < 0x20 || c == 0x7F)
+            text.replace(i, 1,
+                         QStringLiteral("\\x") + QString::number(c, 16).rightJustified(2, u'0').toUpper());
+    }
+    return text;
 }
 
 quint32 le32(const unsigned char* p)
@@ -39,6 +51,9 @@ quint32 le32(const unsigned char* p)
 // library opens it, so that a pipe or a device never blocks it.
 bool isReadableFile(const QByteArray& path)
 {
+    // A name with a NUL in it names no file (the system would read it only up to the NUL).
+    if (path.contains('\0'))
+        return false;
     const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
@@ -68,10 +83,10 @@ QByteArray extensionOf(const QByteArray& name)
     return NameExtension(base).toByteArray().toLower();
 }
 
-// What a cue sheet says of its first track, where the disc's file system lives: the data file that
-// holds it (beside the sheet unless the name is absolute) and its sector layout. libcdio's own sheet
-// reader takes the data file to be the sheet's name with ".bin" and every sector to be 2352 bytes, so
-// the sheet's own words are taken here and the track is read through libiso9660.
+// The first track of a cue sheet: the data file that holds it (beside the sheet unless the name is
+// absolute) and its sector layout. libcdio's own sheet reader takes the data file to be the sheet's
+// name with ".bin" and every sector to be 2352 bytes, so the sheet's own words are taken here and the
+// track is read through libiso9660.
 struct CueTrack {
     QByteArray file;
     QByteArray mode;
@@ -79,51 +94,30 @@ struct CueTrack {
 
 bool readCueSheet(const QByteArray& cue, CueTrack& track)
 {
-    if (fileSize(cue) > MaxCueSheetBytes)
-        return false;
     const int fd = ::open(cue.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    QByteArray text(qsizetype(MaxCueSheetBytes), Qt::Uninitialized);
-    qsizetype used = 0;
-    for (;;) {
-        const ssize_t got = ::read(fd, text.data() + used, size_t(text.size() - used));
+    CueSheetReader reader;
+    CueSheetReader::Status status = CueSheetReader::Status::More;
+    QByteArray chunk(CueChunkBytes, Qt::Uninitialized);
+    for (qint64 read = 0; status == CueSheetReader::Status::More;) {
+        const ssize_t got = ::read(fd, chunk.data(), size_t(chunk.size()));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0 || read >= MaxCueSheetBytes) {
+            status = got == 0 ? reader.Finish() : CueSheetReader::Status::Bad;
             break;
-        used += got;
-        if (used == text.size())
-            break;
+        }
+        read += got;
+        status = reader.Feed(QByteArrayView(chunk.constData(), got));
     }
     ::close(fd);
-    text.resize(used);
-    for (QByteArray line : text.split('\n')) {
-        line = line.simplified();
-        const QByteArray keyword = line.left(line.indexOf(' ')).toUpper();
-        if (keyword == "FILE" && track.file.isEmpty()) {
-            QByteArray name = line.mid(5);
-            if (name.startsWith('"')) {
-                const qsizetype end = name.indexOf('"', 1);
-                if (end < 0)
-                    return false;
-                name = name.mid(1, end - 1);
-            } else {
-                name = name.left(name.indexOf(' '));
-            }
-            if (name.isEmpty())
-                return false;
-            track.file = name.startsWith('/') ? name : folderOf(cue) + name;
-        } else if (keyword == "TRACK" && track.mode.isEmpty()) {
-            if (track.file.isEmpty())
-                return false;
-            const QList<QByteArray> words = line.split(' ');
-            if (words.size() < 3)
-                return false;
-            track.mode = words[2].toUpper();
-        }
-    }
-    return !track.file.isEmpty() && !track.mode.isEmpty();
+    if (status != CueSheetReader::Status::Found)
+        return false;
+    const QByteArray& name = reader.DataFile();
+    track.file = name.startsWith('/') ? name : folderOf(cue) + name;
+    track.mode = reader.Mode();
+    return true;
 }
 
 // Bytes per sector of a track mode; 0 for a mode that holds no file system or is unknown.
@@ -202,6 +196,8 @@ struct NeroTrack {
 bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
 {
     constexpr qint64 MaxChunkBytes = 1 << 20;
+    constexpr qint64 MaxListBytes = 4 << 20;
+    constexpr int MaxChunks = 4096;
     if (size < 12)
         return false;
     unsigned char tail[12];
@@ -229,21 +225,23 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         track = NeroTrack{start, (end - start) / frame, frame};
         return track.sectors > 0;
     };
-    std::vector<unsigned char> data;
+    // The chunk list is read once, whole: it is small in any real image, and a list of a file's size
+    // (zeros claiming to be chunks of no length) is refused before anything is read of it.
+    if (listEnd - list > MaxListBytes)
+        return false;
+    std::vector<unsigned char> chunks(size_t(listEnd - list));
+    if (!chunks.empty() && !readAt(fd, list, chunks.data(), qint64(chunks.size())))
+        return false;
     bool found = false;
-    for (qint64 at = list; at + 8 <= listEnd;) {
-        unsigned char head[8];
-        if (!readAt(fd, at, head, 8))
-            return false;
+    int count = 0;
+    for (qint64 at = 0; at + 8 <= qint64(chunks.size()) && count < MaxChunks; ++count) {
+        const unsigned char* head = chunks.data() + at;
         const qint64 length = be32(head + 4);
         if (std::memcmp(head, "END!", 4) == 0)
             return found;
-        if (length > MaxChunkBytes || at + 8 + length > listEnd)
+        if (length > MaxChunkBytes || at + 8 + length > qint64(chunks.size()))
             return false;
-        data.resize(size_t(length));
-        if (length > 0 && !readAt(fd, at + 8, data.data(), length))
-            return false;
-        const unsigned char* d = data.data();
+        const unsigned char* d = head + 8;
         const bool daox = std::memcmp(head, "DAOX", 4) == 0;
         const bool etn2 = std::memcmp(head, "ETN2", 4) == 0;
         if (found) {
@@ -284,7 +282,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         }
         at += 8 + length;
     }
-    return false; // no end mark
+    return false; // no end mark, or more chunks than any image has
 }
 
 void quietLibrary()
@@ -441,6 +439,84 @@ private:
 
 } // namespace
 
+CueSheetReader::Status CueSheetReader::Feed(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size() && m_status == Status::More;) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (m_pending.size() + (end - at) > MaxCueLineBytes)
+            return m_status = Status::Bad;
+        if (end == bytes.size()) {
+            m_pending += bytes.sliced(at);
+            break;
+        }
+        if (m_pending.isEmpty()) {
+            m_status = line(bytes.sliced(at, end - at));
+        } else {
+            m_pending += bytes.sliced(at, end - at);
+            m_status = line(m_pending);
+            m_pending.clear();
+        }
+        at = end + 1;
+    }
+    return m_status;
+}
+
+CueSheetReader::Status CueSheetReader::Finish()
+{
+    if (m_status == Status::More && !m_pending.isEmpty()) {
+        m_status = line(m_pending);
+        m_pending.clear();
+    }
+    return m_status == Status::More ? Status::Bad : m_status;
+}
+
+CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
+{
+    if (m_firstLine && text.startsWith("\xEF\xBB\xBF"))
+        text = text.sliced(3);
+    m_firstLine = false;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    qsizetype at = 0;
+    while (at < text.size() && blank(text[at]))
+        ++at;
+    qsizetype end = at;
+    while (end < text.size() && !blank(text[end]))
+        ++end;
+    const QByteArray keyword = text.sliced(at, end - at).toByteArray().toUpper();
+    QByteArrayView rest = text.sliced(end);
+    while (!rest.isEmpty() && blank(rest.front()))
+        rest = rest.sliced(1);
+    if (keyword == "FILE") {
+        // A quoted name keeps its spaces; a bare one ends at the first.
+        QByteArrayView name;
+        if (rest.startsWith('"')) {
+            const qsizetype close = rest.indexOf('"', 1);
+            if (close < 0)
+                return Status::Bad;
+            name = rest.sliced(1, close - 1);
+        } else {
+            qsizetype stop = 0;
+            while (stop < rest.size() && !blank(rest[stop]))
+                ++stop;
+            name = rest.first(stop);
+        }
+        if (name.isEmpty())
+            return Status::Bad;
+        m_file = name.toByteArray();
+    } else if (keyword == "TRACK") {
+        if (m_file.isEmpty())
+            return Status::Bad;
+        const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
+        if (words.size() < 2 || words[1].isEmpty())
+            return Status::Bad;
+        m_mode = words[1].toUpper();
+        return Status::Found;
+    }
+    return Status::More;
+}
+
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
     : EError(DiscImageText::CannotOpen(image, reason))
 {
@@ -592,14 +668,36 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
         rockRidge = length >= 34 && su + 7 <= length && sector[su] == 'S' && sector[su + 1] == 'P' &&
                     sector[su + 4] == 0xBE && sector[su + 5] == 0xEF;
     }
-    if (!rockRidge && !joliet.empty())
-        image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false);
-    else
-        image->readTree(rootLsn, rootSize, false, rockRidge);
+    const bool rootRead =
+        !rockRidge && !joliet.empty()
+            ? image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
+            : image->readTree(rootLsn, rootSize, false, rockRidge);
+    // An image whose root cannot be read is damaged, not a disc with nothing on it.
+    if (!rootRead)
+        throw EDiscImageError(name, DiscImageText::ReasonRoot());
     return image;
 }
 
-void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
+QByteArray DiscImage::pathOf(int folder) const
+{
+    QList<const QByteArray*> names;
+    for (int f = folder; f > Root; f = m_folders[size_t(f)].parent)
+        names.prepend(&m_folders[size_t(f)].name);
+    QByteArray path;
+    for (const QByteArray* name : names)
+        path += '/' + *name;
+    return path;
+}
+
+QList<QByteArray> DiscImage::EntriesBeyondEnd() const
+{
+    QList<QByteArray> paths;
+    for (const auto& [folder, name] : m_beyondEnd)
+        paths.append(pathOf(folder) + '/' + name);
+    return paths;
+}
+
+bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
 {
     const quint64 count = SectorCount();
     auto fits = [count](quint32 lsn, quint32 size) {
@@ -613,11 +711,15 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
     };
     std::vector<Pending> queue{{Root, rootLsn, rootSize}};
     std::unordered_set<quint32> seen{rootLsn};
+    // Every sector of folder records is read for one folder only: folders whose extents overlap (a
+    // damaged or hostile image) give each record once, not once per folder that covers it.
+    std::unordered_set<quint32> recordSectors;
     m_folders.emplace_back();
     qint64 treeBytes = 0;
     size_t entries = 0;
     std::vector<unsigned char> data;
 
+    bool rootRead = false;
     // Breadth first: each folder extent is read once, under the first (shallowest) record that names
     // it; a record naming a folder already met (its parent, itself, a sibling) is passed over, so no
     // walk of the tree can loop.
@@ -631,8 +733,11 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
         if (!m_sectors->Read(dir.lsn, sectors, reinterpret_cast<char*>(data.data())))
             continue;
         treeBytes += dir.size;
+        rootRead = rootRead || next == 0;
 
         for (quint32 block = 0; block < dir.size; block += SectorBytes) {
+            if (!recordSectors.insert(dir.lsn + block / quint32(SectorBytes)).second)
+                continue;
             const quint32 end = std::min<quint32>(block + SectorBytes, dir.size);
             quint32 at = block;
             // A record never crosses a sector; a zero length ends the sector's records.
@@ -662,15 +767,20 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
                 if (!usableName(entryName) || m_folders[size_t(dir.folder)].byName.contains(entryName))
                     continue;
                 if (entries >= MaxEntries)
-                    return;
+                    return rootRead;
                 DiscImageEntry entry{entryName, -1, le32(r + 2), le32(r + 10)};
-                if (!fits(entry.lsn, entry.size))
+                if (!fits(entry.lsn, entry.size)) {
+                    if (m_beyondEnd.size() < MaxBeyondEnd)
+                        m_beyondEnd.emplace_back(dir.folder, std::move(entryName));
                     continue;
+                }
                 if (flags & 0x02) {
                     if (!seen.insert(entry.lsn).second)
                         continue;
                     entry.folder = int(m_folders.size());
                     m_folders.emplace_back();
+                    m_folders.back().parent = dir.folder;
+                    m_folders.back().name = entry.name;
                     queue.push_back({entry.folder, entry.lsn, entry.size});
                 }
                 Folder& folder = m_folders[size_t(dir.folder)];
@@ -680,6 +790,7 @@ void DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
             }
         }
     }
+    return rootRead;
 }
 
 const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,11 @@ public:
     // the root): false when nothing. entry is nullptr for the root; folder is -1 for a file.
     bool Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const;
 
+    // The paths inside the image ("/A/B.QWC") of the entries its folders name whose data lies beyond
+    // its end (a cut image): left out of the folders, and told here (the first MaxBeyondEnd of them).
+    QList<QByteArray> EntriesBeyondEnd() const;
+    static constexpr size_t MaxBeyondEnd = 10000;
+
     // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
     QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
     // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
@@ -69,12 +75,41 @@ private:
     struct Folder {
         std::vector<DiscImageEntry> entries;
         QHash<QByteArray, int> byName;
+        int parent = -1; // the folder that names it, and its name there: paths are kept by level
+        QByteArray name;
     };
-    void readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
+    QByteArray pathOf(int folder) const;
+    // false when the root folder itself cannot be read.
+    bool readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
 
     QByteArray m_file;
     std::unique_ptr<Sectors> m_sectors;
     std::vector<Folder> m_folders;
+    std::vector<std::pair<int, QByteArray>> m_beyondEnd; // folder and name
+};
+
+// What a cue sheet says of its first track, where the disc's file system lives, read a piece at a
+// time: the last FILE line before the first TRACK names the data file (as the sheet writes it), the
+// TRACK line gives its sector layout. The sheet may begin with a UTF-8 byte order mark and end its
+// lines with CR, LF or both; it is read only as far as that track.
+class CueSheetReader
+{
+public:
+    enum class Status { More, Found, Bad };
+    // Takes the next bytes of the sheet: More while the track is not known yet.
+    Status Feed(QByteArrayView bytes);
+    // The sheet ended: its last line, if it had no line end, is read too.
+    Status Finish();
+    const QByteArray& DataFile() const { return m_file; }
+    const QByteArray& Mode() const { return m_mode; } // upper case, as "MODE1/2352"
+
+private:
+    Status line(QByteArrayView text);
+    QByteArray m_pending;    // a line not yet ended
+    bool m_firstLine = true; // which may begin with the byte order mark
+    QByteArray m_file;
+    QByteArray m_mode;
+    Status m_status = Status::More;
 };
 
 // Whether a file name has one of the extensions of disc images (.iso .cue .bin .img .nrg, any case).

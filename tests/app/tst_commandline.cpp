@@ -10,6 +10,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -113,6 +114,13 @@ private slots:
         writeFile(m_src.filePath(QStringLiteral("CG/SUB/pic.QWD")), picture24(8, 4));
         writeFile(m_src.filePath(QStringLiteral("notes.txt")), "not a game file");
         writeFile(m_images.filePath(QStringLiteral("junk.iso")), QByteArray(64 * 2048, 'x'));
+        writeFile(m_images.filePath(QStringLiteral("noroot.iso")),
+                  DiscFixture::HandMadeIso(24, 500, 2048, {}));
+        // A cut image: one file whole, one whose data lay past the cut.
+        QByteArray cut = DiscFixture::HandMadeIso(
+            22, 20, 2048, {{20, {{"WHOLE.QWV", 21, 4, false}, {"CUT.QWV", 400, 5000, false}}}});
+        cut.replace(21 * 2048, 4, "RIFF");
+        writeFile(m_images.filePath(QStringLiteral("cut.iso")), cut);
         writeFile(m_images.filePath(QStringLiteral("lost.cue")),
                   DiscFixture::CueSheet(QStringLiteral("lost.bin"), "MODE1/2352"));
     }
@@ -144,6 +152,14 @@ private slots:
         QTest::newRow("export, missing value")
             << QStringList{QStringLiteral("export"), s, QStringLiteral("o"), QStringLiteral("--waves")} << 2
             << QString() << QStringLiteral("値がありません");
+        QTest::newRow("export, empty source")
+            << QStringList{QStringLiteral("export"), QString(), QStringLiteral("o")} << 2 << QString()
+            << QStringLiteral("空にできません");
+        QTest::newRow("export, empty dest") << QStringList{QStringLiteral("export"), s, QString()} << 2
+                                            << QString() << QStringLiteral("空にできません");
+        QTest::newRow("export, empty dest after the options end")
+            << QStringList{QStringLiteral("export"), QStringLiteral("--"), s, QString()} << 2 << QString()
+            << QStringLiteral("空にできません");
         QTest::newRow("export, unreadable source")
             << QStringList{QStringLiteral("export"), s + QStringLiteral("/none"), QStringLiteral("o")} << 2
             << QString() << QStringLiteral("を読めません");
@@ -154,6 +170,14 @@ private slots:
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("junk.iso")),
                            QStringLiteral("o")}
             << 2 << QString() << QStringLiteral("junk.iso を開けません。");
+        QTest::newRow("export, image whose root is past its end")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("noroot.iso")),
+                           QStringLiteral("o")}
+            << 2 << QString() << QStringLiteral("noroot.iso を開けません。ルートフォルダが読めません");
+        QTest::newRow("export, image cut short")
+            << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("cut.iso")),
+                           QStringLiteral("o")}
+            << 1 << QString() << QStringLiteral("cut.iso/CUT.QWV: データがイメージの終わりより先にあります");
         QTest::newRow("export, cue sheet without its data")
             << QStringList{QStringLiteral("export"), m_images.filePath(QStringLiteral("lost.cue")),
                            QStringLiteral("o")}
@@ -206,7 +230,7 @@ private slots:
         QFETCH(QString, stderrHas);
         QTemporaryDir work;
         const Run r = run(args, work.path());
-        QCOMPARE(r.status, status);
+        QVERIFY2(r.status == status, qPrintable(QString::number(r.status) + u' ' + r.err));
         QVERIFY2(r.out.contains(stdoutHas), qPrintable(r.out));
         QVERIFY2(r.err.contains(stderrHas), qPrintable(r.err));
         if (status == 2)
@@ -469,6 +493,125 @@ private slots:
                  out.filePath(QStringLiteral("v.wav"))});
         QCOMPARE(copy.status, 0);
         QCOMPARE(readFile(out.filePath(QStringLiteral("v.wav"))), QByteArray("RIFF the wave"));
+    }
+
+    // TERM or INT in the middle of an export, over new files or replacing old ones: the files in
+    // flight are finished, no temporary file is left, every target holds its old or its new bytes,
+    // and the status tells the signal as a shell does.
+    void aSignalStopsTheExportLeavingEveryTargetWhole_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("existing");
+        QTest::addColumn<int>("status");
+        for (const char* existing : {"skip", "replace"}) {
+            QTest::addRow("INT, %s", existing) << int(SIGINT) << QString::fromLatin1(existing) << 130;
+            QTest::addRow("TERM, %s", existing) << int(SIGTERM) << QString::fromLatin1(existing) << 143;
+        }
+    }
+    void aSignalStopsTheExportLeavingEveryTargetWhole()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, existing);
+        QFETCH(int, status);
+        QTemporaryDir src, out;
+        const int count = 300;
+        const auto name = [](int i) { return QStringLiteral("w%1").arg(i, 3, 10, QLatin1Char('0')); };
+        const QByteArray wave = "RIFF" + QByteArray(1 << 20, 'n');
+        for (int i = 0; i < count; ++i) {
+            writeFile(src.filePath(name(i) + QStringLiteral(".QWV")), wave);
+            if (existing == u"replace")
+                writeFile(out.filePath(name(i) + QStringLiteral(".wav")), "old");
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--existing"),
+                        existing, QStringLiteral("--jobs"), QStringLiteral("2")});
+        p.start();
+        QVERIFY(p.waitForStarted());
+        // Some files are written first: their lines, one per file, are on the error output.
+        QByteArray lines;
+        QTRY_VERIFY_WITH_TIMEOUT((lines += p.readAllStandardError()).count('\n') >= 3, 30000);
+        ::kill(pid_t(p.processId()), signal);
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), status);
+        const QStringList left =
+            QDir(out.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        int replaced = 0;
+        for (const QString& n : left) {
+            QVERIFY2(n.endsWith(QStringLiteral(".wav")), qPrintable(n)); // no temporary file
+            const QByteArray bytes = readFile(out.filePath(n));
+            QVERIFY2(bytes == wave || (existing == u"replace" && bytes == "old"), qPrintable(n));
+            replaced += bytes == wave ? 1 : 0;
+        }
+        QVERIFY(replaced > 0 && replaced < count); // stopped in the middle
+        if (existing == u"replace")
+            QCOMPARE(left.size(), count);
+    }
+
+    // Files copied unchanged are streamed: two waves of 600 MiB (sparse, so they cost no disk to make)
+    // copy whole, at once, in a program whose peak memory stays far below their size.
+    void largeFilesCopyInBoundedMemory()
+    {
+        QTemporaryDir src, out;
+        const qint64 size = qint64(600) << 20;
+        const QStringList names{QStringLiteral("big1.QWV"), QStringLiteral("big2.QWV")};
+        for (const QString& n : names) {
+            QFile f(src.filePath(n));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("RIFF " + n.toLatin1()), qint64(5 + n.size()));
+            QVERIFY(f.resize(size - 4));
+            QVERIFY(f.seek(size - 4));
+            QCOMPARE(f.write("tail"), qint64(4));
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
+                        QStringLiteral("2")});
+        p.start();
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        // The largest of this program's children: the runs before are all small.
+        rusage children{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
+        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
+        QVERIFY(children.ru_maxrss / 1024 < 256);
+        QCOMPARE(tree(out.path()), QStringList({QStringLiteral("big1.wav"), QStringLiteral("big2.wav")}));
+        for (const QString& n : {QStringLiteral("big1"), QStringLiteral("big2")}) {
+            QFile f(out.filePath(n + QStringLiteral(".wav")));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.size(), size);
+            QCOMPARE(f.read(13), "RIFF " + n.toLatin1() + ".QWV");
+            QVERIFY(f.seek(size - 4));
+            QCOMPARE(f.read(4), QByteArray("tail"));
+        }
+    }
+
+    // However many jobs are asked for, the bytes held at once stay bounded: 200 jobs on 200 waves of
+    // 8 MiB (each small enough to be read whole) hold a few dozen of them at most.
+    void manyJobsHoldBoundedBytes()
+    {
+        QTemporaryDir src, out;
+        const qint64 size = qint64(8) << 20;
+        const int count = 200;
+        for (int i = 0; i < count; ++i) {
+            QFile f(src.filePath(QStringLiteral("w%1.QWV").arg(i, 3, 10, QLatin1Char('0'))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write("RIFF"), qint64(4));
+            QVERIFY(f.resize(size));
+        }
+        QProcess p;
+        p.setProgram(QStringLiteral(QWPLAYER));
+        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
+                        QString::number(count)});
+        p.start();
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(tree(out.path()).size(), count);
+        rusage children{};
+        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
+        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
+        QVERIFY(children.ru_maxrss / 1024 < 400);
     }
 
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()

@@ -3,6 +3,7 @@
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
 #include "platform/Streams.h"
 #include "player/PackedPicture.h"
 
@@ -101,6 +102,28 @@ Batch::Plan planOf(const QTemporaryDir& src, const QStringList& names, const QSt
                    const Batch::Options& o)
 {
     return Batch::MakePlan(names, src.path(), QString(), dest, o);
+}
+
+// Every entry below a folder as it is on the disk, links not followed: "name = bytes" for a file,
+// "name -> where" for a link, "name/" for a folder; sorted.
+QStringList entriesAsTheyAre(const QString& root)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = QDir(root).relativeFilePath(path);
+        const QFileInfo info(path);
+        if (info.isSymLink())
+            found << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            found << name + u'/';
+        else
+            found << name + QStringLiteral(" = ") + QString::fromLatin1(readFile(path));
+    }
+    found.sort();
+    return found;
 }
 } // namespace
 
@@ -465,6 +488,65 @@ private slots:
         QVERIFY(!Batch::FoldsCase(out.path())); // the test's folder tells letter case apart
     }
 
+    // Files that meet at one name are numbered by the source folder's own names, sorted, whatever
+    // the list holds of them and in whatever order: a second run with more kinds finds the first
+    // run's files under the same names and skips them, and saves the rest beside them.
+    void numbersFollowTheFoldersNames_data()
+    {
+        QTest::addColumn<QStringList>("first");
+        QTest::addColumn<QStringList>("second"); // empty: one run only
+        const QString c = QStringLiteral("A.QWC"), d = QStringLiteral("A.QWD"), b = QStringLiteral("A.bmp");
+        QTest::newRow("all") << QStringList{c, d, b} << QStringList();
+        QTest::newRow("all, the list in another order") << QStringList{b, d, c} << QStringList();
+        QTest::newRow("pictures of one kind only") << QStringList{d} << QStringList();
+        QTest::newRow("one kind, then all") << QStringList{c} << QStringList{d, c, b};
+        QTest::newRow("the other kind, then all") << QStringList{d} << QStringList{c, d};
+        QTest::newRow("the plain bitmap, then the pictures") << QStringList{b} << QStringList{c, d};
+    }
+    void numbersFollowTheFoldersNames()
+    {
+        QFETCH(QStringList, first);
+        QFETCH(QStringList, second);
+        QTemporaryDir src, out;
+        const QMap<QString, QByteArray> sources{{QStringLiteral("A.QWC"), palette8(4, 2)},
+                                                {QStringLiteral("A.QWD"), rgb24(4, 2)},
+                                                {QStringLiteral("A.bmp"), QByteArray("BMplain")}};
+        const QMap<QString, QString> targets{{QStringLiteral("A.QWC"), QStringLiteral("A.bmp")},
+                                             {QStringLiteral("A.QWD"), QStringLiteral("A (2).bmp")},
+                                             {QStringLiteral("A.bmp"), QStringLiteral("A (3).bmp")}};
+        for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+            writeFile(src.filePath(it.key()), it.value());
+        QSet<QString> saved;
+        for (const QStringList& run : {first, second}) {
+            if (run.isEmpty())
+                continue;
+            QStringList entries;
+            for (const QString& n : run)
+                entries << src.filePath(n);
+            Batch::Options o;
+            const Batch::Result r =
+                Batch::RunPlan(Batch::MakePlan(entries, src.path(), src.path(), out.path(), o), o);
+            QCOMPARE(r.failed.size(), 0);
+            int again = 0;
+            for (const QString& n : run)
+                again += saved.contains(n) ? 1 : 0;
+            QCOMPARE(r.skipped, again);
+            QCOMPARE(r.saved, int(run.size()) - again);
+            for (const QString& n : run)
+                saved.insert(n);
+        }
+        QStringList expected;
+        for (const QString& n : saved)
+            expected << targets[n];
+        expected.sort();
+        QCOMPARE(tree(out.path()), expected);
+        for (const QString& n : saved) {
+            const QByteArray bytes = sources[n];
+            QCOMPARE(readFile(out.filePath(targets[n])),
+                     n.endsWith(QStringLiteral(".bmp")) ? bytes : bitmapOf(bytes));
+        }
+    }
+
     void existingTargets_data()
     {
         QTest::addColumn<int>("policy");
@@ -522,6 +604,86 @@ private slots:
         QCOMPARE(tree(out.path()), files);
         for (const QString& name : files)
             QCOMPARE(readFile(out.filePath(name)), name == newAt ? QByteArray("RIFFnew") : QByteArray("old"));
+    }
+
+    // A link in the destination is an entry like any other, and nothing outside the destination is
+    // written through one: a file link at a target's name is skipped, replaced itself or numbered
+    // around; a folder link is not entered.
+    void linksInTheDestinationAreNotFollowed_data()
+    {
+        QTest::addColumn<QString>("link"); // "file", "dangling" (both at s.wav) or "folder" (at sub)
+        QTest::addColumn<int>("policy");
+        QTest::addColumn<QStringList>("dest"); // the destination afterwards; %1 the outside folder
+        QTest::addColumn<int>("failed");
+        const QString fileLink = QStringLiteral("s.wav -> %1/victim.txt");
+        const QString danglingLink = QStringLiteral("s.wav -> %1/none.txt");
+        const QString sNew = QStringLiteral("s.wav = RIFFs"), tNew = QStringLiteral("sub/t.wav = RIFFt");
+        const QStringList sub{QStringLiteral("sub/"), tNew};
+        const struct {
+            const char* name;
+            Batch::Existing policy;
+        } rules[] = {{"skip", Batch::Existing::Skip},
+                     {"replace", Batch::Existing::Replace},
+                     {"keep both", Batch::Existing::Rename}};
+        for (const auto& rule : rules) {
+            for (const char* link : {"file", "dangling"}) {
+                const QString at = QString::fromLatin1(link) == u"file" ? fileLink : danglingLink;
+                QStringList dest = sub;
+                if (rule.policy == Batch::Existing::Skip)
+                    dest << at;
+                else if (rule.policy == Batch::Existing::Replace)
+                    dest << sNew;
+                else
+                    dest << QStringLiteral("s (2).wav = RIFFs") << at;
+                dest.sort();
+                QTest::addRow("%s link, %s", link, rule.name)
+                    << QString::fromLatin1(link) << int(rule.policy) << dest << 0;
+            }
+            QStringList dest{sNew, QStringLiteral("sub -> %1/elsewhere")};
+            dest.sort();
+            QTest::addRow("folder link, %s", rule.name)
+                << QStringLiteral("folder") << int(rule.policy) << dest << 1;
+        }
+    }
+    void linksInTheDestinationAreNotFollowed()
+    {
+        QFETCH(QString, link);
+        QFETCH(int, policy);
+        QFETCH(QStringList, dest);
+        QFETCH(int, failed);
+        QTemporaryDir src, out, outside;
+        QVERIFY(QDir(src.path()).mkdir(QStringLiteral("sub")));
+        writeFile(src.filePath(QStringLiteral("s.QWV")), "RIFFs");
+        writeFile(src.filePath(QStringLiteral("sub/t.QWV")), "RIFFt");
+        writeFile(outside.filePath(QStringLiteral("victim.txt")), "victim");
+        QVERIFY(QDir(outside.path()).mkdir(QStringLiteral("elsewhere")));
+        if (link == u"file")
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("victim.txt")),
+                                out.filePath(QStringLiteral("s.wav"))));
+        else if (link == u"dangling")
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("none.txt")),
+                                out.filePath(QStringLiteral("s.wav"))));
+        else
+            QVERIFY(QFile::link(outside.filePath(QStringLiteral("elsewhere")),
+                                out.filePath(QStringLiteral("sub"))));
+        const QStringList outsideBefore = entriesAsTheyAre(outside.path());
+        Batch::Options o;
+        o.existing = Batch::Existing(policy);
+        const Batch::Plan plan = Batch::MakePlan(
+            {src.filePath(QStringLiteral("s.QWV")), src.filePath(QStringLiteral("sub/t.QWV"))}, src.path(),
+            src.path(), out.path(), o);
+        const Batch::Result r = Batch::RunPlan(plan, o);
+        QCOMPARE(entriesAsTheyAre(outside.path()), outsideBefore);
+        QStringList expected;
+        for (const QString& line : dest)
+            expected << (line.contains(u'%') ? line.arg(outside.path()) : line);
+        QCOMPARE(entriesAsTheyAre(out.path()), expected);
+        QCOMPARE(r.failed.size(), failed);
+        if (failed > 0) {
+            QVERIFY2(r.failed.first().file.endsWith(QStringLiteral("t.QWV")),
+                     qPrintable(r.failed.first().file));
+            QCOMPARE(r.failed.first().reason, BatchText::FolderIsLink(out.filePath(QStringLiteral("sub"))));
+        }
     }
 
     void aFailingFileInTheMiddleIsReportedAndTheBatchGoesOn()

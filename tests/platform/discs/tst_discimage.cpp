@@ -1,9 +1,11 @@
 // The disc image reader: every container and name form, refused images, damage passed over.
 #include "DiscImageFixtures.h"
 #include "platform/Errors.h"
+#include "platform/Messages.h"
 #include "platform/discs/DiscImage.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
@@ -83,6 +85,24 @@ enum Damage {
     RockRidgeNameLongerThanRecord,
     RecordPastItsSector,
 };
+// Read calls this process has made, and bytes it has read, as the system counts them.
+struct ReadCount {
+    qint64 calls = -1;
+    qint64 bytes = -1;
+};
+ReadCount readsSoFar()
+{
+    ReadCount count;
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (io.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : io.readAll().split('\n')) {
+            if (line.startsWith("syscr:"))
+                count.calls = line.mid(6).trimmed().toLongLong();
+            else if (line.startsWith("rchar:"))
+                count.bytes = line.mid(6).trimmed().toLongLong();
+        }
+    return count;
+}
 } // namespace
 
 class TestDiscImage : public QObject
@@ -362,6 +382,211 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EReadError, image->Read(*entry, 1 << 30));
     }
 
+    // Sheets as other tools write them: each opens its data track.
+    void readsCueSheetsOfEveryForm_data()
+    {
+        QTest::addColumn<QByteArray>("sheet"); // %1 stands for the data file's name
+        const QByteArray lf = "FILE \"%1\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+        QByteArray crlf = lf, cr = lf;
+        crlf.replace("\n", "\r\n");
+        cr.replace("\n", "\r");
+        QTest::newRow("LF") << lf;
+        QTest::newRow("CRLF") << crlf;
+        QTest::newRow("CR") << cr;
+        QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + crlf;
+        QTest::newRow("no line end at the end") << QByteArray("FILE %1 BINARY\nTRACK 01 MODE1/2048");
+        QTest::newRow("tabs, lower case") << QByteArray("\tfile \"%1\" binary\n\ttrack 01 mode1/2048\n");
+        // Many sheets of one FILE a track, the data track first: read no further than it.
+        QByteArray many = lf;
+        for (int i = 2; i <= 20000; ++i)
+            many += "FILE \"track" + QByteArray::number(i) + ".bin\" BINARY\n  TRACK " +
+                    QByteArray::number(i) + " AUDIO\n    INDEX 01 00:00:00\n";
+        QTest::newRow("20000 FILE lines") << many;
+        // The track lies in the last file named before it.
+        QTest::newRow("FILE lines before the track")
+            << QByteArray("REM one\nFILE \"other.bin\" BINARY\nFILE \"%1\" BINARY\nTRACK 01 MODE1/2048\n");
+    }
+    void readsCueSheetsOfEveryForm()
+    {
+        QFETCH(QByteArray, sheet);
+        write(m_plain, QStringLiteral("cue2048"), QStringLiteral("forms"));
+        sheet.replace("%1", "forms.img");
+        QVERIFY(DiscFixture::Write(path(QStringLiteral("forms.cue")), sheet));
+        const std::unique_ptr<DiscImage> image = open(path(QStringLiteral("forms.cue")));
+        QCOMPARE(image->SectorCount(), quint32(m_plain.size() / 2048));
+        QVERIFY(image->Find(DiscImage::Root, "DATA"));
+    }
+
+    // A sheet fed in pieces of any size says what it says whole.
+    void readsACueSheetInAnyPieces_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("mode");
+        using S = CueSheetReader::Status;
+        QTest::newRow("CRLF, quoted name with spaces")
+            << QByteArray("\xEF\xBB\xBF"
+                          "FILE \"a  b.bin\" BINARY\r\n TRACK 01 mode2/2352\r\n")
+            << int(S::Found) << QByteArray("a  b.bin") << QByteArray("MODE2/2352");
+        QTest::newRow("NUL in the name")
+            << QByteArray("FILE \"a\0b.bin\" BINARY\rTRACK 01 MODE1/2352\r", 42) << int(S::Found)
+            << QByteArray("a\0b.bin", 7) << QByteArray("MODE1/2352");
+        QTest::newRow("track before any file") << QByteArray("TRACK 01 MODE1/2352\nFILE a.bin BINARY\n")
+                                               << int(S::Bad) << QByteArray() << QByteArray();
+        QTest::newRow("unclosed quote") << QByteArray("FILE \"a.bin BINARY\nTRACK 01 MODE1/2352\n")
+                                        << int(S::Bad) << QByteArray() << QByteArray();
+        QTest::newRow("no track") << QByteArray("FILE a.bin BINARY\n") << int(S::Bad) << QByteArray()
+                                  << QByteArray();
+        QTest::newRow("a line too long") << "FILE " + QByteArray(100000, 'a') + "\nTRACK 01 MODE1/2048\n"
+                                         << int(S::Bad) << QByteArray() << QByteArray();
+    }
+    void readsACueSheetInAnyPieces()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(int, status);
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, mode);
+        for (qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), sheet.size()}) {
+            CueSheetReader reader;
+            CueSheetReader::Status got = CueSheetReader::Status::More;
+            for (qsizetype at = 0; at < sheet.size() && got == CueSheetReader::Status::More; at += piece)
+                got = reader.Feed(QByteArrayView(sheet).sliced(at, std::min(piece, sheet.size() - at)));
+            if (got == CueSheetReader::Status::More)
+                got = reader.Finish();
+            QCOMPARE(int(got), status);
+            if (got == CueSheetReader::Status::Found) {
+                QCOMPARE(reader.DataFile(), file);
+                QCOMPARE(reader.Mode(), mode);
+            }
+        }
+    }
+
+    // A Nero image whose chunk list is the size of the file is refused at once, whatever its size:
+    // the reads made are counted, not the time they take.
+    void refusesNeroChunkListsOfAnySizeAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("footer");
+        QTest::addColumn<QByteArray>("list"); // where the footer points; the rest is zeros
+        QTest::addColumn<qint64>("listAt");
+        QTest::addColumn<qint64>("size"); // the whole file, sparse
+        using namespace DiscFixture;
+        QTest::newRow("2 GiB of zeros, NER5 footer")
+            << NeroFooter(0, true) << QByteArray() << qint64(0) << (qint64(2) << 30);
+        QTest::newRow("2 GiB of zeros, NERO footer")
+            << NeroFooter(0, false) << QByteArray() << qint64(0) << (qint64(2) << 30);
+        // Empty chunks by the thousand before a track and the end mark: more than any image has.
+        QByteArray many;
+        for (int i = 0; i < 5000; ++i)
+            many += NeroChunk("SINF", QByteArray());
+        many += NeroDao(true, 64 * 2048, 128 * 2048, 2048, 0) + NeroChunk("END!", QByteArray());
+        QTest::newRow("5000 empty chunks")
+            << NeroFooter(200 * 2048, true) << many << qint64(200 * 2048) << qint64(256 * 2048);
+    }
+    void refusesNeroChunkListsOfAnySizeAtOnce()
+    {
+        QFETCH(QByteArray, footer);
+        QFETCH(QByteArray, list);
+        QFETCH(qint64, listAt);
+        QFETCH(qint64, size);
+        const QString image = path(QStringLiteral("zeros.nrg"));
+        {
+            QFile f(image);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QVERIFY(f.seek(listAt));
+            QCOMPARE(f.write(list), list.size());
+            QVERIFY(f.resize(size - footer.size()));
+            QVERIFY(f.seek(size - footer.size()));
+            QCOMPARE(f.write(footer), footer.size());
+        }
+        const ReadCount before = readsSoFar();
+        QVERIFY(before.calls >= 0);
+        try {
+            open(image);
+            QFAIL("the image was attached");
+        } catch (const EDiscImageError& e) {
+            QVERIFY2(e.Message().contains(QStringLiteral("(.nrg) のトラック表が読めません")),
+                     qPrintable(e.Message()));
+        }
+        const ReadCount after = readsSoFar();
+        QVERIFY2(after.calls - before.calls < 32, qPrintable(QString::number(after.calls - before.calls)));
+        QVERIFY2(after.bytes - before.bytes < (8 << 20),
+                 qPrintable(QString::number(after.bytes - before.bytes)));
+        QFile::remove(image);
+    }
+
+    // Trees no tool writes, on images made record by record: a root that cannot be read refuses the
+    // image; folders whose extents overlap give each record once.
+    void readsHandMadeTreesByTheirStructure_data()
+    {
+        using DiscFixture::IsoRecord;
+        QTest::addColumn<QByteArray>("iso");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<int>("entries"); // in all folders together
+        QTest::addColumn<int>("files");   // distinct file names
+        QTest::addColumn<QList<QByteArray>>("beyondEnd");
+        const quint32 base = 20;
+        const std::map<quint32, std::vector<IsoRecord>> one{{base, {{"A.QWC", 18, 10, false}}}};
+        QTest::newRow("plain") << DiscFixture::HandMadeIso(base + 4, base, 2048, one) << false << 1 << 1
+                               << QList<QByteArray>();
+        QTest::newRow("root past the end") << DiscFixture::HandMadeIso(base + 4, base + 100, 2048, one)
+                                           << true << 0 << 0 << QList<QByteArray>();
+        QTest::newRow("root reaching past the end")
+            << DiscFixture::HandMadeIso(base + 4, base, 10 * 2048, one) << true << 0 << 0
+            << QList<QByteArray>();
+        QTest::newRow("root of size 0")
+            << DiscFixture::HandMadeIso(base + 4, base, 0, one) << true << 0 << 0 << QList<QByteArray>();
+        // Sector j holds the file Fj and the folder D, whose extent runs from sector j + 1 to the end:
+        // every folder covers the sectors of all below it.
+        const quint32 n = 300;
+        std::map<quint32, std::vector<IsoRecord>> overlapping;
+        for (quint32 j = 0; j < n; ++j) {
+            std::vector<IsoRecord>& list = overlapping[base + j];
+            if (j + 1 < n)
+                list.push_back({"D", base + j + 1, (n - j - 1) * 2048, true});
+            list.push_back({"F" + QByteArray::number(j), 18, 10, false});
+        }
+        QTest::newRow("folders overlapping by all but a sector")
+            << DiscFixture::HandMadeIso(base + n, base, n * 2048, overlapping) << false << int(n + 1)
+            << int(n) << QList<QByteArray>();
+        // A cut image: a file and a folder whose data lay past the cut, one in a folder of its own.
+        const std::map<quint32, std::vector<IsoRecord>> cut{
+            {base, {{"A.QWC", 18, 10, false}, {"SUB", base + 1, 2048, true}, {"GONE", 400, 2048, true}}},
+            {base + 1, {{"CUT.QWV", base + 1, 10 * 2048, false}, {"B.QWV", 18, 1, false}}}};
+        QTest::newRow("cut short") << DiscFixture::HandMadeIso(base + 2, base, 2048, cut) << false << 3 << 2
+                                   << QList<QByteArray>{"/GONE", "/SUB/CUT.QWV"};
+    }
+    void readsHandMadeTreesByTheirStructure()
+    {
+        QFETCH(QByteArray, iso);
+        QFETCH(bool, refused);
+        QFETCH(int, entries);
+        QFETCH(int, files);
+        QFETCH(QList<QByteArray>, beyondEnd);
+        const QString file = write(iso, QStringLiteral("iso"), QStringLiteral("handmade"));
+        if (refused) {
+            try {
+                open(file);
+                QFAIL("the image was attached");
+            } catch (const EDiscImageError& e) {
+                QVERIFY2(e.Message().contains(DiscImageText::ReasonRoot()), qPrintable(e.Message()));
+            }
+            return;
+        }
+        const std::unique_ptr<DiscImage> image = open(file);
+        int all = 0;
+        QSet<QByteArray> names;
+        for (int f = 0; f < image->FolderCount(); ++f)
+            for (const DiscImageEntry& e : image->Entries(f)) {
+                ++all;
+                if (e.folder < 0)
+                    names.insert(e.name);
+            }
+        QCOMPARE(all, entries);
+        QCOMPARE(int(names.size()), files);
+        QCOMPARE(image->EntriesBeyondEnd(), beyondEnd);
+    }
+
     void refusesBadImages_data()
     {
         QTest::addColumn<QString>("file");
@@ -447,6 +672,10 @@ private slots:
             << QStringLiteral("folder.cue")
             << QByteArray("FILE \"DATA\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
             << QStringLiteral("") << QStringLiteral("DATA がないか");
+        QTest::newRow("cue naming a file with a NUL")
+            << QStringLiteral("nul.cue")
+            << QByteArray("FILE \"zero.bin\0x\" BINARY\n  TRACK 01 MODE1/2352\n", 47) << QStringLiteral("")
+            << QStringLiteral("zero.bin\\x00x がないか");
         QTest::newRow("cue of prose")
             << QStringLiteral("prose.cue") << QByteArray("hello world\nthis is no sheet\n")
             << QStringLiteral("") << cueSyntax;
@@ -519,7 +748,6 @@ private slots:
             << int(RecordShorterThanHeader) << names({"DATA"}) << data;
         QTest::newRow("name longer than its record")
             << int(NameLongerThanRecord) << names({"DATA", "README", "VEX.ICO"}) << data;
-        QTest::newRow("root past the end") << int(RootPastEnd) << QStringList() << QStringList();
         QTest::newRow("Rock Ridge name longer than its record")
             << int(RockRidgeNameLongerThanRecord) << names({"DATA", "PIC.QWC", "README", "Vex.ico"})
             << names({"DEEP", "Long name.QWD", "SND.QWV"});

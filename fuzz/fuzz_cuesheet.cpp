@@ -1,0 +1,37 @@
+// libFuzzer target: the cue sheet reader. The first byte is the size of the pieces the rest is fed
+// in; the sheet must say the same in any pieces as whole, and what it finds must be in the sheet.
+#include "platform/discs/DiscImage.h"
+
+#include <QByteArray>
+#include <cstdlib>
+
+namespace
+{
+CueSheetReader::Status readAll(CueSheetReader& reader, QByteArrayView sheet, qsizetype piece)
+{
+    CueSheetReader::Status status = CueSheetReader::Status::More;
+    for (qsizetype at = 0; at < sheet.size() && status == CueSheetReader::Status::More; at += piece)
+        status = reader.Feed(sheet.sliced(at, std::min(piece, sheet.size() - at)));
+    return status == CueSheetReader::Status::More ? reader.Finish() : status;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const QByteArrayView sheet(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const qsizetype piece = qsizetype(data[0]) + 1;
+    CueSheetReader whole, pieces;
+    const CueSheetReader::Status a = readAll(whole, sheet, std::max<qsizetype>(1, sheet.size()));
+    const CueSheetReader::Status b = readAll(pieces, sheet, piece);
+    if (a == CueSheetReader::Status::More || a != b)
+        std::abort();
+    if (a != CueSheetReader::Status::Found)
+        return 0;
+    if (whole.DataFile() != pieces.DataFile() || whole.Mode() != pieces.Mode())
+        std::abort();
+    if (whole.DataFile().isEmpty() || whole.Mode().isEmpty() || !sheet.contains(whole.DataFile()))
+        std::abort();
+    return 0;
+}
