@@ -32,6 +32,7 @@ TQWForm::TQWForm()
     wireEvents();
     new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
     buildViewActions();
+    nameControls();
 }
 
 TQWForm::~TQWForm() = default;

@@ -108,6 +108,7 @@ private:
     void buildControls();
     void wireEvents();
     void buildViewActions();
+    void nameControls();
 };
 
 extern TQWForm* QWForm;

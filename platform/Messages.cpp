@@ -235,6 +235,46 @@ QString NextButton()
 {
     return QStringLiteral("＞");
 }
+QString SaveButtonName()
+{
+    return QStringLiteral("保存");
+}
+QString BackButtonName()
+{
+    return QStringLiteral("前へ");
+}
+QString PlayButtonName()
+{
+    return QStringLiteral("再生・停止");
+}
+QString NextButtonName()
+{
+    return QStringLiteral("次へ");
+}
+QString DriveBoxName()
+{
+    return QStringLiteral("ドライブ");
+}
+QString FolderListName()
+{
+    return QStringLiteral("フォルダ一覧");
+}
+QString EntryListName()
+{
+    return QStringLiteral("ファイル一覧");
+}
+QString SearchBoxName()
+{
+    return QStringLiteral("ディスク検索");
+}
+QString PictureAreaName(const QString& name, int width, int height)
+{
+    return QStringLiteral("画像 %1、%2×%3 ピクセル").arg(name).arg(width).arg(height);
+}
+QString NoPictureName()
+{
+    return QStringLiteral("画像なし");
+}
 } // namespace WindowText
 
 namespace ExportText

@@ -81,6 +81,18 @@ QString AutoRepeat();
 QString IntervalLabel();
 QString BackButton();
 QString NextButton();
+// The controls' names for assistive technology (screen readers): the speed buttons in words, the
+// controls that show no caption of their own, and the picture area by what it shows.
+QString SaveButtonName();
+QString BackButtonName();
+QString PlayButtonName();
+QString NextButtonName();
+QString DriveBoxName();
+QString FolderListName();
+QString EntryListName();
+QString SearchBoxName();
+QString PictureAreaName(const QString& name, int width, int height);
+QString NoPictureName();
 } // namespace WindowText
 
 // The lines both the command line and the window's batch report print.
