@@ -33,6 +33,7 @@ TQWForm::TQWForm()
     new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
     buildViewActions();
     nameControls();
+    buildLanguageAction();
 }
 
 TQWForm::~TQWForm() = default;

@@ -60,6 +60,7 @@ public:
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
+    QAction* LanguageAction;
 
     // Event handlers.
     void Timer1Timer(TObject* Sender);
@@ -109,6 +110,7 @@ private:
     void wireEvents();
     void buildViewActions();
     void nameControls();
+    void buildLanguageAction();
 };
 
 extern TQWForm* QWForm;

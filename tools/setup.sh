@@ -4,7 +4,7 @@
 set -eu
 packages=(
   cmake ninja-build g++ pkg-config make
-  qt6-base-dev qt6-translations-l10n libgl-dev
+  qt6-base-dev qt6-translations-l10n libgl-dev qt6-tools-dev qt6-l10n-tools
   libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic
   genisoimage fuseiso
