@@ -23,8 +23,7 @@ std::optional<UiLanguage> languageOfCode(const QString& code)
 
 QSettings settings()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("qwplayer"),
-                     QStringLiteral("qwplayer"));
+    return QSettings(QStringLiteral("qwplayer"), QStringLiteral("qwplayer"));
 }
 } // namespace
 
