@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont
   fonts-ipafont-gothic
   genisoimage fuseiso
-  xvfb x11-utils xdotool imagemagick
+  xvfb x11-utils xdotool imagemagick at-spi2-core python3-pyatspi dbus-daemon
   desktop-file-utils appstream dpkg-dev
   libcdio-dev libiso9660-dev
   bubblewrap lintian weston qt6-wayland
