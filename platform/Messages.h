@@ -22,6 +22,8 @@ public:
     }
     friend QString operator+(QChar c, const TranslatedText& text) { return c + text.toString(); }
     friend QString operator+(const QString& s, const TranslatedText& text) { return s + text.toString(); }
+    friend QString operator+(const TranslatedText& text, QChar c) { return text.toString() + c; }
+    friend QString operator+(const TranslatedText& text, const QString& s) { return text.toString() + s; }
 
 private:
     const char* m_group;
