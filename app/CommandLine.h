@@ -13,5 +13,6 @@ struct CommandLineWords {
 CommandLineWords SplitQtOptions(int argc, char* argv[]);
 
 // Runs the command the arguments name and gives its exit status; -1 when the arguments ask for the
-// window (no argument at all, or a path to open), which main then starts.
-int RunCommandLine(int argc, char* argv[]);
+// window (no argument at all, or a path to open), which main then starts. Takes "--lang CODE" from
+// the front of the arguments.
+int RunCommandLine(int& argc, char* argv[]);

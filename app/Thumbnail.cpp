@@ -1,6 +1,7 @@
 #include "app/Thumbnail.h"
 
 #include "export/SaveEntry.h"
+#include "platform/Language.h"
 #include "platform/Messages.h"
 #include "platform/Names.h"
 #include "platform/Streams.h"
@@ -8,6 +9,7 @@
 #include "player/PackedPicture.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +105,10 @@ int RunThumbnail(int argc, char** argv)
         }
     }
     if (size <= 0 || size > LargestSize || paths.size() != 2) {
-        std::fputs(UsageText, stderr);
+        int none = 0;
+        QCoreApplication app(none, argv);
+        const auto translators = InstallLanguage(ChosenLanguage());
+        std::fputs(UsageText.toString().toUtf8().constData(), stderr);
         return 2;
     }
     return MakeThumbnail(paths[0], paths[1], size);

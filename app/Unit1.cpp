@@ -34,6 +34,8 @@ TQWForm::TQWForm()
     wireEvents();
     new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
     buildViewActions();
+    nameControls();
+    buildLanguageAction();
 }
 
 TQWForm::~TQWForm() = default;

@@ -60,6 +60,7 @@ public:
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
+    QAction* LanguageAction;
 
     // Event handlers.
     void Timer1Timer(TObject* Sender);
@@ -104,6 +105,8 @@ private:
     void buildControls();
     void wireEvents();
     void buildViewActions();
+    void nameControls();
+    void buildLanguageAction();
 };
 
 extern TQWForm* QWForm;

@@ -2,14 +2,13 @@
 
 #include "platform/Console.h"
 #include "platform/Errors.h"
+#include "platform/Language.h"
 #include "platform/Messages.h"
 #include "platform/Signals.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -66,9 +65,9 @@ void TApplication::Terminate()
     if (m_fontsAhead.joinable())
         m_fontsAhead.join();
     m_mainForm.reset();
-    if (m_translator)
-        QApplication::removeTranslator(m_translator.get());
-    m_translator.reset();
+    for (const auto& translator : m_translators)
+        QApplication::removeTranslator(translator.get());
+    m_translators.clear();
     m_ownedApp.reset();
 }
 
@@ -85,11 +84,9 @@ void TApplication::Initialize(int& argc, char** argv)
     if (!m_fontsAhead.joinable())
         m_fontsAhead = std::thread([] { QFontDatabase::families(); });
 
-    // Every text the user sees is Japanese, Qt's own texts included, whatever the user's locale.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
-    m_translator = std::make_unique<QTranslator>();
-    if (m_translator->load(QStringLiteral("qt_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(m_translator.get());
+    // Every text the user sees is Japanese, Qt's own texts included, whatever the user's locale;
+    // English only when asked for.
+    m_translators = InstallLanguage(ChosenLanguage());
 
     QFont font(QStringLiteral("IPAPGothic"));
     font.setPixelSize(12);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 class QApplication;
 class QWidget;
@@ -22,7 +23,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Creates the Qt application (unless one exists), loads Qt's Japanese texts and the window font.
+    // Creates the Qt application (unless one exists), loads the texts of the chosen language (Japanese
+    // unless English is asked for, Qt's own texts included) and the window font.
     // The font database is read meanwhile on a thread of its own, while the window is being made.
     // Where the window system cannot be reached (no display), says so on stderr and ends the program
     // with status 1, as a command-line error does, instead of Qt's abort. The program's own style is
@@ -70,7 +72,7 @@ public:
 
 private:
     std::unique_ptr<QApplication> m_ownedApp;
-    std::unique_ptr<QTranslator> m_translator;
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
     std::thread m_fontsAhead;
     std::unique_ptr<QWidget> m_mainForm;
     bool m_styleChosen = false;

@@ -2,53 +2,58 @@
 
 #include "platform/Names.h"
 
-#include <cerrno>
+#include <QCoreApplication>
+
+QString TranslatedText::toString() const
+{
+    return QCoreApplication::translate(m_group, m_source);
+}
 
 namespace ErrorText
 {
 QString ListIndex(int index)
 {
-    return QStringLiteral("ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (%1)").arg(index);
+    return QCoreApplication::translate("ErrorText", "ﾘｽﾄのｲﾝﾃﾞｯｸｽが範囲を超えています (%1)").arg(index);
 }
 QString FileOpen(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 は開けません").arg(DisplayTextOf(fileName));
+    return QCoreApplication::translate("ErrorText", "ﾌｧｲﾙ %1 は開けません").arg(DisplayTextOf(fileName));
 }
 QString FileTooLarge(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 は大きすぎて開けません").arg(fileName);
+    return QCoreApplication::translate("ErrorText", "ﾌｧｲﾙ %1 は大きすぎて開けません").arg(fileName);
 }
 QString FileCreate(const QString& fileName)
 {
-    return QStringLiteral("ﾌｧｲﾙ %1 を作成できません").arg(DisplayTextOf(fileName));
+    return QCoreApplication::translate("ErrorText", "ﾌｧｲﾙ %1 を作成できません").arg(DisplayTextOf(fileName));
 }
 QString StreamRead()
 {
-    return QStringLiteral("ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
+    return QCoreApplication::translate("ErrorText", "ｽﾄﾘｰﾑからの読み込みｴﾗｰ");
 }
 QString StreamWrite()
 {
-    return QStringLiteral("ｽﾄﾘｰﾑへの書き込みｴﾗｰ");
+    return QCoreApplication::translate("ErrorText", "ｽﾄﾘｰﾑへの書き込みｴﾗｰ");
 }
 QString MemoryStreamGrow()
 {
-    return QStringLiteral("ﾒﾓﾘｽﾄﾘｰﾑの拡大中にﾒﾓﾘが足りなくなりました");
+    return QCoreApplication::translate("ErrorText", "ﾒﾓﾘｽﾄﾘｰﾑの拡大中にﾒﾓﾘが足りなくなりました");
 }
 QString InvalidBitmap()
 {
-    return QStringLiteral("ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
+    return QCoreApplication::translate("ErrorText", "ﾋﾞｯﾄﾏｯﾌﾟｲﾒｰｼﾞが不正です");
 }
 QString UnknownError()
 {
-    return QStringLiteral("原因不明のｴﾗｰ");
+    return QCoreApplication::translate("ErrorText", "原因不明のｴﾗｰ");
 }
 QString FolderMove(const QString& folder)
 {
-    return QStringLiteral("ﾌｫﾙﾀﾞ %1 に移動できません").arg(DisplayTextOf(folder));
+    return QCoreApplication::translate("ErrorText", "ﾌｫﾙﾀﾞ %1 に移動できません").arg(DisplayTextOf(folder));
 }
 QString NotInteger(const QString& text)
 {
-    return QStringLiteral("'%1' は整数ではありません").arg(text);
+    return QCoreApplication::translate("ErrorText", "'%1' は整数ではありません").arg(text);
 }
 } // namespace ErrorText
 
@@ -56,41 +61,49 @@ namespace PlayerText
 {
 QString CannotOpen(const QString& name)
 {
-    return QStringLiteral("サウンドファイル %1 を開けません。").arg(name);
+    return QCoreApplication::translate("PlayerText", "サウンドファイル %1 を開けません。").arg(name);
 }
 QString CannotRead(const QString& name)
 {
-    return QStringLiteral("サウンドファイル %1 を読み込めません（読み込みｴﾗｰ）。").arg(name);
+    return QCoreApplication::translate("PlayerText", "サウンドファイル %1 を読み込めません（読み込みｴﾗｰ）。")
+        .arg(name);
 }
 QString TooLarge(const QString& name, qint64 bound)
 {
-    return QStringLiteral("サウンドファイル %1 は大きすぎて開けません（%2 MiB まで）。")
+    return QCoreApplication::translate("PlayerText",
+                                       "サウンドファイル %1 は大きすぎて開けません（%2 MiB まで）。")
         .arg(name)
         .arg(bound >> 20);
 }
 QString NoMemory(const QString& name)
 {
-    return QStringLiteral("サウンドファイル %1 を読み込むメモリが足りません。").arg(name);
+    return QCoreApplication::translate("PlayerText", "サウンドファイル %1 を読み込むメモリが足りません。")
+        .arg(name);
 }
 QString NotMidi(const QString& name)
 {
-    return QStringLiteral("%1 は MIDI ファイルではありません。").arg(name);
+    return QCoreApplication::translate("PlayerText", "%1 は MIDI ファイルではありません。").arg(name);
 }
 QString ModuleMissing(const QString& places)
 {
-    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）が見つかりません（%1）。").arg(places);
+    return QCoreApplication::translate("PlayerText",
+                                       "サウンド再生モジュール（libqwaudio.so）が見つかりません（%1）。")
+        .arg(places);
 }
 QString ModuleUnloadable(const QString& reason)
 {
-    return QStringLiteral("サウンド再生モジュール（libqwaudio.so）を読み込めません：%1").arg(reason);
+    return QCoreApplication::translate("PlayerText",
+                                       "サウンド再生モジュール（libqwaudio.so）を読み込めません：%1")
+        .arg(reason);
 }
 QString NoDeviceWithoutExtension()
 {
-    return QStringLiteral("拡張子のないファイルを再生するデバイスがありません。");
+    return QCoreApplication::translate("PlayerText", "拡張子のないファイルを再生するデバイスがありません。");
 }
 QString NoDeviceForExtension(const QString& ext)
 {
-    return QStringLiteral("拡張子 %1 のファイルを再生するデバイスがありません。").arg(ext);
+    return QCoreApplication::translate("PlayerText", "拡張子 %1 のファイルを再生するデバイスがありません。")
+        .arg(ext);
 }
 } // namespace PlayerText
 
@@ -98,42 +111,49 @@ namespace AudioText
 {
 QString NoDevice(const QString& reason)
 {
-    return QStringLiteral("オーディオデバイスを開けません（%1）。").arg(reason);
+    return QCoreApplication::translate("AudioText", "オーディオデバイスを開けません（%1）。").arg(reason);
 }
 QString NotWave(const QString& name)
 {
-    return QStringLiteral("%1 は再生できる WAVE 形式のデータではありません。").arg(name);
+    return QCoreApplication::translate("AudioText", "%1 は再生できる WAVE 形式のデータではありません。")
+        .arg(name);
 }
 QString DamagedWave(const QString& name)
 {
-    return QStringLiteral("%1 は再生できる WAVE 形式のデータではありません（データが壊れています）。")
+    return QCoreApplication::translate(
+               "AudioText", "%1 は再生できる WAVE 形式のデータではありません（データが壊れています）。")
         .arg(name);
 }
 QString UnsupportedEncoding(const QString& name)
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+               "AudioText",
                "%1 は再生できる WAVE 形式のデータではありません（この符号化方式は再生できません）。")
         .arg(name);
 }
 QString UnplayableRate(const QString& name, int rate)
 {
-    return QStringLiteral("%1 のサンプリング周波数 %2 Hz は再生できません。").arg(name).arg(rate);
+    return QCoreApplication::translate("AudioText", "%1 のサンプリング周波数 %2 Hz は再生できません。")
+        .arg(name)
+        .arg(rate);
 }
 QString NoMemory()
 {
-    return QStringLiteral("サウンドを再生するメモリが足りません。");
+    return QCoreApplication::translate("AudioText", "サウンドを再生するメモリが足りません。");
 }
 QString NoSoundFont()
 {
-    return QStringLiteral("MIDI の音色ファイル（サウンドフォント）が見つかりません。");
+    return QCoreApplication::translate("AudioText",
+                                       "MIDI の音色ファイル（サウンドフォント）が見つかりません。");
 }
 QString UnloadableSoundFont(const QString& font)
 {
-    return QStringLiteral("サウンドフォント %1 を読み込めません。").arg(font);
+    return QCoreApplication::translate("AudioText", "サウンドフォント %1 を読み込めません。").arg(font);
 }
 QString ConverterMissing()
 {
-    return QStringLiteral("サウンド変換モジュール（libqwaudio.so）が見つかりません");
+    return QCoreApplication::translate("AudioText",
+                                       "サウンド変換モジュール（libqwaudio.so）が見つかりません");
 }
 } // namespace AudioText
 
@@ -141,51 +161,59 @@ namespace DiscImageText
 {
 QString CannotOpen(const QString& image, const QString& reason)
 {
-    return QStringLiteral("ディスクイメージ %1 を開けません。%2").arg(image, reason);
+    return QCoreApplication::translate("DiscImageText", "ディスクイメージ %1 を開けません。%2")
+        .arg(image, reason);
 }
 QString ReasonUnreadable()
 {
-    return QStringLiteral("ファイルがないか、読み込めません。");
+    return QCoreApplication::translate("DiscImageText", "ファイルがないか、読み込めません。");
 }
 QString ReasonNoVolume()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "DiscImageText",
         "ISO 9660 のボリューム記述子が読めません（ディスクイメージでないか、途中で切れています）。");
 }
 QString ReasonCueSyntax()
 {
-    return QStringLiteral("キューシートを解釈できません。");
+    return QCoreApplication::translate("DiscImageText", "キューシートを解釈できません。");
 }
 QString ReasonCueData(const QString& data)
 {
-    return QStringLiteral("キューシートが指すデータファイル %1 がないか、読み込めません。").arg(data);
+    return QCoreApplication::translate("DiscImageText",
+                                       "キューシートが指すデータファイル %1 がないか、読み込めません。")
+        .arg(data);
 }
 QString ReasonRoot()
 {
-    return QStringLiteral("ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 "
-                          "です。壊れているか、途中で切れています）。");
+    return QCoreApplication::translate("DiscImageText",
+                                       "ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 "
+                                       "です。壊れているか、途中で切れています）。");
 }
 
 QString ReasonNero()
 {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "DiscImageText",
         "Nero 形式 (.nrg) のトラック表が読めません（壊れているか、データトラックがありません）。");
 }
 QString ReasonKind()
 {
-    return QStringLiteral("ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。");
+    return QCoreApplication::translate("DiscImageText",
+                                       "ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。");
 }
 QString OpenImageItem()
 {
-    return QStringLiteral("ディスクイメージを開く…");
+    return QCoreApplication::translate("DiscImageText", "ディスクイメージを開く…");
 }
 QString OpenImageTitle()
 {
-    return QStringLiteral("ディスクイメージを開く");
+    return QCoreApplication::translate("DiscImageText", "ディスクイメージを開く");
 }
 QString ImageFilter()
 {
-    return QStringLiteral("ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
+    return QCoreApplication::translate(
+        "DiscImageText", "ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
 }
 } // namespace DiscImageText
 
@@ -193,7 +221,7 @@ namespace WindowText
 {
 QString InsertDisc()
 {
-    return QStringLiteral("｢まってるquiet wave｣CD-ROMを入れて下さい。");
+    return QCoreApplication::translate("WindowText", "｢まってるquiet wave｣CD-ROMを入れて下さい。");
 }
 QString InsertDiscTitle()
 {
@@ -201,127 +229,206 @@ QString InsertDiscTitle()
 }
 QString HalfWidthDigits()
 {
-    return QStringLiteral("半角の数字を入力して下さい｡");
+    return QCoreApplication::translate("WindowText", "半角の数字を入力して下さい｡");
 }
 QString ConversionFailed()
 {
-    return QStringLiteral("変換に失敗しました。");
+    return QCoreApplication::translate("WindowText", "変換に失敗しました。");
 }
 QString EndOfPlaybackTitle()
 {
-    return QStringLiteral("再生終了時");
+    return QCoreApplication::translate("WindowText", "再生終了時");
 }
 QString EndPlayNextItem()
 {
-    return QStringLiteral("次のファイルを再生");
+    return QCoreApplication::translate("WindowText", "次のファイルを再生");
 }
 QString EndPlaySameItem()
 {
-    return QStringLiteral("同ファイルを再生");
+    return QCoreApplication::translate("WindowText", "同ファイルを再生");
 }
 QString EndWaitItem()
 {
-    return QStringLiteral("入力待ち（停止）");
+    return QCoreApplication::translate("WindowText", "入力待ち（停止）");
 }
 QString SearchPrompt()
 {
-    return QStringLiteral("ＱＷ？ サーチ");
+    return QCoreApplication::translate("WindowText", "ＱＷ？ サーチ");
 }
 QString AutoRepeat()
 {
-    return QStringLiteral("オートリピート");
+    return QCoreApplication::translate("WindowText", "オートリピート");
 }
 QString IntervalLabel()
 {
-    return QStringLiteral("間隔(ms)");
+    return QCoreApplication::translate("WindowText", "間隔(ms)");
 }
 QString BackButton()
 {
-    return QStringLiteral("＜");
+    return QCoreApplication::translate("WindowText", "＜");
 }
 QString NextButton()
 {
-    return QStringLiteral("＞");
+    return QCoreApplication::translate("WindowText", "＞");
+}
+QString SaveButtonName()
+{
+    return QCoreApplication::translate("WindowText", "保存");
+}
+QString BackButtonName()
+{
+    return QCoreApplication::translate("WindowText", "前へ");
+}
+QString PlayButtonName()
+{
+    return QCoreApplication::translate("WindowText", "再生・停止");
+}
+QString NextButtonName()
+{
+    return QCoreApplication::translate("WindowText", "次へ");
+}
+QString DriveBoxName()
+{
+    return QCoreApplication::translate("WindowText", "ドライブ");
+}
+QString FolderListName()
+{
+    return QCoreApplication::translate("WindowText", "フォルダ一覧");
+}
+QString EntryListName()
+{
+    return QCoreApplication::translate("WindowText", "ファイル一覧");
+}
+QString SearchBoxName()
+{
+    return QCoreApplication::translate("WindowText", "ディスク検索");
+}
+QString PictureAreaName(const QString& name, int width, int height)
+{
+    return QCoreApplication::translate("WindowText", "画像 %1、%2×%3 ピクセル")
+        .arg(name)
+        .arg(width)
+        .arg(height);
+}
+QString NoPictureName()
+{
+    return QCoreApplication::translate("WindowText", "画像なし");
+}
+QString EnglishMenuItem()
+{
+    return QCoreApplication::translate("WindowText", "英語で表示 (English)");
+}
+QString EnglishFromNextStart()
+{
+    return QCoreApplication::translate(
+        "WindowText",
+        "次に起動したときから英語で表示します。\nThe program is shown in English from its next start.");
+}
+QString JapaneseFromNextStart()
+{
+    return QCoreApplication::translate("WindowText", "次に起動したときから日本語で表示します。");
 }
 } // namespace WindowText
 
 namespace ExportText
 {
-const QString SavedLine = QStringLiteral("保存: %1");
-const QString FailedLine = QStringLiteral("失敗: %1: %2");
-const QString SummaryLine = QStringLiteral("保存 %1、スキップ %2、番号付き %3、失敗 %4");
+const TranslatedText SavedLine{"ExportText", QT_TRANSLATE_NOOP("ExportText", "保存: %1")};
+const TranslatedText FailedLine{"ExportText", QT_TRANSLATE_NOOP("ExportText", "失敗: %1: %2")};
+const TranslatedText SummaryLine{
+    "ExportText", QT_TRANSLATE_NOOP("ExportText", "保存 %1、スキップ %2、番号付き %3、失敗 %4")};
 } // namespace ExportText
 
 namespace CommandLineText
 {
-const char* const HelpText =
-    "使い方:\n"
-    "  qwplayer                        ウィンドウを開きます\n"
-    "  qwplayer ファイル|フォルダ|ディスクイメージ\n"
-    "                                  ウィンドウを開きます。フォルダならそこに入って一覧を表示し、\n"
-    "                                  ファイルならそのフォルダに入ってファイルを開き、\n"
-    "                                  ディスクイメージならドライブとしてつないで入ります\n"
-    "  qwplayer export 元 保存先 [オプション]\n"
-    "                                  元（フォルダ、マウントしたディスク、またはディスクイメージ）の中の\n"
-    "                                  ゲームのファイルを、フォルダの構成のまま保存先に保存します\n"
-    "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
-    "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
-    "                                  .QWM → .mid .wav .flac\n"
-    "  qwplayer thumbnail -s 大きさ 入力 出力.png\n"
-    "                                  .QWC/.QWD の縮小画像を PNG で書きます（ファイルマネージャーが\n"
-    "                                  使います）\n"
-    "  qwplayer --help                 この説明を表示します\n"
-    "  qwplayer --version              版を表示します\n"
-    "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
-    "\n"
-    "ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg\n"
-    "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
-    "-platform、-display など）は Qt に渡します。\n"
-    "\n"
-    "export のオプション:\n"
-    "  --kinds QWV,QWM,QWC,QWD         保存する種類（既定はすべて）\n"
-    "  --pictures bmp|png              画像の形式（既定 bmp）\n"
-    "  --waves wav|flac                音声の形式（既定 wav）\n"
-    "  --render none|wav|flac          音楽を MIDI に加えて音声にも書き出す（既定 none）\n"
-    "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 skip）\n"
-    "  --jobs N                        同時に変換する数（既定は読み込みと合わせて CPU のコア数）\n"
-    "\n"
-    "終了コード: 0 すべて保存した、1 保存できないファイルがあった（ウィンドウを開けなかった）、\n"
-    "2 引数・元・保存先の誤り、130 Ctrl+C で中断した（TERM では 143）\n";
+const TranslatedText HelpText{
+    "CommandLineText",
+    QT_TRANSLATE_NOOP(
+        "CommandLineText",
+        "使い方:\n"
+        "  qwplayer                        ウィンドウを開きます\n"
+        "  qwplayer ファイル|フォルダ|ディスクイメージ\n"
+        "                                  ウィンドウを開きます。フォルダならそこに入って一覧を表示し、\n"
+        "                                  ファイルならそのフォルダに入ってファイルを開き、\n"
+        "                                  ディスクイメージならドライブとしてつないで入ります\n"
+        "  qwplayer export 元 保存先 [オプション]\n"
+        "                                  "
+        "元（フォルダ、マウントしたディスク、またはディスクイメージ）の中の\n"
+        "                                  ゲームのファイルを、フォルダの構成のまま保存先に保存します\n"
+        "  qwplayer convert 入力 出力      ファイルを一つ変換します。組み合わせは出力の拡張子で決まります:\n"
+        "                                  .QWC/.QWD → .bmp .png、.QWV → .wav .flac、\n"
+        "                                  .QWM → .mid .wav .flac\n"
+        "  qwplayer thumbnail -s 大きさ 入力 出力.png\n"
+        "                                  .QWC/.QWD の縮小画像を PNG で書きます（ファイルマネージャーが\n"
+        "                                  使います）\n"
+        "  qwplayer --help                 この説明を表示します\n"
+        "  qwplayer --version              版を表示します\n"
+        "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
+        "  qwplayer --lang en|ja ...       英語または日本語で表示します（既定は日本語）\n"
+        "\n"
+        "ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg\n"
+        "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
+        "-platform、-display など）は Qt に渡します。\n"
+        "\n"
+        "export のオプション:\n"
+        "  --kinds QWV,QWM,QWC,QWD         保存する種類（既定はすべて）\n"
+        "  --pictures bmp|png              画像の形式（既定 bmp）\n"
+        "  --waves wav|flac                音声の形式（既定 wav）\n"
+        "  --render none|wav|flac          音楽を MIDI に加えて音声にも書き出す（既定 none）\n"
+        "  --existing skip|replace|rename  既にあるファイルを飛ばす・置き換える・番号を付けて残す（既定 "
+        "skip）\n"
+        "  --jobs N                        同時に変換する数（既定は読み込みと合わせて CPU のコア数）\n"
+        "\n"
+        "終了コード: 0 すべて保存した、1 保存できないファイルがあった（ウィンドウを開けなかった）、\n"
+        "2 引数・元・保存先の誤り、130 Ctrl+C で中断した（TERM では 143）\n")};
 const char* const VersionText = "QW? Player ver0.21\n";
-const QString BadArgumentText = QStringLiteral("引数が正しくありません: %1");
-const QString UnknownOptionText = QStringLiteral("知らないオプションです: %1");
-const QString MissingValueText = QStringLiteral("オプション %1 に値がありません");
-const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使えません");
-const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
-const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
-const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
+const TranslatedText BadArgumentText{"CommandLineText",
+                                     QT_TRANSLATE_NOOP("CommandLineText", "引数が正しくありません: %1")};
+const TranslatedText UnknownOptionText{"CommandLineText",
+                                       QT_TRANSLATE_NOOP("CommandLineText", "知らないオプションです: %1")};
+const TranslatedText MissingValueText{"CommandLineText",
+                                      QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 に値がありません")};
+const TranslatedText BadValueText{"CommandLineText",
+                                  QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 の値 %2 は使えません")};
+const TranslatedText CountText{"CommandLineText",
+                               QT_TRANSLATE_NOOP("CommandLineText", "export には元と保存先の二つが要ります")};
+const TranslatedText ConvertCountText{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "convert には入力と出力の二つが要ります")};
+const TranslatedText PairText{"CommandLineText",
+                              QT_TRANSLATE_NOOP("CommandLineText", "%1 から %2 への変換はできません")};
 QString BeyondImageEnd()
 {
-    return QStringLiteral("データがイメージの終わりより先にあります（イメージが途中で切れています）");
+    return QCoreApplication::translate(
+        "CommandLineText", "データがイメージの終わりより先にあります（イメージが途中で切れています）");
 }
 
 QString EmptyExportArgument()
 {
-    return QStringLiteral("export の元と保存先は空にできません");
+    return QCoreApplication::translate("CommandLineText", "export の元と保存先は空にできません");
 }
-const QString KeptAsWaveLine = QStringLiteral("WAV のまま保存: %1");
-const QString DiskFullLine = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました");
-const QString CancelledLine = QStringLiteral("中断しました");
-const QString HintText = QStringLiteral("qwplayer --help で使い方を表示します");
-const QString ProgressLine = QStringLiteral("\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7");
+const TranslatedText KeptAsWaveLine{"CommandLineText",
+                                    QT_TRANSLATE_NOOP("CommandLineText", "WAV のまま保存: %1")};
+const TranslatedText DiskFullLine{
+    "CommandLineText",
+    QT_TRANSLATE_NOOP("CommandLineText", "保存先のディスクがいっぱいになったため、中止しました")};
+const TranslatedText CancelledLine{"CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "中断しました")};
+const TranslatedText HintText{"CommandLineText",
+                              QT_TRANSLATE_NOOP("CommandLineText", "qwplayer --help で使い方を表示します")};
+const TranslatedText ProgressLine{
+    "CommandLineText",
+    QT_TRANSLATE_NOOP("CommandLineText", "\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7")};
 QString SourceUnreadable(const QString& source, const QString& reason)
 {
-    return QStringLiteral("元 ") + source + QStringLiteral(" を読めません: ") + reason;
+    return QCoreApplication::translate("CommandLineText", "元 %1 を読めません: %2").arg(source, reason);
 }
 QString DestNotMade(const QString& dest, const QString& reason)
 {
-    return QStringLiteral("保存先 ") + dest + QStringLiteral(" を作成できません: ") + reason;
+    return QCoreApplication::translate("CommandLineText", "保存先 %1 を作成できません: %2").arg(dest, reason);
 }
 QString NoDisplay()
 {
-    return QStringLiteral("ウィンドウを開けません: ディスプレイに接続できません"
-                          "（export、convert、thumbnail はディスプレイなしで使えます）");
+    return QCoreApplication::translate("CommandLineText",
+                                       "ウィンドウを開けません: ディスプレイに接続できません"
+                                       "（export、convert、thumbnail はディスプレイなしで使えます）");
 }
 } // namespace CommandLineText
 
@@ -331,158 +438,186 @@ QString Reason(int error)
 {
     switch (error) {
     case ENOENT:
-        return QStringLiteral("ファイルまたはフォルダがありません");
+        return QCoreApplication::translate("SystemText", "ファイルまたはフォルダがありません");
     case EACCES:
     case EPERM:
-        return QStringLiteral("アクセスが許可されていません");
+        return QCoreApplication::translate("SystemText", "アクセスが許可されていません");
     case ENOTDIR:
-        return QStringLiteral("フォルダではありません");
+        return QCoreApplication::translate("SystemText", "フォルダではありません");
     case EISDIR:
-        return QStringLiteral("フォルダです");
+        return QCoreApplication::translate("SystemText", "フォルダです");
     case EEXIST:
-        return QStringLiteral("同じ名前のファイルがあります");
+        return QCoreApplication::translate("SystemText", "同じ名前のファイルがあります");
     case ENOSPC:
-        return QStringLiteral("ディスクに空きがありません");
+        return QCoreApplication::translate("SystemText", "ディスクに空きがありません");
     case EDQUOT:
-        return QStringLiteral("ディスクの使用量の上限を超えました");
+        return QCoreApplication::translate("SystemText", "ディスクの使用量の上限を超えました");
     case EROFS:
-        return QStringLiteral("読み取り専用のファイルシステムです");
+        return QCoreApplication::translate("SystemText", "読み取り専用のファイルシステムです");
     case ENAMETOOLONG:
-        return QStringLiteral("名前が長すぎます");
+        return QCoreApplication::translate("SystemText", "名前が長すぎます");
     case ELOOP:
-        return QStringLiteral("シンボリックリンクの階層が深すぎます");
+        return QCoreApplication::translate("SystemText", "シンボリックリンクの階層が深すぎます");
     case EIO:
-        return QStringLiteral("入出力エラーが起きました");
+        return QCoreApplication::translate("SystemText", "入出力エラーが起きました");
     case ENOMEM:
-        return QStringLiteral("メモリが足りません");
+        return QCoreApplication::translate("SystemText", "メモリが足りません");
     case EMFILE:
     case ENFILE:
-        return QStringLiteral("開いているファイルが多すぎます");
+        return QCoreApplication::translate("SystemText", "開いているファイルが多すぎます");
     case ENXIO:
     case ENODEV:
-        return QStringLiteral("デバイスがありません");
+        return QCoreApplication::translate("SystemText", "デバイスがありません");
     case EBUSY:
-        return QStringLiteral("使用中です");
+        return QCoreApplication::translate("SystemText", "使用中です");
     default:
-        return QStringLiteral("システムのエラー（番号 ") + QString::number(error) + QStringLiteral("）");
+        return QCoreApplication::translate("SystemText", "システムのエラー（番号 %1）").arg(error);
     }
 }
 } // namespace SystemText
 
 namespace SaveListText
 {
-const QString MenuText = QStringLiteral("一覧のファイルをすべて保存…");
-const QString FolderTitle = QStringLiteral("保存先のフォルダを選んでください");
-const QString ChoicesTitle = QStringLiteral("一覧のファイルをすべて保存");
-const QString PicturesText = QStringLiteral("画像（.QWC .QWD）");
-const QString PicturesBmp = QStringLiteral("BMP（そのまま）");
-const QString PicturesPng = QStringLiteral("PNG（可逆圧縮）");
-const QString WavesText = QStringLiteral("効果音（.QWV）");
-const QString WavesWav = QStringLiteral("WAV（そのまま）");
-const QString WavesFlac = QStringLiteral("FLAC（可逆圧縮）");
-const QString MusicText = QStringLiteral("音楽（.QWM）");
-const QString MusicMidi = QStringLiteral("MIDI のみ");
-const QString MusicWav = QStringLiteral("MIDI と、音声にした WAV");
-const QString MusicFlac = QStringLiteral("MIDI と、音声にした FLAC");
-const QString ExistingText = QStringLiteral("保存先に同じ名前のファイルがあるとき");
-const QString ExistingSkip = QStringLiteral("保存しない");
-const QString ExistingReplace = QStringLiteral("置き換える");
-const QString ExistingRename = QStringLiteral("番号を付けて両方残す");
-const QString SaveButton = QStringLiteral("保存");
-const QString CancelButton = QStringLiteral("キャンセル");
-const QString ProgressTitle = QStringLiteral("保存しています");
-const QString FilesText = QStringLiteral("%1 / %2 ファイル");
+const TranslatedText MenuText{"SaveListText",
+                              QT_TRANSLATE_NOOP("SaveListText", "一覧のファイルをすべて保存…")};
+const TranslatedText FolderTitle{"SaveListText",
+                                 QT_TRANSLATE_NOOP("SaveListText", "保存先のフォルダを選んでください")};
+const TranslatedText ChoicesTitle{"SaveListText",
+                                  QT_TRANSLATE_NOOP("SaveListText", "一覧のファイルをすべて保存")};
+const TranslatedText PicturesText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "画像（.QWC .QWD）")};
+const TranslatedText PicturesBmp{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "BMP（そのまま）")};
+const TranslatedText PicturesPng{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "PNG（可逆圧縮）")};
+const TranslatedText WavesText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "効果音（.QWV）")};
+const TranslatedText WavesWav{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "WAV（そのまま）")};
+const TranslatedText WavesFlac{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "FLAC（可逆圧縮）")};
+const TranslatedText MusicText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "音楽（.QWM）")};
+const TranslatedText MusicMidi{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "MIDI のみ")};
+const TranslatedText MusicWav{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "MIDI と、音声にした WAV")};
+const TranslatedText MusicFlac{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "MIDI と、音声にした FLAC")};
+const TranslatedText ExistingText{"SaveListText",
+                                  QT_TRANSLATE_NOOP("SaveListText", "保存先に同じ名前のファイルがあるとき")};
+const TranslatedText ExistingSkip{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存しない")};
+const TranslatedText ExistingReplace{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "置き換える")};
+const TranslatedText ExistingRename{"SaveListText",
+                                    QT_TRANSLATE_NOOP("SaveListText", "番号を付けて両方残す")};
+const TranslatedText SaveButton{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存")};
+const TranslatedText CancelButton{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "キャンセル")};
+const TranslatedText ProgressTitle{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存しています")};
+const TranslatedText FilesText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "%1 / %2 ファイル")};
 const QString BytesText = QStringLiteral("%1 / %2 MB");
-const QString LeftText = QStringLiteral("残り 約 %1 秒");
-const QString EmptyListText = QStringLiteral("一覧にファイルがありません。");
-const QString SummaryTitle = QStringLiteral("保存の結果");
-const QString CancelledText = QStringLiteral("中止しました。");
-const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいになったため、中止しました。");
-const QString FailedHeading = QStringLiteral("保存できなかったファイル:");
-const QString RenamedHeading = QStringLiteral("番号を付けたファイル:");
-const QString KeptHeading = QStringLiteral("FLAC にできず WAV で保存したファイル:");
+const TranslatedText LeftText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "残り 約 %1 秒")};
+const TranslatedText EmptyListText{"SaveListText",
+                                   QT_TRANSLATE_NOOP("SaveListText", "一覧にファイルがありません。")};
+const TranslatedText SummaryTitle{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存の結果")};
+const TranslatedText CancelledText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "中止しました。")};
+const TranslatedText DiskFullText{
+    "SaveListText",
+    QT_TRANSLATE_NOOP("SaveListText", "保存先のディスクがいっぱいになったため、中止しました。")};
+const TranslatedText FailedHeading{"SaveListText",
+                                   QT_TRANSLATE_NOOP("SaveListText", "保存できなかったファイル:")};
+const TranslatedText RenamedHeading{"SaveListText",
+                                    QT_TRANSLATE_NOOP("SaveListText", "番号を付けたファイル:")};
+const TranslatedText KeptHeading{"SaveListText",
+                                 QT_TRANSLATE_NOOP("SaveListText", "FLAC にできず WAV で保存したファイル:")};
 } // namespace SaveListText
 
 namespace BatchText
 {
-const QString DiskFullText = QStringLiteral("保存先のディスクがいっぱいです");
-const QString FolderText = QStringLiteral("フォルダ %1 を作成できません");
-const QString SkippedLine = QStringLiteral("スキップ（既にあります）: %1");
+const TranslatedText DiskFullText{"BatchText",
+                                  QT_TRANSLATE_NOOP("BatchText", "保存先のディスクがいっぱいです")};
+const TranslatedText FolderText{"BatchText", QT_TRANSLATE_NOOP("BatchText", "フォルダ %1 を作成できません")};
+const TranslatedText SkippedLine{"BatchText", QT_TRANSLATE_NOOP("BatchText", "スキップ（既にあります）: %1")};
 QString FolderIsLink(const QString& folder)
 {
-    return QStringLiteral("保存先のフォルダ ") + folder +
-           QStringLiteral(" はリンクなので、その中には保存しません");
+    return QCoreApplication::translate("BatchText",
+                                       "保存先のフォルダ %1 はリンクなので、その中には保存しません")
+        .arg(folder);
 }
 } // namespace BatchText
 
 namespace OpenArgumentText
 {
-const QString NotFoundText = QStringLiteral("ファイル「%1」が見つかりません。");
-const QString NotListedText = QStringLiteral("「%1」はこのプレイヤーで開ける種類のファイルではありません。");
+const TranslatedText NotFoundText{"OpenArgumentText",
+                                  QT_TRANSLATE_NOOP("OpenArgumentText", "ファイル「%1」が見つかりません。")};
+const TranslatedText NotListedText{
+    "OpenArgumentText",
+    QT_TRANSLATE_NOOP("OpenArgumentText", "「%1」はこのプレイヤーで開ける種類のファイルではありません。")};
 } // namespace OpenArgumentText
 
 namespace ThumbnailText
 {
-const char* const UsageText = "使い方: qwplayer thumbnail -s SIZE INPUT OUTPUT.png\n";
+const TranslatedText UsageText{
+    "ThumbnailText",
+    QT_TRANSLATE_NOOP("ThumbnailText", "使い方: qwplayer thumbnail -s SIZE INPUT OUTPUT.png\n")};
 } // namespace ThumbnailText
 
 namespace ConvertText
 {
 QString NotWaveData()
 {
-    return QStringLiteral("波形データとして読めないため、WAV のまま保存しました");
+    return QCoreApplication::translate("ConvertText", "波形データとして読めないため、WAV のまま保存しました");
 }
 QString WideSamples()
 {
-    return QStringLiteral("32 ビットまたは浮動小数点の標本は FLAC にできないため、WAV のまま保存しました");
+    return QCoreApplication::translate(
+        "ConvertText", "32 ビットまたは浮動小数点の標本は FLAC にできないため、WAV のまま保存しました");
 }
 QString ManyChannels()
 {
-    return QStringLiteral("9 チャンネル以上は FLAC にできないため、WAV のまま保存しました");
+    return QCoreApplication::translate("ConvertText",
+                                       "9 チャンネル以上は FLAC にできないため、WAV のまま保存しました");
 }
 QString FlacRate()
 {
-    return QStringLiteral("FLAC にできない標本化周波数のため、WAV のまま保存しました");
+    return QCoreApplication::translate("ConvertText",
+                                       "FLAC にできない標本化周波数のため、WAV のまま保存しました");
 }
 QString FlacFailed()
 {
-    return QStringLiteral("FLAC への変換に失敗しました");
+    return QCoreApplication::translate("ConvertText", "FLAC への変換に失敗しました");
 }
 QString NoSoundFont()
 {
-    return QStringLiteral("MIDI の音色ファイル（サウンドフォント）が見つかりません");
+    return QCoreApplication::translate("ConvertText",
+                                       "MIDI の音色ファイル（サウンドフォント）が見つかりません");
 }
 QString NotMidiData()
 {
-    return QStringLiteral("MIDI データとして読めません");
+    return QCoreApplication::translate("ConvertText", "MIDI データとして読めません");
 }
 QString CannotCreate()
 {
-    return QStringLiteral("音声ファイルを作れません");
+    return QCoreApplication::translate("ConvertText", "音声ファイルを作れません");
 }
 QString UnloadableSoundFont(const QString& font)
 {
-    return QStringLiteral("サウンドフォント %1 を読み込めません").arg(font);
+    return QCoreApplication::translate("ConvertText", "サウンドフォント %1 を読み込めません").arg(font);
 }
 } // namespace ConvertText
 
 namespace ViewText
 {
-const QString ZoomIn = QStringLiteral("拡大");
-const QString ZoomOut = QStringLiteral("縮小");
-const QString ActualSize = QStringLiteral("等倍表示");
-const QString Fit = QStringLiteral("表示領域に合わせる");
-const QString FullScreen = QStringLiteral("全画面表示");
-const QString NowPlaying = QStringLiteral("再生中のファイル名と時間を表示");
-const QString Stop = QStringLiteral("停止");
-const QString Save = QStringLiteral("保存");
-const QString Back = QStringLiteral("前のファイル");
-const QString Next = QStringLiteral("次のファイル");
-const QString SaveTip = QStringLiteral("選択したファイルを BMP・WAV・MIDI 形式で保存します (Ctrl+S)");
-const QString BackTip = QStringLiteral("前のファイルを開きます (Ctrl+←)");
-const QString PlayTip = QStringLiteral("選択したファイルを再生します。もう一度押すと停止します (停止: Esc)");
-const QString NextTip = QStringLiteral("次のファイルを開きます (Ctrl+→)");
-const QString IntervalTip = QStringLiteral("スライドショーで画像を表示する時間 (ミリ秒)");
-const QString SearchTip =
-    QStringLiteral("ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)");
+const TranslatedText ZoomIn{"ViewText", QT_TRANSLATE_NOOP("ViewText", "拡大")};
+const TranslatedText ZoomOut{"ViewText", QT_TRANSLATE_NOOP("ViewText", "縮小")};
+const TranslatedText ActualSize{"ViewText", QT_TRANSLATE_NOOP("ViewText", "等倍表示")};
+const TranslatedText Fit{"ViewText", QT_TRANSLATE_NOOP("ViewText", "表示領域に合わせる")};
+const TranslatedText FullScreen{"ViewText", QT_TRANSLATE_NOOP("ViewText", "全画面表示")};
+const TranslatedText NowPlaying{"ViewText", QT_TRANSLATE_NOOP("ViewText", "再生中のファイル名と時間を表示")};
+const TranslatedText Stop{"ViewText", QT_TRANSLATE_NOOP("ViewText", "停止")};
+const TranslatedText Save{"ViewText", QT_TRANSLATE_NOOP("ViewText", "保存")};
+const TranslatedText Back{"ViewText", QT_TRANSLATE_NOOP("ViewText", "前のファイル")};
+const TranslatedText Next{"ViewText", QT_TRANSLATE_NOOP("ViewText", "次のファイル")};
+const TranslatedText SaveTip{
+    "ViewText", QT_TRANSLATE_NOOP("ViewText", "選択したファイルを BMP・WAV・MIDI 形式で保存します (Ctrl+S)")};
+const TranslatedText BackTip{"ViewText", QT_TRANSLATE_NOOP("ViewText", "前のファイルを開きます (Ctrl+←)")};
+const TranslatedText PlayTip{
+    "ViewText",
+    QT_TRANSLATE_NOOP("ViewText", "選択したファイルを再生します。もう一度押すと停止します (停止: Esc)")};
+const TranslatedText NextTip{"ViewText", QT_TRANSLATE_NOOP("ViewText", "次のファイルを開きます (Ctrl+→)")};
+const TranslatedText IntervalTip{
+    "ViewText", QT_TRANSLATE_NOOP("ViewText", "スライドショーで画像を表示する時間 (ミリ秒)")};
+const TranslatedText SearchTip{
+    "ViewText",
+    QT_TRANSLATE_NOOP("ViewText",
+                      "ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)")};
 } // namespace ViewText

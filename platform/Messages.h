@@ -3,6 +3,32 @@
 // reviewed together. Each group is named for the part that shows it. A file or folder handed in is
 // shown as given unless the comment says otherwise.
 #include <QString>
+#include <utility>
+
+// A message held as its Japanese text and read in the language the program shows, each time it is
+// used (the language is chosen after the table is made). Reads as a QString wherever one is asked for.
+class TranslatedText
+{
+public:
+    constexpr TranslatedText(const char* group, const char* source) noexcept
+        : m_group(group), m_source(source)
+    {
+    }
+    QString toString() const;
+    operator QString() const { return toString(); }
+    template <typename... Args> QString arg(Args&&... args) const
+    {
+        return toString().arg(std::forward<Args>(args)...);
+    }
+    friend QString operator+(QChar c, const TranslatedText& text) { return c + text.toString(); }
+    friend QString operator+(const QString& s, const TranslatedText& text) { return s + text.toString(); }
+    friend QString operator+(const TranslatedText& text, QChar c) { return text.toString() + c; }
+    friend QString operator+(const TranslatedText& text, const QString& s) { return text.toString() + s; }
+
+private:
+    const char* m_group;
+    const char* m_source;
+};
 
 namespace ErrorText
 {
@@ -82,14 +108,31 @@ QString AutoRepeat();
 QString IntervalLabel();
 QString BackButton();
 QString NextButton();
+// The controls' names for assistive technology (screen readers): the speed buttons in words, the
+// controls that show no caption of their own, and the picture area by what it shows.
+QString SaveButtonName();
+QString BackButtonName();
+QString PlayButtonName();
+QString NextButtonName();
+QString DriveBoxName();
+QString FolderListName();
+QString EntryListName();
+QString SearchBoxName();
+QString PictureAreaName(const QString& name, int width, int height);
+QString NoPictureName();
+// The menu item that shows the program in English from the next start (checked while it is
+// English), and what it says after a change. Readable without Japanese.
+QString EnglishMenuItem();
+QString EnglishFromNextStart();
+QString JapaneseFromNextStart();
 } // namespace WindowText
 
 // The lines both the command line and the window's batch report print.
 namespace ExportText
 {
-extern const QString SavedLine;
-extern const QString FailedLine;
-extern const QString SummaryLine;
+extern const TranslatedText SavedLine;
+extern const TranslatedText FailedLine;
+extern const TranslatedText SummaryLine;
 } // namespace ExportText
 
 // The system's reasons for a failed call, by its error number, in the user's words.
@@ -101,25 +144,25 @@ QString Reason(int error);
 // The command line's.
 namespace CommandLineText
 {
-extern const char* const HelpText;
+extern const TranslatedText HelpText;
 extern const char* const VersionText;
-extern const QString BadArgumentText;
-extern const QString UnknownOptionText;
-extern const QString MissingValueText;
-extern const QString BadValueText;
-extern const QString CountText;
-extern const QString ConvertCountText;
-extern const QString PairText;
+extern const TranslatedText BadArgumentText;
+extern const TranslatedText UnknownOptionText;
+extern const TranslatedText MissingValueText;
+extern const TranslatedText BadValueText;
+extern const TranslatedText CountText;
+extern const TranslatedText ConvertCountText;
+extern const TranslatedText PairText;
 // A source that cannot be read, a destination that cannot be made, with the system's reason.
 QString SourceUnreadable(const QString& source, const QString& reason);
 QString DestNotMade(const QString& dest, const QString& reason);
 // The window was asked for where none can be shown.
 QString NoDisplay();
-extern const QString KeptAsWaveLine;
-extern const QString DiskFullLine;
-extern const QString CancelledLine;
-extern const QString HintText;
-extern const QString ProgressLine;
+extern const TranslatedText KeptAsWaveLine;
+extern const TranslatedText DiskFullLine;
+extern const TranslatedText CancelledLine;
+extern const TranslatedText HintText;
+extern const TranslatedText ProgressLine;
 // An export's source or destination given as an empty word.
 QString EmptyExportArgument();
 // Why an entry of a disc image was not exported: its data lies past the image's end.
@@ -129,44 +172,44 @@ QString BeyondImageEnd();
 // The window's batch: its menu item, choices, progress and summary.
 namespace SaveListText
 {
-extern const QString MenuText;
-extern const QString FolderTitle;
-extern const QString ChoicesTitle;
-extern const QString PicturesText;
-extern const QString PicturesBmp;
-extern const QString PicturesPng;
-extern const QString WavesText;
-extern const QString WavesWav;
-extern const QString WavesFlac;
-extern const QString MusicText;
-extern const QString MusicMidi;
-extern const QString MusicWav;
-extern const QString MusicFlac;
-extern const QString ExistingText;
-extern const QString ExistingSkip;
-extern const QString ExistingReplace;
-extern const QString ExistingRename;
-extern const QString SaveButton;
-extern const QString CancelButton;
-extern const QString ProgressTitle;
-extern const QString FilesText;
+extern const TranslatedText MenuText;
+extern const TranslatedText FolderTitle;
+extern const TranslatedText ChoicesTitle;
+extern const TranslatedText PicturesText;
+extern const TranslatedText PicturesBmp;
+extern const TranslatedText PicturesPng;
+extern const TranslatedText WavesText;
+extern const TranslatedText WavesWav;
+extern const TranslatedText WavesFlac;
+extern const TranslatedText MusicText;
+extern const TranslatedText MusicMidi;
+extern const TranslatedText MusicWav;
+extern const TranslatedText MusicFlac;
+extern const TranslatedText ExistingText;
+extern const TranslatedText ExistingSkip;
+extern const TranslatedText ExistingReplace;
+extern const TranslatedText ExistingRename;
+extern const TranslatedText SaveButton;
+extern const TranslatedText CancelButton;
+extern const TranslatedText ProgressTitle;
+extern const TranslatedText FilesText;
 extern const QString BytesText;
-extern const QString LeftText;
-extern const QString EmptyListText;
-extern const QString SummaryTitle;
-extern const QString CancelledText;
-extern const QString DiskFullText;
-extern const QString FailedHeading;
-extern const QString RenamedHeading;
-extern const QString KeptHeading;
+extern const TranslatedText LeftText;
+extern const TranslatedText EmptyListText;
+extern const TranslatedText SummaryTitle;
+extern const TranslatedText CancelledText;
+extern const TranslatedText DiskFullText;
+extern const TranslatedText FailedHeading;
+extern const TranslatedText RenamedHeading;
+extern const TranslatedText KeptHeading;
 } // namespace SaveListText
 
 // The batch's report lines.
 namespace BatchText
 {
-extern const QString DiskFullText;
-extern const QString FolderText;
-extern const QString SkippedLine;
+extern const TranslatedText DiskFullText;
+extern const TranslatedText FolderText;
+extern const TranslatedText SkippedLine;
 // A folder below the destination that is a link: nothing is saved through it.
 QString FolderIsLink(const QString& folder);
 } // namespace BatchText
@@ -174,14 +217,14 @@ QString FolderIsLink(const QString& folder);
 // Opening a file argument; %1 is the name as given.
 namespace OpenArgumentText
 {
-extern const QString NotFoundText;
-extern const QString NotListedText;
+extern const TranslatedText NotFoundText;
+extern const TranslatedText NotListedText;
 } // namespace OpenArgumentText
 
 // The thumbnailer's error output on wrong usage.
 namespace ThumbnailText
 {
-extern const char* const UsageText;
+extern const TranslatedText UsageText;
 } // namespace ThumbnailText
 
 // Why a converted file was kept as a wave, or not written (the batch report's reasons).
@@ -201,20 +244,20 @@ QString UnloadableSoundFont(const QString& font);
 // The picture view's and the buttons' menu items and tooltips.
 namespace ViewText
 {
-extern const QString ZoomIn;
-extern const QString ZoomOut;
-extern const QString ActualSize;
-extern const QString Fit;
-extern const QString FullScreen;
-extern const QString NowPlaying;
-extern const QString Stop;
-extern const QString Save;
-extern const QString Back;
-extern const QString Next;
-extern const QString SaveTip;
-extern const QString BackTip;
-extern const QString PlayTip;
-extern const QString NextTip;
-extern const QString IntervalTip;
-extern const QString SearchTip;
+extern const TranslatedText ZoomIn;
+extern const TranslatedText ZoomOut;
+extern const TranslatedText ActualSize;
+extern const TranslatedText Fit;
+extern const TranslatedText FullScreen;
+extern const TranslatedText NowPlaying;
+extern const TranslatedText Stop;
+extern const TranslatedText Save;
+extern const TranslatedText Back;
+extern const TranslatedText Next;
+extern const TranslatedText SaveTip;
+extern const TranslatedText BackTip;
+extern const TranslatedText PlayTip;
+extern const TranslatedText NextTip;
+extern const TranslatedText IntervalTip;
+extern const TranslatedText SearchTip;
 } // namespace ViewText

@@ -236,6 +236,26 @@ inline void openEntry(TQWForm* f, const QString& entry)
     f->FileListBoxDblClick(f->FileListBox);
 }
 
+// The window's controls by their names.
+inline QHash<QString, QWidget*> controlsByName(TQWForm* f)
+{
+    return {{QStringLiteral("Panel1"), f->Panel1},
+            {QStringLiteral("DriveComboBox1"), f->DriveComboBox1},
+            {QStringLiteral("DirectoryListBox1"), f->DirectoryListBox1},
+            {QStringLiteral("CharCB"), f->CharCB},
+            {QStringLiteral("FileListBox"), f->FileListBox},
+            {QStringLiteral("RepeatCheckBox"), f->RepeatCheckBox},
+            {QStringLiteral("RadioGroup1"), f->RadioGroup1},
+            {QStringLiteral("Label1"), f->Label1},
+            {QStringLiteral("TimerEdit"), f->TimerEdit},
+            {QStringLiteral("SaveSB"), f->SaveSB},
+            {QStringLiteral("BackSB"), f->BackSB},
+            {QStringLiteral("PlaySB"), f->PlaySB},
+            {QStringLiteral("NextSB"), f->NextSB},
+            {QStringLiteral("ScrollBox1"), f->ScrollBox1},
+            {QStringLiteral("Image1"), f->Image1}};
+}
+
 // A fresh window, built and created as at start, shown offscreen.
 inline TQWForm* freshWindow()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/Application.h"
 #include "platform/Names.h"
+#include "platform/controls/ComboBoxName.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>
@@ -222,6 +223,7 @@ TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 
 TComboBox::TComboBox(const QStringList& items, const QString& text, QWidget* parent) : QComboBox(parent)
 {
+    InstallComboBoxNames();
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);

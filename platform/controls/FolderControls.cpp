@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/Names.h"
 #include "platform/Platform.h"
+#include "platform/controls/ComboBoxName.h"
 #include "platform/controls/ListLines.h"
 #include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
@@ -202,6 +203,7 @@ void TDirectoryListBox::keyReleaseEvent(QKeyEvent* event)
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
+    InstallComboBoxNames();
     ReadDrives();
     KeepEscapeInDropDown(this);
     connect(this, &QComboBox::activated, this, &TDriveComboBox::pick);

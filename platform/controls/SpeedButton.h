@@ -4,6 +4,9 @@
 // a left release anywhere after a left press on it. A latching one does the same, and only after its
 // handler has returned does it toggle Down (from its value at that moment), and only for a left
 // release over it after a left press on it; a handler that throws ends the click before the toggle.
+// Assistive technology sees it as a push button with the accessible name the window gives it; its
+// press action is a left click, run from the event loop as Qt's own buttons run theirs. A latching
+// one shows Down as its pressed and checked state, and stays a push button.
 #include <QWidget>
 
 #include "platform/controls/Controls.h"
@@ -33,6 +36,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    friend class SpeedButtonAccessible;
+    // What a left click over the button does: OnMouseUp with the left button at its centre, and the
+    // latch's toggle.
+    void clickLeft();
+    void raiseMouseUp(TMouseButton button, TShiftState shift, QPoint at, bool toggle);
+
     QString m_caption;
     bool m_down = false;
     bool m_latching = false;

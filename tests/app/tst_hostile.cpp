@@ -286,6 +286,13 @@ private slots:
         int index = 0;
         DialogAnswerer answers(
             [&](QFileDialog*) { return m_out.filePath(QStringLiteral("saved-%1").arg(index)); }, 2);
+        if (extension == u".QWM") {
+            // The synthesizer reads its soundfont on the first piece; that read is not the piece's.
+            writeFile(QStringLiteral("warm.QWM"), Fixture::midi({}));
+            Application->Guard([f] { openEntry(f, QStringLiteral("warm.QWM")); });
+            f->MediaPlayer1->Close();
+            QFile::remove(QStringLiteral("warm.QWM"));
+        }
         for (index = 0; index < count; ++index) {
             const QString name =
                 QStringLiteral("%1-%2%3").arg(kind).arg(index, 4, 10, QChar(u'0')).arg(extension);

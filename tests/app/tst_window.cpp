@@ -52,21 +52,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QRect, geometry);
         TQWForm* f = freshWindow();
-        const QHash<QString, QWidget*> controls{{QStringLiteral("Panel1"), f->Panel1},
-                                                {QStringLiteral("DriveComboBox1"), f->DriveComboBox1},
-                                                {QStringLiteral("DirectoryListBox1"), f->DirectoryListBox1},
-                                                {QStringLiteral("CharCB"), f->CharCB},
-                                                {QStringLiteral("FileListBox"), f->FileListBox},
-                                                {QStringLiteral("RepeatCheckBox"), f->RepeatCheckBox},
-                                                {QStringLiteral("RadioGroup1"), f->RadioGroup1},
-                                                {QStringLiteral("Label1"), f->Label1},
-                                                {QStringLiteral("TimerEdit"), f->TimerEdit},
-                                                {QStringLiteral("SaveSB"), f->SaveSB},
-                                                {QStringLiteral("BackSB"), f->BackSB},
-                                                {QStringLiteral("PlaySB"), f->PlaySB},
-                                                {QStringLiteral("NextSB"), f->NextSB},
-                                                {QStringLiteral("ScrollBox1"), f->ScrollBox1},
-                                                {QStringLiteral("Image1"), f->Image1}};
+        const QHash<QString, QWidget*> controls = controlsByName(f);
         QCOMPARE(controls.value(name)->geometry(), geometry);
     }
 
