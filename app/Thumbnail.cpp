@@ -48,22 +48,22 @@ bool withinThumbnailLimits(const QByteArray& file)
 }
 } // namespace
 
-int MakeThumbnail(const QString& input, const QString& output, int size)
+bool MakeThumbnail(const QString& input, const QString& output, int size)
 {
     try {
         if (!worthReading(input))
-            return 1;
+            return false;
         TMemoryStream file;
         file.LoadFromFile(input);
         if (!withinThumbnailLimits(file.Memory()))
-            return 1;
+            return false;
         TMemoryStream bitmap;
         if (PackedPictureToBitmapImage(file.Memory(), bitmap) != 0)
-            return 1;
+            return false;
         file.Clear();
         QImage picture = ReadBitmap(bitmap.TakeMemory());
         if (picture.isNull())
-            return 1;
+            return false;
         const QSize box(size, size);
         if (picture.width() > size || picture.height() > size) {
             // A fast reduction to twice the size first keeps a large picture's smoothing cheap.
@@ -75,11 +75,11 @@ int MakeThumbnail(const QString& input, const QString& output, int size)
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (!picture.save(&buffer, "PNG"))
-            return 1;
+            return false;
         SaveBytesToFile(png, output);
-        return 0;
+        return true;
     } catch (const std::exception&) {
-        return 1;
+        return false;
     }
 }
 
@@ -111,5 +111,5 @@ int RunThumbnail(int argc, char** argv)
         std::fputs(UsageText.toString().toUtf8().constData(), stderr);
         return 2;
     }
-    return MakeThumbnail(paths[0], paths[1], size);
+    return MakeThumbnail(paths[0], paths[1], size) ? 0 : 1;
 }

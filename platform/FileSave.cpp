@@ -303,7 +303,7 @@ void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync 
     });
 }
 
-void SaveFileCopy(const TFileReader& source, const QString& fileName)
+void SaveFileCopy(const FileReader& source, const QString& fileName)
 {
     refuseSpecialTarget(fileName);
     // A piece this size keeps the copy's memory small and the number of system calls low.

@@ -79,7 +79,7 @@ char* TMemoryStream::WriteSpace(qint64 count)
     return at;
 }
 
-TFileReader::TFileReader(const QString& fileName)
+FileReader::FileReader(const QString& fileName)
 {
     const QByteArray path = BytesFromEntryText(fileName);
     // A file on a disc image: a path on one, or a bare name while the current folder is on one. It is
@@ -111,13 +111,13 @@ TFileReader::TFileReader(const QString& fileName)
     m_ownsFd = true;
 }
 
-TFileReader::~TFileReader()
+FileReader::~FileReader()
 {
     if (m_ownsFd)
         ::close(m_fd);
 }
 
-qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
+qint64 FileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
 {
     count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, std::max<qint64>(count, 0));
     if (count == 0)
@@ -127,8 +127,8 @@ qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
     return readRows(offset, static_cast<char*>(buffer), count, 1, count);
 }
 
-qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
-                                     qint64 count) const
+qint64 FileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
+                                    qint64 count) const
 {
     count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
     if (!m_image)
@@ -153,7 +153,7 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
     return done;
 }
 
-qint64 TFileReader::DataFrom(qint64 offset) const
+qint64 FileReader::DataFrom(qint64 offset) const
 {
     if (!m_ownsFd || offset >= m_size)
         return offset;
@@ -168,7 +168,7 @@ qint64 TFileReader::DataFrom(qint64 offset) const
     return std::clamp<qint64>(st.st_size, offset, m_size);
 }
 
-qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
+qint64 FileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
 {
     // Each row goes straight to its place, as many rows a call as the system takes.
     iovec parts[IOV_MAX];
@@ -196,11 +196,11 @@ qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 
     return done;
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, BeyondBound beyond)
 {
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     const qint64 size = file.Size();
-    if (size > maxBytes && beyond == TBeyondBound::Refuse)
+    if (size > maxBytes && beyond == BeyondBound::Refuse)
         throw EFileTooLarge(fileName);
     const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));
     QByteArray data;

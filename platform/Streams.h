@@ -11,15 +11,15 @@ class DiscImage;
 // A file opened for positioned reads, under the rules every reader of the program keeps: an entry
 // text (a bare name resolves against the current folder) naming a regular file in a folder or a file
 // on an attached disc image. Its size is fixed when it is opened; reads never go past it.
-class TFileReader
+class FileReader
 {
 public:
     // Only a regular file is opened: anything else (a folder, a FIFO, a device, a socket) throws the
     // open error without waiting on it.
-    explicit TFileReader(const QString& fileName);
-    ~TFileReader();
-    TFileReader(const TFileReader&) = delete;
-    TFileReader& operator=(const TFileReader&) = delete;
+    explicit FileReader(const QString& fileName);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     qint64 Size() const { return m_size; }
     // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
@@ -66,7 +66,7 @@ public:
     // where they start, for the caller to fill; their content is undefined until then.
     char* WriteSpace(qint64 count);
     // What LoadFromFile does with a file longer than the bound it is given.
-    enum class TBeyondBound { Truncate, Refuse };
+    enum class BeyondBound { Truncate, Refuse };
     static constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
 
     // Replaces the content with the file named by an entry text (a bare name resolves against the
@@ -75,7 +75,7 @@ public:
     // status and reading stops there, or at maxBytes: a longer file is cut there, or refused with the
     // too-large error before anything is read. Throws the open, read or out-of-memory error.
     void LoadFromFile(const QString& fileName, qint64 maxBytes = Unbounded,
-                      TBeyondBound beyond = TBeyondBound::Truncate);
+                      BeyondBound beyond = BeyondBound::Truncate);
     // Takes the content without copying; the stream is empty afterwards.
     QByteArray TakeMemory();
     // Empties the stream into the given buffer, whose room is kept: reading into memory that is

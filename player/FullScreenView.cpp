@@ -10,19 +10,19 @@
 #include <QScreen>
 #include <QWheelEvent>
 
-TFullScreenView::TFullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+FullScreenView::FullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
 }
 
-TFullScreenView::~TFullScreenView()
+FullScreenView::~FullScreenView()
 {
     qApp->removeEventFilter(this);
 }
 
-void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
+void FullScreenView::Enter(QScreen* screen, const QImage& picture)
 {
     if (screen)
         setGeometry(screen->geometry());
@@ -36,7 +36,7 @@ void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
     setFocus(Qt::OtherFocusReason);
 }
 
-void TFullScreenView::Leave()
+void FullScreenView::Leave()
 {
     if (!isVisible())
         return;
@@ -44,13 +44,13 @@ void TFullScreenView::Leave()
     emit Left();
 }
 
-void TFullScreenView::SetPicture(const QImage& picture)
+void FullScreenView::SetPicture(const QImage& picture)
 {
     m_picture = picture;
     Fit();
 }
 
-void TFullScreenView::SetZoom(double zoom, bool smooth)
+void FullScreenView::SetZoom(double zoom, bool smooth)
 {
     if (zoom <= 0)
         return;
@@ -59,23 +59,23 @@ void TFullScreenView::SetZoom(double zoom, bool smooth)
     update();
 }
 
-void TFullScreenView::ZoomIn()
+void FullScreenView::ZoomIn()
 {
     SetZoom(ZoomStep(m_zoom, 1));
 }
 
-void TFullScreenView::ZoomOut()
+void FullScreenView::ZoomOut()
 {
     SetZoom(ZoomStep(m_zoom, -1));
 }
 
-void TFullScreenView::Fit()
+void FullScreenView::Fit()
 {
     const double zoom = FitZoom(m_picture.size(), size());
     SetZoom(zoom, zoom < 1);
 }
 
-QRectF TFullScreenView::PictureRect() const
+QRectF FullScreenView::PictureRect() const
 {
     const QSizeF shown(m_picture.width() * m_zoom, m_picture.height() * m_zoom);
     // Whole pixels, so that each source pixel is a block of the same size.
@@ -84,7 +84,7 @@ QRectF TFullScreenView::PictureRect() const
         shown);
 }
 
-void TFullScreenView::paintEvent(QPaintEvent* event)
+void FullScreenView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::black);
@@ -106,7 +106,7 @@ void TFullScreenView::paintEvent(QPaintEvent* event)
     painter.drawImage(target, m_picture, source);
 }
 
-void TFullScreenView::keyPressEvent(QKeyEvent* event)
+void FullScreenView::keyPressEvent(QKeyEvent* event)
 {
     // Nothing here takes text, so plain keys zoom as well as the window's Ctrl combinations.
     switch (event->key()) {
@@ -132,7 +132,7 @@ void TFullScreenView::keyPressEvent(QKeyEvent* event)
     }
 }
 
-void TFullScreenView::wheelEvent(QWheelEvent* event)
+void FullScreenView::wheelEvent(QWheelEvent* event)
 {
     m_wheelAngle += event->angleDelta().y();
     const int steps = m_wheelAngle / 120;
@@ -143,19 +143,19 @@ void TFullScreenView::wheelEvent(QWheelEvent* event)
 }
 
 // The view watches the boxes that open only while it is shown, however it is hidden.
-void TFullScreenView::showEvent(QShowEvent* event)
+void FullScreenView::showEvent(QShowEvent* event)
 {
     qApp->installEventFilter(this);
     QWidget::showEvent(event);
 }
 
-void TFullScreenView::hideEvent(QHideEvent* event)
+void FullScreenView::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
 }
 
-bool TFullScreenView::eventFilter(QObject* watched, QEvent* event)
+bool FullScreenView::eventFilter(QObject* watched, QEvent* event)
 {
     // A box that opens now (an error of a slide, a message) must be seen: above this view.
     if (event->type() == QEvent::Show && watched != this) {

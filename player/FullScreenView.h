@@ -7,12 +7,12 @@
 
 class QScreen;
 
-class TFullScreenView : public QWidget
+class FullScreenView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFullScreenView(QWidget* owner);
-    ~TFullScreenView() override;
+    explicit FullScreenView(QWidget* owner);
+    ~FullScreenView() override;
 
     // Covers the screen: the full-screen request, and the screen's geometry for a display without a
     // window manager to act on that request.

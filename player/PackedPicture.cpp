@@ -97,7 +97,7 @@ int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
 {
     // The header first, then at most the body it gives, read straight into the output: the conversion
     // uses no more of the file.
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     char header[PackedPicture::HeaderSize];
     const qint64 got = file.ReadAt(0, header, PackedPicture::HeaderSize);
     return toBitmapImage(

@@ -142,18 +142,18 @@ int decodeDirect(const PackedPicture::Header& header, qint64 rowBytes, qint64 de
 }
 } // namespace
 
-int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode,
-                        const QImage& current)
+bool DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<void()>& beforeDecode,
+                         const QImage& current)
 {
     using namespace PackedPicture;
     const auto viaBitmap = [&] {
         TMemoryStream image;
         if (PackedPictureToBitmapImage(file, image) != 0)
-            return 1;
+            return false;
         out = ReadBitmap(image.Memory());
         if (beforeDecode)
             beforeDecode();
-        return 0;
+        return true;
     };
     if (file.size() < HeaderSize)
         return viaBitmap();
@@ -164,7 +164,7 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
     const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
     // The converter's rule for a short file: the recorded length must not promise more than the body.
     if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
-        return 1;
+        return false;
     const qint64 rowBytes = directRowBytes(header, body, delivered);
     if (rowBytes == 0)
         return viaBitmap();
@@ -176,14 +176,14 @@ int DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<vo
                                                         size_t(std::min(row, count - done)));
                                         return count;
                                     });
-    return result < 0 ? viaBitmap() : result;
+    return result < 0 ? viaBitmap() : result == 0;
 }
 
-int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<void()>& beforeDecode,
-                      const QImage& current)
+bool LoadPackedPicture(const QString& fileName, QImage& out, const std::function<void()>& beforeDecode,
+                       const QImage& current)
 {
     using namespace PackedPicture;
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     char head[HeaderSize];
     const qint64 got = file.ReadAt(0, head, HeaderSize);
     const Header header = got == HeaderSize ? ReadHeader(QByteArrayView(head, HeaderSize)) : Header{};
@@ -191,7 +191,7 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
     if (body > 0 && body <= LargestBody) {
         const qint64 delivered = std::min<qint64>(body, file.Size() - HeaderSize);
         if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
-            return 1;
+            return false;
         if (const qint64 rowBytes = directRowBytes(header, body, delivered)) {
             const int result =
                 decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
@@ -200,7 +200,7 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
                                                               row, rows, count);
                              });
             if (result >= 0)
-                return result;
+                return result == 0;
         }
     }
     // Any other picture goes the bitmap's way, from the bytes the converter would read: the header,

@@ -18,8 +18,8 @@ void TQWForm::PlaySelectedFile()
     if (opener == Opener::PackedPicture) {
         // The file is read straight into the new picture; the old one goes once the new one is sure.
         QImage picture;
-        if (LoadPackedPicture(
-                entry, picture, [this] { Image1->ReleasePicture(); }, Image1->Picture()) != 0)
+        if (!LoadPackedPicture(
+                entry, picture, [this] { Image1->ReleasePicture(); }, Image1->Picture()))
             return;
         Image1->SetPicture(std::move(picture));
     } else if (opener == Opener::Bitmap) {

@@ -28,8 +28,8 @@ QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence
 
 void TQWForm::buildViewActions()
 {
-    NowPlaying1 = new TNowPlaying(ScrollBox1, MediaPlayer1);
-    FullScreenView1 = new TFullScreenView(this);
+    NowPlaying1 = new NowPlayingLine(ScrollBox1, MediaPlayer1);
+    FullScreenView1 = new FullScreenView(this);
 
     ZoomInAction = newAction(this, Texts::ZoomIn,
                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -90,7 +90,7 @@ void TQWForm::buildViewActions()
         if (FullScreenView1->Active())
             FullScreenView1->SetPicture(Image1->Picture());
     });
-    connect(FullScreenView1, &TFullScreenView::Left, this, [this] {
+    connect(FullScreenView1, &FullScreenView::Left, this, [this] {
         activateWindow();
         raise();
     });

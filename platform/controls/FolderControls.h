@@ -11,12 +11,12 @@ class FixedLineDelegate;
 
 // Every name a folder held when the folder list read it, kept while the folder list announces the
 // change, so that the entry list is filled from the same read.
-class TFolderNames
+class FolderNames
 {
 public:
-    bool Holds(const QByteArray& folder) const { return !m_folder.isNull() && folder == m_folder; }
+    bool holds(const QByteArray& folder) const { return !m_folder.isNull() && folder == m_folder; }
     // Calls f with each name, as a QByteArray over the kept bytes (valid during the call only).
-    template <typename F> void ForEach(F&& f) const
+    template <typename F> void forEach(F&& f) const
     {
         const char* p = m_names.constData();
         const char* end = p + m_names.size();
@@ -53,7 +53,7 @@ public:
     int ItemIndex() const { return currentRow(); }
     void SetItemHeight(int height);
     // The names of the folder just entered, while OnChange is raised; empty otherwise.
-    const TFolderNames& RecentNames() const { return m_recent; }
+    const FolderNames& RecentNames() const { return m_recent; }
 
 signals:
     void OnChange(TObject* Sender);
@@ -72,7 +72,7 @@ private:
     QByteArray m_directory;
     std::vector<QByteArray> m_linePaths;
     FixedLineDelegate* m_lines = nullptr;
-    TFolderNames m_recent;
+    FolderNames m_recent;
     bool m_keepNames = false;
 };
 

@@ -13,11 +13,11 @@ QString NowPlayingText(const QString& name, double played, double length);
 // m:ss, or h:mm:ss from an hour on; whole seconds, rounded down.
 QString PlayTimeText(double seconds);
 
-class TNowPlaying : public QWidget
+class NowPlayingLine : public QWidget
 {
     Q_OBJECT
 public:
-    TNowPlaying(QScrollArea* box, TMediaPlayer* player);
+    NowPlayingLine(QScrollArea* box, TMediaPlayer* player);
 
     bool On() const { return m_on; }
     void SetOn(bool on);

@@ -384,7 +384,7 @@ private slots:
         // The picture, or the message of the error raised.
         const auto show = [](const QString& entry, QImage& picture) {
             try {
-                return QString::number(LoadPackedPicture(entry, picture));
+                return QString::number(LoadPackedPicture(entry, picture) ? 0 : 1);
             } catch (const EError& e) {
                 return e.Message();
             }

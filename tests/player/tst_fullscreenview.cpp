@@ -47,7 +47,7 @@ private slots:
         QFETCH(bool, raised);
         QWidget owner;
         owner.show();
-        auto* view = new TFullScreenView(&owner);
+        auto* view = new FullScreenView(&owner);
         view->Enter(owner.screen(), QImage(4, 3, QImage::Format_RGB32));
         QVERIFY(view->isVisible());
         switch (then) {

@@ -200,7 +200,7 @@ private slots:
         bool released = false;
         const QString direct = outcome([&] {
             QImage image;
-            directResult = DecodePackedPicture(file, image, [&released] { released = true; });
+            directResult = DecodePackedPicture(file, image, [&released] { released = true; }) ? 0 : 1;
             return image;
         });
         QCOMPARE(direct, viaBitmap);
@@ -227,7 +227,7 @@ private slots:
         bool fileReleased = false;
         const QString viaFile = outcome([&] {
             QImage image;
-            fileResult = LoadPackedPicture(path, image, [&fileReleased] { fileReleased = true; });
+            fileResult = LoadPackedPicture(path, image, [&fileReleased] { fileReleased = true; }) ? 0 : 1;
             return image;
         });
         QCOMPARE(viaFile, direct);
@@ -258,21 +258,20 @@ private slots:
         };
 
         QImage shown;
-        QCOMPARE(LoadPackedPicture(whole, shown), 0);
+        QVERIFY(LoadPackedPicture(whole, shown));
         QCOMPARE(shown.format(), QImage::Format_BGR888);
         QCOMPARE(shown.convertToFormat(QImage::Format_RGB32), viaBitmap(wholeFile));
         const uchar* memory = shown.constBits();
 
         QImage next;
         int released = 0;
-        QCOMPARE(LoadPackedPicture(
-                     cut, next,
-                     [&] {
-                         ++released;
-                         shown = QImage();
-                     },
-                     shown),
-                 0);
+        QVERIFY(LoadPackedPicture(
+            cut, next,
+            [&] {
+                ++released;
+                shown = QImage();
+            },
+            shown));
         QCOMPARE(released, 1);
         QCOMPARE(next.constBits(), memory);
         QCOMPARE(next.convertToFormat(QImage::Format_RGB32), viaBitmap(cutFile));

@@ -311,7 +311,7 @@ private slots:
         open(QStringLiteral("b.QWC"));
         const int fitted = f->Width();
         press(f->FileListBox, Qt::Key_F11);
-        TFullScreenView* fs = f->FullScreenView1;
+        FullScreenView* fs = f->FullScreenView1;
         QVERIFY(fs->isVisible());
         const QRect screen = f->screen()->geometry();
         QCOMPARE(fs->geometry(), screen);
@@ -354,7 +354,7 @@ private slots:
     {
         open(QStringLiteral("a.QWC"));
         press(f->FileListBox, Qt::Key_F11);
-        TFullScreenView* fs = f->FullScreenView1;
+        FullScreenView* fs = f->FullScreenView1;
         const QSize screen = f->screen()->geometry().size();
         QCOMPARE(fs->Zoom(), FitZoom(QSize(4, 3), screen));
         f->RadioGroup1->SetItemIndex(0);
@@ -660,7 +660,7 @@ private slots:
 
     void nowPlayingLineFollowsTheSound()
     {
-        TNowPlaying* line = f->NowPlaying1;
+        NowPlayingLine* line = f->NowPlaying1;
         QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive());
         open(QStringLiteral("d.QWV"));
         QTest::qWait(300);
