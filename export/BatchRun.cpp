@@ -48,7 +48,7 @@ SavePieces piecesFrom(const FileReader& reader, QByteArray& buffer)
 {
     buffer.resize(StreamPieceBytes);
     return [&reader, &buffer, offset = qint64(0)]() mutable {
-        const qint64 got = reader.ReadAt(offset, buffer.data(), buffer.size());
+        const qint64 got = reader.readAt(offset, buffer.data(), buffer.size());
         offset += got;
         return QByteArrayView(buffer.constData(), got);
     };

@@ -317,7 +317,7 @@ int RunExport(const QStringList& words)
         // What a cut image names but does not hold is told, not passed over in silence.
         ImageLocation attached;
         if (LocateOnImage(sourceBytes, attached) && attached.image)
-            for (const QByteArray& inside : attached.image->EntriesBeyondEnd())
+            for (const QByteArray& inside : attached.image->entriesBeyondEnd())
                 damaged.append({DisplayTextOf(EntryTextFromBytes(sourceBytes + inside)), BeyondImageEnd()});
     } else {
         int error = statError;

@@ -91,7 +91,7 @@ FileReader::FileReader(const QString& fileName)
         m_entry = where.entry;
         m_size = qint64(where.entry->size);
         // Plain sectors are read as a file's bytes are; framed ones through the image.
-        if (!where.image->PlainExtent(*where.entry, m_fd, m_base))
+        if (!where.image->plainExtent(*where.entry, m_fd, m_base))
             m_image = where.image;
         return;
     }
@@ -117,17 +117,17 @@ FileReader::~FileReader()
         ::close(m_fd);
 }
 
-qint64 FileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
+qint64 FileReader::readAt(qint64 offset, void* buffer, qint64 count) const
 {
     count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, std::max<qint64>(count, 0));
     if (count == 0)
         return 0;
     if (m_image)
-        return m_image->ReadAt(*m_entry, offset, static_cast<char*>(buffer), count);
+        return m_image->readAt(*m_entry, offset, static_cast<char*>(buffer), count);
     return readRows(offset, static_cast<char*>(buffer), count, 1, count);
 }
 
-qint64 FileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
+qint64 FileReader::readRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
                                     qint64 count) const
 {
     count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
@@ -139,7 +139,7 @@ qint64 FileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, 
     std::vector<char> run(size_t(std::min(Run, count)));
     qint64 done = 0;
     while (done < count) {
-        const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
+        const qint64 got = readAt(offset + done, run.data(), std::min(Run, count - done));
         if (got == 0)
             break;
         for (qint64 from = 0; from < got;) {
@@ -153,7 +153,7 @@ qint64 FileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, 
     return done;
 }
 
-qint64 FileReader::DataFrom(qint64 offset) const
+qint64 FileReader::dataFrom(qint64 offset) const
 {
     if (!m_ownsFd || offset >= m_size)
         return offset;
@@ -215,7 +215,7 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, Beyon
         } else if (wanted > 0) {
             data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
         }
-        data.resize(file.ReadAt(0, data.data(), data.size()));
+        data.resize(file.readAt(0, data.data(), data.size()));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -24,16 +24,16 @@ public:
     qint64 Size() const { return m_size; }
     // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
     // shrinks meanwhile); returns how many it delivered. Throws the read error.
-    qint64 ReadAt(qint64 offset, void* buffer, qint64 count) const;
+    qint64 readAt(qint64 offset, void* buffer, qint64 count) const;
     // Reads up to count bytes from offset on, as ReadAt does, into rows of rowBytes each laid out
     // bottom-up from rows on: the first rowBytes go into the last of them, the next into the one
     // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
     // where the rest would go is left as it was.
-    qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+    qint64 readRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
     // Where the file's next data at or after offset starts, when the file system tells of holes in a
     // file of a folder: the bytes in between are zeros that need not be read. The size when only a
     // hole is left; offset itself where nothing is known.
-    qint64 DataFrom(qint64 offset) const;
+    qint64 dataFrom(qint64 offset) const;
 
 private:
     // Up to count bytes from offset on in m_fd, into rows laid out as ReadRowsBottomUp lays them.

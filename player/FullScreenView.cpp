@@ -22,7 +22,7 @@ FullScreenView::~FullScreenView()
     qApp->removeEventFilter(this);
 }
 
-void FullScreenView::Enter(QScreen* screen, const QImage& picture)
+void FullScreenView::enter(QScreen* screen, const QImage& picture)
 {
     if (screen)
         setGeometry(screen->geometry());
@@ -30,27 +30,27 @@ void FullScreenView::Enter(QScreen* screen, const QImage& picture)
     showFullScreen();
     if (screen)
         setGeometry(screen->geometry());
-    Fit();
+    fit();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 
-void FullScreenView::Leave()
+void FullScreenView::leave()
 {
     if (!isVisible())
         return;
     hide();
-    emit Left();
+    emit left();
 }
 
-void FullScreenView::SetPicture(const QImage& picture)
+void FullScreenView::setPicture(const QImage& picture)
 {
     m_picture = picture;
-    Fit();
+    fit();
 }
 
-void FullScreenView::SetZoom(double zoom, bool smooth)
+void FullScreenView::setZoom(double zoom, bool smooth)
 {
     if (zoom <= 0)
         return;
@@ -59,23 +59,23 @@ void FullScreenView::SetZoom(double zoom, bool smooth)
     update();
 }
 
-void FullScreenView::ZoomIn()
+void FullScreenView::zoomIn()
 {
-    SetZoom(ZoomStep(m_zoom, 1));
+    setZoom(ZoomStep(m_zoom, 1));
 }
 
-void FullScreenView::ZoomOut()
+void FullScreenView::zoomOut()
 {
-    SetZoom(ZoomStep(m_zoom, -1));
+    setZoom(ZoomStep(m_zoom, -1));
 }
 
-void FullScreenView::Fit()
+void FullScreenView::fit()
 {
     const double zoom = FitZoom(m_picture.size(), size());
-    SetZoom(zoom, zoom < 1);
+    setZoom(zoom, zoom < 1);
 }
 
-QRectF FullScreenView::PictureRect() const
+QRectF FullScreenView::pictureRect() const
 {
     const QSizeF shown(m_picture.width() * m_zoom, m_picture.height() * m_zoom);
     // Whole pixels, so that each source pixel is a block of the same size.
@@ -90,7 +90,7 @@ void FullScreenView::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), Qt::black);
     if (m_picture.isNull())
         return;
-    const QRectF shown = PictureRect();
+    const QRectF shown = pictureRect();
     // Only the source pixels under the exposed part are scaled.
     const QRectF exposed = QRectF(event->rect()) & shown;
     if (exposed.isEmpty())
@@ -112,20 +112,20 @@ void FullScreenView::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_F11:
-        Leave();
+        leave();
         return;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        ZoomIn();
+        zoomIn();
         return;
     case Qt::Key_Minus:
-        ZoomOut();
+        zoomOut();
         return;
     case Qt::Key_0:
-        SetZoom(1);
+        setZoom(1);
         return;
     case Qt::Key_F:
-        Fit();
+        fit();
         return;
     default:
         QWidget::keyPressEvent(event);
@@ -138,7 +138,7 @@ void FullScreenView::wheelEvent(QWheelEvent* event)
     const int steps = m_wheelAngle / 120;
     m_wheelAngle -= steps * 120;
     for (int i = 0; i < std::abs(steps); ++i)
-        steps > 0 ? ZoomIn() : ZoomOut();
+        steps > 0 ? zoomIn() : zoomOut();
     event->accept();
 }
 

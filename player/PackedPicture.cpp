@@ -99,10 +99,10 @@ int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
     // uses no more of the file.
     const FileReader file(fileName);
     char header[PackedPicture::HeaderSize];
-    const qint64 got = file.ReadAt(0, header, PackedPicture::HeaderSize);
+    const qint64 got = file.readAt(0, header, PackedPicture::HeaderSize);
     return toBitmapImage(
         QByteArrayView(header, got), file.Size() - PackedPicture::HeaderSize, out,
-        [&file](char* to, qint64 count) { return file.ReadAt(PackedPicture::HeaderSize, to, count); });
+        [&file](char* to, qint64 count) { return file.readAt(PackedPicture::HeaderSize, to, count); });
 }
 
 int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)

@@ -50,7 +50,7 @@ NowPlayingLine::NowPlayingLine(QScrollArea* box, TMediaPlayer* player)
     m_viewport->installEventFilter(this);
 }
 
-void NowPlayingLine::SetOn(bool on)
+void NowPlayingLine::setOn(bool on)
 {
     m_on = on;
     if (on && m_player->IsOpen() && m_player->Mode() == mpPlaying)

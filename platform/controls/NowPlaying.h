@@ -19,11 +19,11 @@ class NowPlayingLine : public QWidget
 public:
     NowPlayingLine(QScrollArea* box, TMediaPlayer* player);
 
-    bool On() const { return m_on; }
-    void SetOn(bool on);
-    QString Text() const { return m_text; }
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    QString text() const { return m_text; }
     // The update timer: running only while the line is on and a sound plays.
-    const QTimer& UpdateTimer() const { return m_timer; }
+    const QTimer& updateTimer() const { return m_timer; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

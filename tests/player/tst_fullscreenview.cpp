@@ -48,13 +48,13 @@ private slots:
         QWidget owner;
         owner.show();
         auto* view = new FullScreenView(&owner);
-        view->Enter(owner.screen(), QImage(4, 3, QImage::Format_RGB32));
+        view->enter(owner.screen(), QImage(4, 3, QImage::Format_RGB32));
         QVERIFY(view->isVisible());
         switch (then) {
         case Then::StayShown:
             break;
         case Then::Leave:
-            view->Leave();
+            view->leave();
             break;
         case Then::Hide:
             view->hide();
