@@ -480,7 +480,13 @@ double searchOnce(const QString& table)
 {
     useMountTable(table);
     TQWForm* f = window();
-    const double took = timed([f] { emit f->CharCB->activated(4); });
+    // Timed to the list painted: the list's own layout runs on the event loop after the handler, then
+    // its visible lines are drawn, as the screen would show them.
+    const double took = timed([f] {
+        emit f->CharCB->activated(4);
+        QCoreApplication::processEvents();
+        f->FileListBox->viewport()->repaint();
+    });
     testPlatform().useSystemMountTable();
     return took;
 }
@@ -513,7 +519,7 @@ void searchRows(const std::vector<int>& sizes)
         const auto [ours, floor] = interleaved(
             runs, [&] { return searchOnce(table); }, [&] { return findOnce(root); });
         addRow(QStringLiteral("disc search, %L1 files in %L2 folders").arg(n).arg(n / 100).toStdString(),
-               ours, floor, "find over the same tree", 1.0);
+               ours, floor, "find over the same tree", 1.0, "ours to the list painted");
         window()->FileListBox->Items()->Clear();
     }
 }
