@@ -791,7 +791,7 @@ void startupRow(const QString& player)
             return probeStartup({qtpeer(), QStringLiteral("text")}, folder);
         });
     addRow("start-up to the first frame with text (X)", ours, floor, "a Qt window drawing one line of text",
-           1.15);
+           1.05);
 }
 
 struct ShowResult {
