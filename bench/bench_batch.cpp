@@ -192,16 +192,19 @@ void BM_Render(benchmark::State& state, bool ours)
             QDir().mkpath(out);
             const QString wav = out + QStringLiteral("/PIECE.wav");
             const auto start = Clock::now();
+            // Each side's report on its output is left out, as a script running it would leave it.
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(QProcess::nullDevice());
             if (ours)
-                QProcess::execute(QStringLiteral(QW_PLAYER_PROGRAM),
-                                  {QStringLiteral("export"), QFileInfo(piece).path(), out,
-                                   QStringLiteral("--kinds"), QStringLiteral("QWM"),
-                                   QStringLiteral("--render"), QStringLiteral("wav")});
+                p.start(QStringLiteral(QW_PLAYER_PROGRAM),
+                        {QStringLiteral("export"), QFileInfo(piece).path(), out, QStringLiteral("--kinds"),
+                         QStringLiteral("QWM"), QStringLiteral("--render"), QStringLiteral("wav")});
             else
-                QProcess::execute(fluidsynth,
-                                  {QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                   QStringLiteral("44100"), QStringLiteral("-F"), wav,
-                                   QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"), piece});
+                p.start(fluidsynth, {QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                     QStringLiteral("44100"), QStringLiteral("-F"), wav,
+                                     QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"), piece});
+            p.waitForFinished(-1);
             elapsed += std::chrono::duration<double>(Clock::now() - start).count();
             seconds += wavSeconds(QFileInfo::exists(wav) ? wav : out + QStringLiteral("/PIECE.WAV"));
         }
