@@ -245,11 +245,18 @@ int MakeThumbnail(const QString& input, const QString& output, int size)
     Source source;
     if (!bytes.isValid() || !readSource(bytes.data(), info.st_size, source))
         return 1;
+    // The thumbnail's size: fitted in size x size, at least one pixel each way, through twice the size
+    // first for a picture more than four times larger, so that every picture keeps the size it has
+    // always had.
+    const auto fit = [](QSize from, int side) {
+        return from.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
     QSize box(source.width, source.height);
-    if (box.width() > size || box.height() > size)
-        box = box.scaled(size, size, Qt::KeepAspectRatio);
-    if (box.isEmpty())
-        return 1; // a picture so narrow that no pixel of it is left
+    if (box.width() > size || box.height() > size) {
+        if (box.width() > 4 * size || box.height() > 4 * size)
+            box = fit(box, 2 * size);
+        box = fit(box, size);
+    }
     const std::vector<uchar> pixels = scaled(source, box.width(), box.height());
     std::vector<uchar> png;
     png.reserve(pixels.size() / 4 + 1024);

@@ -92,6 +92,11 @@ private slots:
             << "T.QWD" << plain24(100, 400, sky) << 128 << 0 << QSize(32, 128) << sky;
         QTest::newRow("8-bit with its colour table") << "P.QWD" << plain8(300, 150, qRgb(250, 120, 10)) << 100
                                                      << 0 << QSize(100, 50) << qRgb(250, 120, 10);
+        // A picture far wider than high keeps at least one row, whatever the size.
+        QTest::newRow("narrow picture keeps a row")
+            << "R.QWC" << plain24(8, 1, sky) << 4 << 0 << QSize(4, 1) << sky;
+        QTest::newRow("narrow picture, through twice the size")
+            << "R.QWC" << plain24(1000, 3, sky) << 100 << 0 << QSize(100, 1) << sky;
         QTest::newRow("smaller than the size keeps its size")
             << "S.QWC" << plain24(40, 20, sky) << 128 << 0 << QSize(40, 20) << sky;
         QTest::newRow("the largest size")
