@@ -236,13 +236,19 @@ private slots:
     // in a private /tmp, no environment.
     void underBubblewrap_data()
     {
+        QTest::addColumn<int>("command"); // in commands
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("picture") << plain24(640, 480, qRgb(10, 200, 30)) << 0;
-        QTest::newRow("damaged") << packedPicture(64, 64, 0, QByteArray(10, 'x'), 99999) << 1;
+        for (int c = 0; c < commands.size(); ++c) {
+            const QString name = QFileInfo(commands[c].program).fileName();
+            QTest::addRow("%s: picture", qPrintable(name)) << c << plain24(640, 480, qRgb(10, 200, 30)) << 0;
+            QTest::addRow("%s: damaged", qPrintable(name))
+                << c << packedPicture(64, 64, 0, QByteArray(10, 'x'), 99999) << 1;
+        }
     }
     void underBubblewrap()
     {
+        QFETCH(int, command);
         QFETCH(QByteArray, file);
         QFETCH(int, exitCode);
         const QString bwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
@@ -260,11 +266,11 @@ private slots:
              << QStringLiteral("--dev") << QStringLiteral("/dev") << QStringLiteral("--chdir")
              << QStringLiteral("/") << QStringLiteral("--setenv") << QStringLiteral("GIO_USE_VFS")
              << QStringLiteral("local") << QStringLiteral("--unshare-all")
-             << QStringLiteral("--die-with-parent") << QStringLiteral("--ro-bind") << player
-             << QStringLiteral("/app/qwplayer") << QStringLiteral("--bind") << box.path()
-             << QStringLiteral("/tmp") << QStringLiteral("/app/qwplayer") << QStringLiteral("thumbnail")
-             << QStringLiteral("-s") << QStringLiteral("128") << QStringLiteral("/tmp/in.QWC")
-             << QStringLiteral("/tmp/out.png");
+             << QStringLiteral("--die-with-parent") << QStringLiteral("--ro-bind")
+             << commands[command].program << QStringLiteral("/app/qwplayer") << QStringLiteral("--bind")
+             << box.path() << QStringLiteral("/tmp") << QStringLiteral("/app/qwplayer")
+             << commands[command].first << QStringLiteral("-s") << QStringLiteral("128")
+             << QStringLiteral("/tmp/in.QWC") << QStringLiteral("/tmp/out.png");
         Run r = run(bwrap, args);
         if (r.errors.startsWith("bwrap:")) {
             // A chroot may create no user namespace; as root the others are enough to take away the
