@@ -21,7 +21,8 @@ run: build
 # Timings against the floor of each job, in an optimised build, on a virtual X server with the
 # viewers it is compared with; prints one table at the end.
 bench:
-	@tools/setup.sh feh nsxiv xvfb xdotool libx11-dev libxext-dev libxtst-dev libbenchmark-dev fluidsynth
+	@tools/setup.sh feh nsxiv xvfb xdotool libx11-dev libxext-dev libxtst-dev libbenchmark-dev fluidsynth \
+		libgdk-pixbuf2.0-bin
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQW_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 	@cmake --build build-bench
 	xvfb-run -a -s '-screen 0 1920x1080x24' ./build-bench/bench/bench_player

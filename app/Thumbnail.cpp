@@ -1,20 +1,21 @@
 #include "app/Thumbnail.h"
 
-#include "export/SaveEntry.h"
-#include "platform/Language.h"
 #include "platform/Messages.h"
 #include "platform/Names.h"
-#include "platform/Streams.h"
-#include "platform/controls/Picture.h"
 #include "player/PackedPicture.h"
 
-#include <QBuffer>
-#include <QCoreApplication>
-#include <QImage>
+#include <QSize>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <fcntl.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -27,60 +28,252 @@ constexpr int LargestSize = 4096;
 // The most a picture within that limit can need: the header, the colour table and 3 bytes a pixel.
 constexpr qint64 LargestFile = PackedPicture::HeaderSize + PackedPicture::ColourTableSize + LargestPixels * 3;
 
-// Only a regular file of a size a thumbnail can come from is read: a pipe or a device named like a
-// picture would never end, and a vast file would take long to read for nothing.
-bool worthReading(const QString& input)
+// An open file descriptor, closed at the end of the scope.
+class Descriptor
 {
-    struct stat info {
-    };
-    return ::stat(BytesFromEntryText(input).constData(), &info) == 0 && S_ISREG(info.st_mode) &&
-           info.st_size <= LargestFile;
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The file's bytes, read once into memory. A file cut short meanwhile gives what it still holds (a
+// mapping of it would end the process on the first page past its new end).
+class Contents
+{
+public:
+    Contents(int fd, qint64 length)
+    {
+        try {
+            m_bytes.resize(size_t(length));
+        } catch (const std::bad_alloc&) {
+            m_valid = false;
+            return;
+        }
+        size_t done = 0;
+        while (done < m_bytes.size()) {
+            const ssize_t got = ::pread(fd, m_bytes.data() + done, m_bytes.size() - done, off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                m_valid = false;
+                return;
+            }
+            if (got == 0)
+                break;
+            done += size_t(got);
+        }
+        m_bytes.resize(done);
+    }
+    bool isValid() const { return m_valid; }
+    const uchar* data() const { return m_bytes.data(); }
+    qint64 size() const { return qint64(m_bytes.size()); }
+
+private:
+    std::vector<uchar> m_bytes;
+    bool m_valid = true;
+};
+
+// A packed picture's pixels where the file holds them: rows bottom-up, 3 bytes a pixel (blue, green,
+// red) or one index into the colour table in front of them. What a short file does not hold is zeros,
+// as the conversion to a bitmap fills it.
+struct Source {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;
+    const uchar* body = nullptr; // the bytes after the header
+    qint64 delivered = 0;        // how many of them the file holds
+    quint32 colours[256] = {};   // 0x00RRGGBB
+
+    int bytesPerPixel() const { return indexed ? 1 : 3; }
+    qint64 rowsStart() const { return indexed ? PackedPicture::ColourTableSize : 0; }
+    // Row y counted from the top; scratch holds a row the file holds only part of.
+    const uchar* row(int y, std::vector<uchar>& scratch) const
+    {
+        const qint64 length = qint64(width) * bytesPerPixel();
+        const qint64 at = rowsStart() + qint64(height - 1 - y) * length;
+        if (at + length <= delivered)
+            return body + at;
+        scratch.assign(size_t(length), 0);
+        if (at < delivered)
+            std::memcpy(scratch.data(), body + at, size_t(delivered - at));
+        return scratch.data();
+    }
+};
+
+// Whether the picture is one the window would show, within the thumbnail's bounds; fills in source
+// from the header. The rules are the conversion's (the body the header implies, the recorded length
+// of a short file) and the bitmap reader's (a positive size, rows that need no padding to four bytes,
+// as the body carries none).
+bool readSource(const uchar* file, qint64 fileSize, Source& source)
+{
+    using namespace PackedPicture;
+    if (fileSize < HeaderSize)
+        return false;
+    const Header header = ReadHeader(QByteArrayView(file, HeaderSize));
+    if (header.width <= 0 || header.height <= 0 || qint64(header.width) > LargestPixels / header.height)
+        return false;
+    const qint64 body = BodyLength(header);
+    if (body < 0 || body > LargestBody || header.width % 4 != 0)
+        return false;
+    const qint64 delivered = std::clamp<qint64>(fileSize - HeaderSize, 0, body);
+    if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+        return false;
+    source.width = header.width;
+    source.height = header.height;
+    source.indexed = header.paletteFlag != 0;
+    source.body = file + HeaderSize;
+    source.delivered = delivered;
+    if (source.indexed)
+        for (int i = 0; i < 256; ++i) {
+            uchar entry[4] = {};
+            const qint64 at = qint64(i) * 4;
+            if (at < delivered)
+                std::memcpy(entry, source.body + at, size_t(std::min<qint64>(4, delivered - at)));
+            source.colours[i] = quint32(entry[2]) << 16 | quint32(entry[1]) << 8 | entry[0];
+        }
+    return true;
 }
 
-bool withinThumbnailLimits(const QByteArray& file)
+// The picture scaled to width x height (no larger than its own) in one pass, each pixel the mean of
+// the source pixels its box covers; red, green, blue bytes, rows top-down.
+std::vector<uchar> scaled(const Source& source, int width, int height)
 {
-    if (file.size() < PackedPicture::HeaderSize)
+    std::vector<int> columnStart(size_t(width) + 1);
+    for (int x = 0; x <= width; ++x)
+        columnStart[size_t(x)] = int(qint64(x) * source.width / width);
+    std::vector<uchar> out(size_t(width) * height * 3);
+    std::vector<quint64> sums(size_t(width) * 3);
+    std::vector<uchar> scratch;
+    for (int y = 0; y < height; ++y) {
+        const int top = int(qint64(y) * source.height / height);
+        const int bottom = int(qint64(y + 1) * source.height / height);
+        std::fill(sums.begin(), sums.end(), 0);
+        for (int sy = top; sy < bottom; ++sy) {
+            const uchar* line = source.row(sy, scratch);
+            for (int x = 0; x < width; ++x) {
+                quint64 red = 0, green = 0, blue = 0;
+                for (int sx = columnStart[size_t(x)]; sx < columnStart[size_t(x) + 1]; ++sx) {
+                    if (source.indexed) {
+                        const quint32 c = source.colours[line[sx]];
+                        red += c >> 16;
+                        green += (c >> 8) & 0xff;
+                        blue += c & 0xff;
+                    } else {
+                        const uchar* p = line + qint64(sx) * 3;
+                        blue += p[0];
+                        green += p[1];
+                        red += p[2];
+                    }
+                }
+                sums[size_t(x) * 3] += red;
+                sums[size_t(x) * 3 + 1] += green;
+                sums[size_t(x) * 3 + 2] += blue;
+            }
+        }
+        uchar* to = out.data() + size_t(y) * width * 3;
+        for (int x = 0; x < width; ++x) {
+            const quint64 count =
+                quint64(bottom - top) * quint64(columnStart[size_t(x) + 1] - columnStart[size_t(x)]);
+            for (int c = 0; c < 3; ++c)
+                to[x * 3 + c] = uchar((sums[size_t(x) * 3 + c] + count / 2) / count);
+        }
+    }
+    return out;
+}
+
+void appendPng(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* out = static_cast<std::vector<uchar>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+// The PNG of red, green, blue rows; false when the encoder fails. Holds nothing that needs a
+// destructor, as the encoder's errors return here through longjmp.
+bool encodePng(const uchar* pixels, int width, int height, std::vector<uchar>& out)
+{
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr)
         return false;
-    const PackedPicture::Header header = PackedPicture::ReadHeader(file);
-    const qint64 width = header.width < 0 ? -qint64(header.width) : header.width;
-    const qint64 height = header.height < 0 ? -qint64(header.height) : header.height;
-    return width > 0 && height > 0 && width <= LargestPixels / height;
+    png_infop info = png_create_info_struct(png);
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, &out, appendPng, nullptr);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y)
+        png_write_row(png, pixels + size_t(y) * width * 3);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+// The bytes written under the name in one write; nothing is left behind when that fails.
+bool writeFile(const QByteArray& name, const std::vector<uchar>& bytes)
+{
+    const Descriptor file(::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file.get(), bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            ::unlink(name.constData());
+            return false;
+        }
+        done += size_t(put);
+    }
+    return true;
 }
 } // namespace
 
 bool MakeThumbnail(const QString& input, const QString& output, int size)
 {
-    try {
-        if (!worthReading(input))
-            return false;
-        TMemoryStream file;
-        file.LoadFromFile(input);
-        if (!withinThumbnailLimits(file.Memory()))
-            return false;
-        TMemoryStream bitmap;
-        if (PackedPictureToBitmapImage(file.Memory(), bitmap) != 0)
-            return false;
-        file.Clear();
-        QImage picture = ReadBitmap(bitmap.TakeMemory());
-        if (picture.isNull())
-            return false;
-        const QSize box(size, size);
-        if (picture.width() > size || picture.height() > size) {
-            // A fast reduction to twice the size first keeps a large picture's smoothing cheap.
-            if (picture.width() > 4 * size || picture.height() > 4 * size)
-                picture = picture.scaled(box * 2, Qt::KeepAspectRatio, Qt::FastTransformation);
-            picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        }
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.save(&buffer, "PNG"))
-            return false;
-        SaveBytesToFile(png, output);
-        return true;
-    } catch (const std::exception&) {
+    // Only a regular file of a size a thumbnail can come from is read: a pipe or a device named like a
+    // picture would never end, and a vast file would take long to read for nothing. Opening does not
+    // wait for a pipe's writer.
+    const Descriptor file(::open(BytesFromEntryText(input).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {
+    };
+    if (file.get() < 0 || ::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size > LargestFile)
         return false;
+    const Contents bytes(file.get(), info.st_size);
+    Source source;
+    if (!bytes.isValid() || !readSource(bytes.data(), bytes.size(), source))
+        return false;
+    // The thumbnail's size: fitted in size x size, at least one pixel each way, through twice the size
+    // first for a picture more than four times larger, so that every picture keeps the size it has
+    // always had.
+    const auto fit = [](QSize from, int side) {
+        return from.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
+    QSize box(source.width, source.height);
+    if (box.width() > size || box.height() > size) {
+        if (box.width() > 4 * size || box.height() > 4 * size)
+            box = fit(box, 2 * size);
+        box = fit(box, size);
     }
+    const std::vector<uchar> pixels = scaled(source, box.width(), box.height());
+    std::vector<uchar> png;
+    png.reserve(pixels.size() / 4 + 1024);
+    if (!encodePng(pixels.data(), box.width(), box.height(), png))
+        return false;
+    return writeFile(BytesFromEntryText(output), png);
 }
 
 int RunThumbnail(int argc, char** argv)
@@ -105,9 +298,6 @@ int RunThumbnail(int argc, char** argv)
         }
     }
     if (size <= 0 || size > LargestSize || paths.size() != 2) {
-        int none = 0;
-        QCoreApplication app(none, argv);
-        const auto translators = InstallLanguage(ChosenLanguage());
         std::fputs(UsageText.toString().toUtf8().constData(), stderr);
         return 2;
     }

@@ -50,13 +50,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-QByteArray midi()
-{
-    Fixture::MidiPiece wanted;
-    wanted.notes = 16;
-    return Fixture::midi(wanted);
-}
-
 // ---- saving the whole list
 
 QStringList batchNames;  // the 2,000 pictures, bare names in dataRoot/batch
@@ -162,61 +155,60 @@ void BM_ConvertToPngFloor(benchmark::State& state)
     }
 }
 
+// Two pieces of a real length, 80 s and 300 s, each in a folder of its own.
 QStringList renderPieces()
 {
-    QStringList pieces;
-    for (int i = 0; i < 4; ++i)
-        pieces << dataRoot + QStringLiteral("/render%1.mid").arg(i);
-    return pieces;
+    return {dataRoot + QStringLiteral("/render80/PIECE.QWM"),
+            dataRoot + QStringLiteral("/render300/PIECE.QWM")};
 }
 
-// Milliseconds per second of music.
-void BM_Render(benchmark::State& state)
+double wavSeconds(const QString& file)
 {
-    for (auto _ : state) {
-        double seconds = 0;
-        const auto start = Clock::now();
-        for (const QString& piece : renderPieces()) {
-            Batch::Item item;
-            item.job = Batch::Job::Music;
-            item.rendered = true;
-            Batch::Options options;
-            options.render = Batch::Render::Wav;
-            QString kept;
-            QFile f(piece);
-            f.open(QIODevice::ReadOnly);
-            const QByteArray wav = Batch::Convert(item, f.readAll(), options, kept);
-            seconds += double(wav.size() - 44) / (44100.0 * 4);
-        }
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        musicSeconds = seconds;
-        state.SetIterationTime(elapsed / seconds);
-    }
+    SF_INFO info{};
+    SNDFILE* f = sf_open(QFile::encodeName(file).constData(), SFM_READ, &info);
+    const double seconds = f ? double(info.frames) / info.samplerate : NAN;
+    if (f)
+        sf_close(f);
+    return seconds;
 }
 
-void BM_RenderFloor(benchmark::State& state)
+// Milliseconds per second of music of the command line's render, a process per piece as a user runs
+// it (the soundfont loaded in each), taking turns with fluidsynth rendering the same piece the same way.
+void BM_Render(benchmark::State& state, bool ours)
 {
     const QString fluidsynth = QStandardPaths::findExecutable(QStringLiteral("fluidsynth"));
-    if (fluidsynth.isEmpty()) {
+    if (!ours && fluidsynth.isEmpty()) {
         state.SkipWithError("fluidsynth is not installed");
         for (auto _ : state) {
         }
         return;
     }
-    const QString out = dataRoot + QStringLiteral("/render-floor.wav");
+    const QString out = dataRoot + QStringLiteral("/rendered");
     for (auto _ : state) {
-        const auto start = Clock::now();
-        QProcess::execute(fluidsynth,
-                          QStringList{QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
-                                      QStringLiteral("44100"), QStringLiteral("-F"), out,
-                                      QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")}
-                              << renderPieces());
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        SF_INFO info{};
-        SNDFILE* f = sf_open(QFile::encodeName(out).constData(), SFM_READ, &info);
-        const double seconds = f ? double(info.frames) / info.samplerate : 1;
-        if (f)
-            sf_close(f);
+        double elapsed = 0;
+        double seconds = 0;
+        for (const QString& piece : renderPieces()) {
+            QDir(out).removeRecursively();
+            QDir().mkpath(out);
+            const QString wav = out + QStringLiteral("/PIECE.wav");
+            const auto start = Clock::now();
+            // Each side's report on its output is left out, as a script running it would leave it.
+            QProcess p;
+            p.setStandardOutputFile(QProcess::nullDevice());
+            p.setStandardErrorFile(QProcess::nullDevice());
+            if (ours)
+                p.start(QStringLiteral(QW_PLAYER_PROGRAM),
+                        {QStringLiteral("export"), QFileInfo(piece).path(), out, QStringLiteral("--kinds"),
+                         QStringLiteral("QWM"), QStringLiteral("--render"), QStringLiteral("wav")});
+            else
+                p.start(fluidsynth, {QStringLiteral("-ni"), QStringLiteral("-q"), QStringLiteral("-r"),
+                                     QStringLiteral("44100"), QStringLiteral("-F"), wav,
+                                     QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2"), piece});
+            p.waitForFinished(-1);
+            elapsed += std::chrono::duration<double>(Clock::now() - start).count();
+            seconds += wavSeconds(QFileInfo::exists(wav) ? wav : out + QStringLiteral("/PIECE.WAV"));
+        }
+        musicSeconds = seconds;
         state.SetIterationTime(elapsed / seconds);
     }
 }
@@ -313,8 +305,12 @@ int main(int argc, char** argv)
         batchNames << QStringLiteral("b%1.%2").arg(i, 4, 10, QChar(u'0')).arg(i % 2 ? u"QWD" : u"QWC");
         writeBytes(dataRoot + QStringLiteral("/batch/") + batchNames.last(), i % 2 ? batch24 : batch8);
     }
-    for (const QString& piece : renderPieces())
-        writeBytes(piece, midi());
+    for (const QString& piece : renderPieces()) {
+        QDir().mkpath(QFileInfo(piece).path());
+        Fixture::MidiPiece wanted;
+        wanted.notes = piece.contains(u"render80") ? 160 : 600; // half a second each
+        writeBytes(piece, Fixture::midi(wanted));
+    }
 
     using benchmark::RegisterBenchmark;
     auto once = [](benchmark::internal::Benchmark* b, int repetitions) {
@@ -330,8 +326,11 @@ int main(int argc, char** argv)
     }
     once(RegisterBenchmark("batch_png_2000", BM_BatchSave, true), 3);
     once(RegisterBenchmark("batch_png_2000_convert", BM_ConvertToPngFloor), 1);
-    once(RegisterBenchmark("render_wav", BM_Render), 3);
-    once(RegisterBenchmark("render_wav_floor", BM_RenderFloor), 3);
+    for (int round = 0; round < 3; ++round) {
+        const std::string tag = std::string("#") + std::to_string(round);
+        once(RegisterBenchmark(("render_wav" + tag).c_str(), BM_Render, true), 1);
+        once(RegisterBenchmark(("render_wav_floor" + tag).c_str(), BM_Render, false), 1);
+    }
 
     benchmark::Initialize(&argc, argv);
     TableReporter reporter;
@@ -344,11 +343,13 @@ int main(int argc, char** argv)
     row("save 2,000 pictures 640x480 as BMP", "batch_bmp_2000", "batch_bmp_2000_floor", "<= 1.5x");
     const double ours = medians["batch_png_2000"];
     const double theirs = medians.count("batch_png_2000_convert") ? medians["batch_png_2000_convert"] : NAN;
-    std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n",
-                "save 2,000 pictures as PNG (floor: convert)", ours, theirs, ours / theirs, "<= 0.33x");
+    std::printf("| %-44s | %10.3f | %10.3f | %6.2f | %-22s |\n", "save 2,000 pictures as PNG (peer: convert)",
+                ours, theirs, ours / theirs, "<= 0.33x");
     std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "  PNG bytes (MB), ours and convert's",
                 pngOursBytes / 1e6, pngConvertBytes / 1e6, pngOursBytes / pngConvertBytes, "<= 1.1x");
-    row("render MIDI to WAV, ms per s of music", "render_wav", "render_wav_floor", "<= 1.1x fluidsynth -F");
+    row("export --render wav, ms per s of music", "render_wav", "render_wav_floor", "<= 1.1x fluidsynth -F");
+    std::printf("| %-44s | %10.1f | %10s | %6s | %-22s |\n", "  seconds of music rendered (80 s, 300 s)",
+                musicSeconds, "", "", "both as processes");
     const double peak200 = batchPeakMiB(200);
     const double peak2000 = batchPeakMiB(2000);
     std::printf("| %-44s | %10.1f | %10.1f | %6.2f | %-22s |\n", "peak memory (MiB), 2,000 files against 200",

@@ -480,7 +480,13 @@ double searchOnce(const QString& table)
 {
     useMountTable(table);
     TQWForm* f = window();
-    const double took = timed([f] { emit f->CharCB->activated(4); });
+    // Timed to the list painted: the list's own layout runs on the event loop after the handler, then
+    // its visible lines are drawn, as the screen would show them.
+    const double took = timed([f] {
+        emit f->CharCB->activated(4);
+        QCoreApplication::processEvents();
+        f->FileListBox->viewport()->repaint();
+    });
     testPlatform().useSystemMountTable();
     return took;
 }
@@ -513,7 +519,7 @@ void searchRows(const std::vector<int>& sizes)
         const auto [ours, floor] = interleaved(
             runs, [&] { return searchOnce(table); }, [&] { return findOnce(root); });
         addRow(QStringLiteral("disc search, %L1 files in %L2 folders").arg(n).arg(n / 100).toStdString(),
-               ours, floor, "find over the same tree", 1.0);
+               ours, floor, "find over the same tree", 1.0, "ours to the list painted");
         window()->FileListBox->Items()->Clear();
     }
 }
@@ -655,7 +661,8 @@ void imageRows()
     addRow("disc search, image of 20,000 files", ours, walk, "isoinfo -f over the image", 1.5);
     if (fused) {
         const auto [again, overFuse] = interleaved(runs, imageSearch, [&] { return searchOnce(fuseTable); });
-        addRow("  the same against the image under fuseiso", again, overFuse, "our search over fuseiso", 1.0);
+        addRow("  the same against the image under fuseiso", again, overFuse, "peer: our search over fuseiso",
+               NAN);
         QProcess::execute(QStringLiteral("fusermount"), {QStringLiteral("-u"), fuseMount});
     }
     const QString onImage = EntryTextFromBytes(AttachImage(QFile::encodeName(image)) + "/P1080.QWC");
@@ -694,7 +701,7 @@ void imageRows()
     addRow(QStringLiteral("peak MiB added by attaching a %L1 MB image")
                .arg(QFileInfo(big).size() >> 20)
                .toStdString(),
-           stats(added), limit, "30 MiB", 1.0);
+           stats(added), limit, "bound: 30 MiB, the goal", 1.0);
     QFile::remove(big);
 }
 
@@ -732,7 +739,7 @@ void slideRow()
     f->RadioGroup1->SetItemIndex(2);
     f->FileListBox->Items()->Clear();
     const Stats asked{50, 50, 50};
-    addRow("slide period at 50 ms, per picture", stats(periods), asked, "the 50 ms asked for", NAN);
+    addRow("slide period at 50 ms, per picture", stats(periods), asked, "bound: the 50 ms asked for", NAN);
 }
 
 // One tick of the poll timer while a sound plays, in microseconds.
@@ -784,7 +791,7 @@ void startupRow(const QString& player)
             return probeStartup({qtpeer(), QStringLiteral("text")}, folder);
         });
     addRow("start-up to the first frame with text (X)", ours, floor, "a Qt window drawing one line of text",
-           1.15);
+           1.05);
 }
 
 struct ShowResult {
@@ -874,6 +881,94 @@ void showRows(const QString& player, int w, int h)
                note);
     }
 }
+// ---- the command line and the thumbnailer, each a process as a user or a file manager starts it
+
+// One run of a program with its output thrown away, in milliseconds from the start to its exit.
+double processMs(const QString& program, const QStringList& args)
+{
+    return timed([&] {
+        QProcess p;
+        p.setStandardOutputFile(QProcess::nullDevice());
+        p.setStandardErrorFile(QProcess::nullDevice());
+        p.start(program, args);
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(args.join(u' ')));
+    });
+}
+
+// The export of an empty folder against the program's least run (its version), the search of a disc
+// image through the export against isoinfo's listing of it, and the thumbnails against the desktop's
+// own thumbnailer making them of the same picture as a bitmap.
+void commandRows(const QString& player)
+{
+    const QString empty = dataRoot + QStringLiteral("/empty");
+    const QString out = dataRoot + QStringLiteral("/exported");
+    QDir().mkpath(empty);
+    QDir().mkpath(out);
+    const auto [exportEmpty, version] = interleaved(
+        runs,
+        [&] {
+            return processMs(player, {QStringLiteral("export"), empty, out});
+        },
+        [&] { return processMs(player, {QStringLiteral("--version")}); });
+    addRow("qwplayer export of an empty folder (process)", exportEmpty, version, "qwplayer --version", 1.2);
+
+    const QString tree = dataRoot + QStringLiteral("/clitree");
+    makeTree(tree, 1000, 20000);
+    const QString image = dataRoot + QStringLiteral("/cli.iso");
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    QDir(tree).removeRecursively();
+    const auto [search, listing] = interleaved(
+        runs,
+        [&] {
+            return processMs(player, {QStringLiteral("export"), image, out, QStringLiteral("--kinds"),
+                                      QStringLiteral("QWD")});
+        },
+        [&] {
+            return processMs(QStringLiteral("isoinfo"),
+                             {QStringLiteral("-f"), QStringLiteral("-R"), QStringLiteral("-i"), image});
+        });
+    addRow("export --kinds QWD of an image of 20,000 files", search, listing, "isoinfo -f over the image",
+           2.0);
+    QFile::remove(image);
+
+    const QString peer = QStandardPaths::findExecutable(QStringLiteral("gdk-pixbuf-thumbnailer"));
+    if (peer.isEmpty()) {
+        std::fprintf(stderr, "gdk-pixbuf-thumbnailer is not installed: the thumbnail rows are left out\n");
+        return;
+    }
+    const QString thumbnailer = QStringLiteral(QW_THUMBNAILER_PROGRAM);
+    for (const QSize size : {QSize(1920, 1080), QSize(640, 480)}) {
+        const QString name = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        const QString picture = dataRoot + QStringLiteral("/T") + name + QStringLiteral(".QWC");
+        const QString bitmap = dataRoot + QStringLiteral("/T") + name + QStringLiteral(".bmp");
+        const QString png = dataRoot + QStringLiteral("/thumbnail.png");
+        writeBytes(picture, packed(size.width(), size.height(), false));
+        writeBytes(bitmap, bitmapOf(packed(size.width(), size.height(), false)));
+        auto theirs = [&] {
+            return processMs(peer, {QStringLiteral("-s"), QStringLiteral("256"), bitmap, png});
+        };
+        const auto [ours, gdk] = interleaved(
+            runs,
+            [&] {
+                return processMs(thumbnailer, {QStringLiteral("-s"), QStringLiteral("256"), picture, png});
+            },
+            theirs);
+        addRow("qwthumbnailer -s 256, " + name.toStdString() + " (process)", ours, gdk,
+               "peer: gdk-pixbuf-thumbnailer of the .bmp", 1.0);
+        const auto [subcommand, gdkAgain] = interleaved(
+            runs,
+            [&] {
+                return processMs(player, {QStringLiteral("thumbnail"), QStringLiteral("-s"),
+                                          QStringLiteral("256"), picture, png});
+            },
+            theirs);
+        addRow("  the same through qwplayer thumbnail", subcommand, gdkAgain,
+               "peer: gdk-pixbuf-thumbnailer of the .bmp", NAN);
+    }
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -955,12 +1050,14 @@ int main(int argc, char** argv)
                                 .toDouble());
         const Stats goal{250, 250, 250};
         addRow(QStringLiteral("bytes per accepted entry, disc of %L1").arg(discs.back()).toStdString(),
-               stats(bytes), goal, "250 bytes (the goal)", 1.0, "peak RSS minus idle, per entry");
+               stats(bytes), goal, "bound: 250 bytes, the goal", 1.0, "peak RSS minus idle, per entry");
     }
     if (wanted("sound"))
         soundRows();
     if (wanted("image"))
         imageRows();
+    if (wanted("commands"))
+        commandRows(player);
     if (wanted("slide")) {
         slideRow();
         pollTickRow();

@@ -6,27 +6,6 @@
 #include <QtEndian>
 #include <cstring>
 
-namespace PackedPicture
-{
-Header ReadHeader(QByteArrayView file)
-{
-    const char* p = file.data();
-    return {qFromLittleEndian<quint32>(p + 4), qFromLittleEndian<qint32>(p + 16),
-            qFromLittleEndian<qint32>(p + 20), qFromLittleEndian<quint32>(p + 28)};
-}
-
-qint64 BodyLength(const Header& header)
-{
-    // The product must be a 32-bit value; the colour table is added before the sign is looked at, so
-    // a small negative product with a palette still gives a body.
-    const qint64 pixels = qint64(header.width) * qint64(header.height);
-    if (pixels < qint64(INT32_MIN) || pixels > qint64(INT32_MAX))
-        return -1;
-    const qint64 body = header.paletteFlag != 0 ? pixels + ColourTableSize : pixels * 3;
-    return body < 0 || body > qint64(INT32_MAX) ? -1 : body;
-}
-} // namespace PackedPicture
-
 namespace
 {
 void put16(char* at, quint16 v)

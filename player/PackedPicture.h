@@ -4,7 +4,9 @@
 // information headers in front of the body; no pixel is touched.
 #include <QByteArrayView>
 #include <QString>
+#include <QtEndian>
 #include <QtGlobal>
+#include <cstdint>
 
 class TMemoryStream;
 
@@ -23,10 +25,24 @@ struct Header {
     quint32 paletteFlag;    // offset 28: nonzero for 8 bits per pixel with a colour table
 };
 
-Header ReadHeader(QByteArrayView file);
+inline Header ReadHeader(QByteArrayView file)
+{
+    const char* p = file.data();
+    return {qFromLittleEndian<quint32>(p + 4), qFromLittleEndian<qint32>(p + 16),
+            qFromLittleEndian<qint32>(p + 20), qFromLittleEndian<quint32>(p + 28)};
+}
 // The body length the header implies: width x height (a 32-bit value) plus the colour table, or
 // width x height x 3; -1 when that is negative or outside 32 bits.
-qint64 BodyLength(const Header& header);
+inline qint64 BodyLength(const Header& header)
+{
+    // The product must be a 32-bit value; the colour table is added before the sign is looked at, so
+    // a small negative product with a palette still gives a body.
+    const qint64 pixels = qint64(header.width) * qint64(header.height);
+    if (pixels < qint64(INT32_MIN) || pixels > qint64(INT32_MAX))
+        return -1;
+    const qint64 body = header.paletteFlag != 0 ? pixels + ColourTableSize : pixels * 3;
+    return body < 0 || body > qint64(INT32_MAX) ? -1 : body;
+}
 } // namespace PackedPicture
 
 // Writes the bitmap file image of a packed picture's bytes into out from its position on. Returns 0

@@ -13,6 +13,15 @@
 namespace
 {
 const QString player = QStringLiteral(QW_PLAYER);
+const QString thumbnailer = QStringLiteral(QW_THUMBNAILER);
+
+// The two ways of making a thumbnail, each with the arguments that come before the size: the player's
+// subcommand and the program of its own the thumbnailer entry names.
+struct Command {
+    QString program;
+    QStringList first;
+};
+const QList<Command> commands{{player, {QStringLiteral("thumbnail")}}, {thumbnailer, {}}};
 
 // A 24-bit picture of one colour (blue, green, red bytes as a bitmap stores them).
 QByteArray plain24(qint32 width, qint32 height, QRgb colour, quint32 recorded = 0)
@@ -83,6 +92,11 @@ private slots:
             << "T.QWD" << plain24(100, 400, sky) << 128 << 0 << QSize(32, 128) << sky;
         QTest::newRow("8-bit with its colour table") << "P.QWD" << plain8(300, 150, qRgb(250, 120, 10)) << 100
                                                      << 0 << QSize(100, 50) << qRgb(250, 120, 10);
+        // A picture far wider than high keeps at least one row, whatever the size.
+        QTest::newRow("narrow picture keeps a row")
+            << "R.QWC" << plain24(8, 1, sky) << 4 << 0 << QSize(4, 1) << sky;
+        QTest::newRow("narrow picture, through twice the size")
+            << "R.QWC" << plain24(1000, 3, sky) << 100 << 0 << QSize(100, 1) << sky;
         QTest::newRow("smaller than the size keeps its size")
             << "S.QWC" << plain24(40, 20, sky) << 128 << 0 << QSize(40, 20) << sky;
         QTest::newRow("the largest size")
@@ -118,6 +132,19 @@ private slots:
         QTest::newRow("largest accepted, body missing")
             << "M.QWC" << packedPicture(4096, 4096, 0, QByteArray(), 32) << 256 << 0 << QSize(256, 256)
             << qRgb(0, 0, 0);
+        // The rows carry no padding, so only a width whose rows fill whole four-byte words is a bitmap.
+        QTest::newRow("width not a multiple of four")
+            << "F.QWC" << plain24(10, 8, sky) << 64 << 1 << QSize() << QRgb();
+        QTest::newRow("8-bit, rows top-down")
+            << "U.QWD" << packedPicture(8, -4, 1, QByteArray(1024 + 32, '\x01')) << 64 << 1 << QSize()
+            << QRgb();
+        // Each pixel of the thumbnail is the mean of the ones it stands for, not one of them.
+        QByteArray checks;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                checks.append(QByteArray(3, (x + y) % 2 ? '\xff' : '\0'));
+        QTest::newRow("checkerboard to half its size")
+            << "G.QWC" << packedPicture(64, 64, 0, checks) << 32 << 0 << QSize(32, 32) << qRgb(128, 128, 128);
         QTest::newRow("wrap to a small body")
             << "W.QWC" << packedPicture(65536, 65537, 0, QByteArray(196608, '\0')) << 64 << 1 << QSize()
             << QRgb();
@@ -133,23 +160,26 @@ private slots:
         const QString input = m_dir.filePath(name);
         const QString output = m_dir.filePath(QStringLiteral("out.png"));
         writeFile(input, file);
-        QFile::remove(output);
-
-        const Run r = run(player, {QStringLiteral("thumbnail"), QStringLiteral("-s"), QString::number(size),
-                                   input, output});
-        QCOMPARE(r.exitCode, exitCode);
-        // A header claiming a vast picture makes none: the thumbnailer's memory stays that of the
-        // largest picture it takes, 4096 x 4096.
-        QVERIFY2(r.ms < 30000, qPrintable(QString::number(r.ms)));
-        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
-        QVERIFY2(r.errors.isEmpty(), r.errors.constData());
-        if (exitCode != 0) {
-            QVERIFY(!QFile::exists(output));
-            return;
+        for (const Command& command : commands) {
+            QFile::remove(output);
+            const Run r =
+                run(command.program,
+                    command.first + QStringList{QStringLiteral("-s"), QString::number(size), input, output});
+            QVERIFY2(r.exitCode == exitCode, qPrintable(command.program));
+            // A header claiming a vast picture makes none: the thumbnailer's memory stays that of the
+            // largest picture it takes, 4096 x 4096.
+            QVERIFY2(r.ms < 30000, qPrintable(QString::number(r.ms)));
+            QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
+            QVERIFY2(r.errors.isEmpty(), r.errors.constData());
+            if (exitCode != 0) {
+                QVERIFY(!QFile::exists(output));
+                continue;
+            }
+            const QImage png(output, "PNG");
+            QVERIFY2(png.size() == pictureSize, qPrintable(command.program));
+            QVERIFY2((png.pixel(png.width() / 2, png.height() / 4) & 0xFFFFFF) == (colour & 0xFFFFFF),
+                     qPrintable(command.program));
         }
-        const QImage png(output, "PNG");
-        QCOMPARE(png.size(), pictureSize);
-        QCOMPARE(png.pixel(png.width() / 2, png.height() / 4) & 0xFFFFFF, colour & 0xFFFFFF);
     }
 
     void refusals_data()
@@ -183,34 +213,42 @@ private slots:
             sparse.write(plain24(8, 8, qRgb(1, 2, 3)));
             QVERIFY(sparse.resize(qint64(1) << 30));
         }
-        QFile::remove(m_dir.filePath(QStringLiteral("out.png")));
-        QProcess p;
-        p.setProcessEnvironment(QProcessEnvironment());
-        p.setWorkingDirectory(m_dir.path());
-        p.start(player, QStringList{QStringLiteral("thumbnail")} + args.split(u' '));
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(p.waitForFinished(30000));
-        // Nothing is read from a node that never ends or a vast file: the memory stays small.
-        QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
-        QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
-        QCOMPARE(p.exitCode(), exitCode);
-        QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
-        if (exitCode == 2)
-            QVERIFY(p.readAllStandardError().contains("thumbnail -s SIZE INPUT OUTPUT"));
+        for (const Command& command : commands) {
+            QFile::remove(m_dir.filePath(QStringLiteral("out.png")));
+            QProcess p;
+            p.setProcessEnvironment(QProcessEnvironment());
+            p.setWorkingDirectory(m_dir.path());
+            p.start(command.program, command.first + args.split(u' '));
+            QElapsedTimer clock;
+            clock.start();
+            QVERIFY(p.waitForFinished(30000));
+            // Nothing is read from a node that never ends or a vast file: the memory stays small.
+            QVERIFY2(clock.elapsed() < 30000, qPrintable(QString::number(clock.elapsed())));
+            QVERIFY2(childPeakMiB() < 512, qPrintable(QString::number(childPeakMiB())));
+            QVERIFY2(p.exitCode() == exitCode, qPrintable(command.program));
+            QVERIFY(!QFile::exists(m_dir.filePath(QStringLiteral("out.png"))));
+            if (exitCode == 2)
+                QVERIFY(p.readAllStandardError().contains("thumbnail -s SIZE INPUT OUTPUT"));
+        }
     }
 
     // As GNOME's thumbnail factory runs it: a read-only system, nothing shared, the file and the output
     // in a private /tmp, no environment.
     void underBubblewrap_data()
     {
+        QTest::addColumn<int>("command"); // in commands
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("exitCode");
-        QTest::newRow("picture") << plain24(640, 480, qRgb(10, 200, 30)) << 0;
-        QTest::newRow("damaged") << packedPicture(64, 64, 0, QByteArray(10, 'x'), 99999) << 1;
+        for (int c = 0; c < commands.size(); ++c) {
+            const QString name = QFileInfo(commands[c].program).fileName();
+            QTest::addRow("%s: picture", qPrintable(name)) << c << plain24(640, 480, qRgb(10, 200, 30)) << 0;
+            QTest::addRow("%s: damaged", qPrintable(name))
+                << c << packedPicture(64, 64, 0, QByteArray(10, 'x'), 99999) << 1;
+        }
     }
     void underBubblewrap()
     {
+        QFETCH(int, command);
         QFETCH(QByteArray, file);
         QFETCH(int, exitCode);
         const QString bwrap = QStandardPaths::findExecutable(QStringLiteral("bwrap"));
@@ -228,11 +266,11 @@ private slots:
              << QStringLiteral("--dev") << QStringLiteral("/dev") << QStringLiteral("--chdir")
              << QStringLiteral("/") << QStringLiteral("--setenv") << QStringLiteral("GIO_USE_VFS")
              << QStringLiteral("local") << QStringLiteral("--unshare-all")
-             << QStringLiteral("--die-with-parent") << QStringLiteral("--ro-bind") << player
-             << QStringLiteral("/app/qwplayer") << QStringLiteral("--bind") << box.path()
-             << QStringLiteral("/tmp") << QStringLiteral("/app/qwplayer") << QStringLiteral("thumbnail")
-             << QStringLiteral("-s") << QStringLiteral("128") << QStringLiteral("/tmp/in.QWC")
-             << QStringLiteral("/tmp/out.png");
+             << QStringLiteral("--die-with-parent") << QStringLiteral("--ro-bind")
+             << commands[command].program << QStringLiteral("/app/qwplayer") << QStringLiteral("--bind")
+             << box.path() << QStringLiteral("/tmp") << QStringLiteral("/app/qwplayer")
+             << commands[command].first << QStringLiteral("-s") << QStringLiteral("128")
+             << QStringLiteral("/tmp/in.QWC") << QStringLiteral("/tmp/out.png");
         Run r = run(bwrap, args);
         if (r.errors.startsWith("bwrap:")) {
             // A chroot may create no user namespace; as root the others are enough to take away the

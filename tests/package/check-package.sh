@@ -9,7 +9,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >/dev/null
 deb=$(ls "$out"/*.deb)
 listing=$(dpkg-deb -c "$deb" | awk '{print $6}')
 fail=0
-for want in ./usr/bin/qwplayer ./usr/share/mime/packages/qwplayer.xml ./usr/share/thumbnailers/qwplayer.thumbnailer \
+for want in ./usr/bin/qwplayer ./usr/bin/qwthumbnailer ./usr/share/mime/packages/qwplayer.xml ./usr/share/thumbnailers/qwplayer.thumbnailer \
     ./usr/share/applications/org.qwplayer.QWPlayer.desktop ./usr/share/man/man1/qwplayer.1.gz \
     ./usr/share/doc/qwplayer/copyright ./usr/share/doc/qwplayer/changelog.gz \
     ./usr/share/qwplayer/demo/SUNSET.QWC ./usr/share/qwplayer/demo/RINGS.QWD \
@@ -29,7 +29,7 @@ done
 # Stripped: no symbol table and no debug sections in what is shipped.
 mkdir "$out/unpacked"
 dpkg-deb -x "$deb" "$out/unpacked"
-for binary in "$out/unpacked/usr/bin/qwplayer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so; do
+for binary in "$out/unpacked/usr/bin/qwplayer" "$out/unpacked/usr/bin/qwthumbnailer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so; do
   if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/unpacked"}"; fail=1; fi
 done
 # The installed program finds its sound module where the package puts it: a wave to FLAC, and a piece
