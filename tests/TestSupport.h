@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,11 +20,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // One box the program showed, as the user saw it.
 struct ShownBox {
@@ -162,6 +167,49 @@ inline long childPeakMiB()
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// A program run to its end with the peak memory of that one process, in MiB: what getrusage tells of
+// all children mixes it with the largest run before.
+struct MeasuredRun {
+    int exitCode = -1; // -1 when it did not end by itself within the time given
+    long peakMiB = -1;
+};
+inline MeasuredRun runMeasured(const QString& program, const QStringList& arguments, int timeoutMs)
+{
+    QList<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& a : arguments)
+        words << QFile::encodeName(a);
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    MeasuredRun run;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (pid < 0)
+        return run;
+    QElapsedTimer clock;
+    clock.start();
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid)
+            break;
+        if (clock.elapsed() > timeoutMs) {
+            ::kill(pid, SIGKILL);
+            ::wait4(pid, &status, 0, &usage);
+            return run;
+        }
+        QThread::msleep(20);
+    }
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakMiB = usage.ru_maxrss / 1024;
+    return run;
 }
 
 // The wider sweep of real files that QW_CORPUS names; empty when it is not set or not there.

@@ -15,6 +15,14 @@
 
 namespace
 {
+// The peak memory of an export with nothing to do: the program's own, which the sanitizers enlarge.
+long emptyExportPeakMiB()
+{
+    QTemporaryDir src, out;
+    return runMeasured(QStringLiteral(QWPLAYER), {QStringLiteral("export"), src.path(), out.path()}, 60000)
+        .peakMiB;
+}
+
 struct Run {
     int status = -1;
     QString out;
@@ -564,18 +572,15 @@ private slots:
             QVERIFY(f.seek(size - 4));
             QCOMPARE(f.write("tail"), qint64(4));
         }
-        QProcess p;
-        p.setProgram(QStringLiteral(QWPLAYER));
-        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
-                        QStringLiteral("2")});
-        p.start();
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
-        // The largest of this program's children: the runs before are all small.
-        rusage children{};
-        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
-        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
-        QVERIFY(children.ru_maxrss / 1024 < 256);
+        // Beside the program's own memory (more under the sanitizers), measured on an empty export.
+        const long own = emptyExportPeakMiB();
+        const MeasuredRun run = runMeasured(
+            QStringLiteral(QWPLAYER),
+            {QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"), QStringLiteral("2")},
+            120000);
+        QCOMPARE(run.exitCode, 0);
+        qInfo("peak resident size of the export: %ld MiB, of an empty one %ld MiB", run.peakMiB, own);
+        QVERIFY(run.peakMiB - own < 256);
         QCOMPARE(tree(out.path()), QStringList({QStringLiteral("big1.wav"), QStringLiteral("big2.wav")}));
         for (const QString& n : {QStringLiteral("big1"), QStringLiteral("big2")}) {
             QFile f(out.filePath(n + QStringLiteral(".wav")));
@@ -600,18 +605,15 @@ private slots:
             QCOMPARE(f.write("RIFF"), qint64(4));
             QVERIFY(f.resize(size));
         }
-        QProcess p;
-        p.setProgram(QStringLiteral(QWPLAYER));
-        p.setArguments({QStringLiteral("export"), src.path(), out.path(), QStringLiteral("--jobs"),
-                        QString::number(count)});
-        p.start();
-        QVERIFY(p.waitForFinished(120000));
-        QCOMPARE(p.exitCode(), 0);
+        const long own = emptyExportPeakMiB();
+        const MeasuredRun run = runMeasured(QStringLiteral(QWPLAYER),
+                                            {QStringLiteral("export"), src.path(), out.path(),
+                                             QStringLiteral("--jobs"), QString::number(count)},
+                                            120000);
+        QCOMPARE(run.exitCode, 0);
         QCOMPARE(tree(out.path()).size(), count);
-        rusage children{};
-        QCOMPARE(getrusage(RUSAGE_CHILDREN, &children), 0);
-        qInfo("peak resident size of the export: %ld MiB", children.ru_maxrss / 1024);
-        QVERIFY(children.ru_maxrss / 1024 < 400);
+        qInfo("peak resident size of the export: %ld MiB, of an empty one %ld MiB", run.peakMiB, own);
+        QVERIFY(run.peakMiB - own < 400);
     }
 
     void ctrlCStopsWith130AndLeavesOnlyCompleteFiles()
