@@ -112,9 +112,8 @@ int RunCommandLine(int& argc, char* argv[])
     QString badLanguage;
     if (!TakeLanguageArgument(argc, argv, &badLanguage))
         return inLanguage([&] {
-            return UsageError(badLanguage.isEmpty()
-                                  ? MissingValueText.arg(QStringLiteral("--lang"))
-                                  : BadValueText.arg(QStringLiteral("--lang"), badLanguage));
+            return UsageError(badLanguage.isEmpty() ? MissingValueText(QStringLiteral("--lang"))
+                                                    : BadValueText(QStringLiteral("--lang"), badLanguage));
         });
     if (argc < 2)
         return -1;
@@ -142,6 +141,6 @@ int RunCommandLine(int& argc, char* argv[])
     if (first == QStringLiteral("--"))
         return -1; // a path to open in the window follows
     if (first.startsWith(u'-'))
-        return inLanguage([&] { return UsageError(BadArgumentText.arg(first)); });
+        return inLanguage([&] { return UsageError(BadArgumentText(first)); });
     return -1; // a path of another kind is opened in the window
 }

@@ -15,9 +15,15 @@ namespace
 {
 using namespace OpenArgumentText;
 
-void warn(const QString& text, const QByteArray& path)
+// The name as the user can read it.
+QString shown(const QByteArray& path)
 {
-    ShowWarningBox(text.arg(DisplayTextOf(EntryTextFromBytes(path))), Application->Title);
+    return DisplayTextOf(EntryTextFromBytes(path));
+}
+
+void warn(const QString& text)
+{
+    ShowWarningBox(text, Application->Title);
 }
 
 // Enters the folder and lists it, also when it is already the current folder.
@@ -43,7 +49,7 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
     struct stat info {
     };
     if (path.isEmpty() || ::stat(path.constData(), &info) != 0) {
-        warn(NotFoundText, path);
+        warn(NotFoundText(shown(path)));
         return;
     }
     if (S_ISDIR(info.st_mode)) {
@@ -67,7 +73,7 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
     // Off a disc whose names are shown in lower case they list all the same.
     const bool listable = KindFilterListsName(NamesShownInLowerCase(folder), KindBrowse, name);
     if (!listable) {
-        warn(NotListedText, path);
+        warn(NotListedText(shown(path)));
         return;
     }
 

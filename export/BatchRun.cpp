@@ -68,11 +68,11 @@ void makeFoldersBelow(const QString& destination, const QString& folder)
         };
         const bool made = ::mkdir(path.constData(), 0777) == 0 || errno == EEXIST;
         if (!made || ::lstat(path.constData(), &st) != 0)
-            throw EError(FolderText.arg(QFile::decodeName(path)));
+            throw EError(FolderText(QFile::decodeName(path)));
         if (S_ISLNK(st.st_mode))
             throw EError(FolderIsLink(QFile::decodeName(path)));
         if (!S_ISDIR(st.st_mode))
-            throw EError(FolderText.arg(QFile::decodeName(path)));
+            throw EError(FolderText(QFile::decodeName(path)));
     }
 }
 } // namespace
@@ -173,7 +173,7 @@ struct Runner::State {
         {
             std::lock_guard lock(mutex);
             ++result.skipped;
-            finishOne(item, SkippedLine.arg(target));
+            finishOne(item, SkippedLine(target));
         }
         tellChanged();
     }
@@ -182,7 +182,7 @@ struct Runner::State {
         {
             std::lock_guard lock(mutex);
             result.failed.append({DisplayTextOf(item.source), reason});
-            finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+            finishOne(item, FailedLine(DisplayTextOf(item.source), reason));
         }
         tellChanged();
     }
@@ -474,7 +474,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
             std::lock_guard lock(mutex);
             const QString reason = full ? DiskFullText : e.Message();
             result.failed.append({DisplayTextOf(item.source), reason});
-            finishOne(item, FailedLine.arg(DisplayTextOf(item.source), reason));
+            finishOne(item, FailedLine(DisplayTextOf(item.source), reason));
             if (full) {
                 result.diskFull = true;
                 stop = true;
@@ -490,7 +490,7 @@ void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned
         ++result.saved;
         if (renamed)
             result.renamed.append(DisplayTextOf(item.source) + QStringLiteral(" → ") + target);
-        finishOne(item, SavedLine.arg(target));
+        finishOne(item, SavedLine(target));
     }
     tellChanged();
 }

@@ -96,14 +96,14 @@ QString parseExport(const QStringList& words, ExportArguments& out)
                                        QStringLiteral("--waves"),    QStringLiteral("--render"),
                                        QStringLiteral("--existing"), QStringLiteral("--jobs")};
         if (!known.contains(eq > 0 ? word.left(eq) : word))
-            return UnknownOptionText.arg(word);
+            return UnknownOptionText(word);
         if (eq > 0) {
             value = word.mid(eq + 1);
             word = word.left(eq);
         } else if (i + 1 < words.size()) {
             value = words[++i];
         } else {
-            return MissingValueText.arg(word);
+            return MissingValueText(word);
         }
         const auto pick = [&](std::span<const char* const> choices, int& chosen) {
             int n = 0;
@@ -122,34 +122,34 @@ QString parseExport(const QStringList& words, ExportArguments& out)
             out.kinds = value.toUpper().split(u',', Qt::SkipEmptyParts);
             for (const QString& k : out.kinds)
                 if (!MediaKindNamed(k))
-                    return BadValueText.arg(word, value);
+                    return BadValueText(word, value);
             if (out.kinds.isEmpty())
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
         } else if (word == QStringLiteral("--pictures")) {
             if (!pick(PictureLetters, chosen))
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
             out.options.pictures = Batch::Pictures(chosen);
         } else if (word == QStringLiteral("--waves")) {
             if (!pick(WaveLetters, chosen))
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
             out.options.waves = Batch::Waves(chosen);
         } else if (word == QStringLiteral("--render")) {
             if (!pick(renderChoices, chosen))
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
             out.options.render = Batch::Render(chosen);
         } else if (word == QStringLiteral("--existing")) {
             static constexpr const char* existingChoices[] = {"skip", "replace", "rename"};
             if (!pick(existingChoices, chosen))
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
             out.options.existing = Batch::Existing(chosen);
         } else if (word == QStringLiteral("--jobs")) {
             bool ok = false;
             const int jobs = value.toInt(&ok);
             if (!ok || jobs < 1 || jobs > 1024)
-                return BadValueText.arg(word, value);
+                return BadValueText(word, value);
             out.options.jobs = jobs;
         } else {
-            return UnknownOptionText.arg(word);
+            return UnknownOptionText(word);
         }
     }
     if (positional.size() != 2)
@@ -249,8 +249,9 @@ private:
         const int width = 24;
         const int filled = p.total > 0 ? int(qint64(width) * p.done / p.total) : width;
         const QString bar = QString(filled, u'#') + QString(width - filled, u'-');
-        const QString line = ProgressLine.arg(bar).arg(p.done).arg(p.total).arg(
-            megabytes(p.bytesDone), megabytes(p.bytesTotal), megabytes(qint64(rate)), formatDuration(left));
+        const QString line =
+            ProgressLine(bar, p.done, p.total, megabytes(p.bytesDone), megabytes(p.bytesTotal),
+                         megabytes(qint64(rate)), formatDuration(left));
         if (line == m_lastLine)
             return;
         const QByteArray bytes = line.toLocal8Bit() + "\x1b[K";
@@ -273,16 +274,16 @@ private:
 int summarise(const Batch::Result& r, const QList<Batch::Failure>& damaged)
 {
     for (const Batch::Failure& f : damaged)
-        PrintError(FailedLine.arg(f.file, f.reason));
+        PrintError(FailedLine(f.file, f.reason));
     for (const QString& line : r.renamed)
         PrintError(line);
     for (const QString& line : r.keptAsWave)
-        PrintError(KeptAsWaveLine.arg(line));
+        PrintError(KeptAsWaveLine(line));
     for (const Batch::Failure& f : r.failed)
-        PrintError(FailedLine.arg(f.file, f.reason));
+        PrintError(FailedLine(f.file, f.reason));
     if (r.diskFull)
         PrintError(DiskFullLine);
-    PrintError(SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size()));
+    PrintError(SummaryLine(r.saved, r.skipped, r.renamed.size(), r.failed.size()));
     if (r.cancelled && TerminationSignal() != 0) {
         PrintError(CancelledLine);
         return 128 + TerminationSignal();
@@ -364,7 +365,7 @@ int RunConvert(const QStringList& words)
             continue;
         }
         if (!optionsEnded && w.startsWith(QStringLiteral("--")))
-            return UsageError(UnknownOptionText.arg(w));
+            return UsageError(UnknownOptionText(w));
         positional << w;
     }
     if (positional.size() != 2)
@@ -405,7 +406,7 @@ int RunConvert(const QStringList& words)
         break;
     }
     if (choice < 0)
-        return UsageError(PairText.arg(DisplayTextOf(in), DisplayTextOf(out)));
+        return UsageError(PairText(DisplayTextOf(in), DisplayTextOf(out)));
     item.job = kind->batch;
     TMemoryStream source;
     try {
@@ -420,9 +421,9 @@ int RunConvert(const QStringList& words)
         const QString target = kept.isEmpty() ? out : Batch::WaveTargetOf(out);
         SaveBytesToFile(bytes, target);
         if (!kept.isEmpty())
-            PrintError(KeptAsWaveLine.arg(target + QStringLiteral(": ") + kept));
+            PrintError(KeptAsWaveLine(target + QStringLiteral(": ") + kept));
     } catch (const EError& e) {
-        PrintError(FailedLine.arg(DisplayTextOf(in), e.Message()));
+        PrintError(FailedLine(DisplayTextOf(in), e.Message()));
         return ExitFailed;
     }
     return 0;

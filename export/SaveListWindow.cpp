@@ -218,12 +218,12 @@ void SaveListWindow::poll()
         return;
     const Batch::Progress p = m_runner->snapshot();
     if (m_progress) {
-        m_files->setText(FilesText.arg(p.done).arg(p.total));
+        m_files->setText(FilesText(p.done, p.total));
         m_bytes->setText(BytesText.arg(megabytes(p.bytesDone), megabytes(p.bytesTotal)));
         m_current->setText(p.current);
         const qint64 elapsed = std::max<qint64>(1, QDateTime::currentMSecsSinceEpoch() - m_startedMs);
         const qint64 left = p.bytesDone > 0 ? (p.bytesTotal - p.bytesDone) * elapsed / p.bytesDone / 1000 : 0;
-        m_left->setText(LeftText.arg(left));
+        m_left->setText(LeftText(left));
         m_bar->setRange(0, std::max(1, p.total));
         m_bar->setValue(p.done);
     }
@@ -238,7 +238,7 @@ void SaveListWindow::finish()
     m_runner.reset();
     if (m_progress)
         m_progress->close();
-    QString text = SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size());
+    QString text = SummaryLine(r.saved, r.skipped, r.renamed.size(), r.failed.size());
     if (r.diskFull)
         text += u'\n' + DiskFullText;
     else if (r.cancelled)

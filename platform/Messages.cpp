@@ -332,10 +332,22 @@ QString JapaneseFromNextStart()
 
 namespace ExportText
 {
-const TranslatedText SavedLine{"ExportText", QT_TRANSLATE_NOOP("ExportText", "保存: %1")};
-const TranslatedText FailedLine{"ExportText", QT_TRANSLATE_NOOP("ExportText", "失敗: %1: %2")};
-const TranslatedText SummaryLine{
+static const TranslatedText SavedLineTemplate{"ExportText", QT_TRANSLATE_NOOP("ExportText", "保存: %1")};
+QString SavedLine(const QString& target)
+{
+    return SavedLineTemplate.arg(target);
+}
+static const TranslatedText FailedLineTemplate{"ExportText", QT_TRANSLATE_NOOP("ExportText", "失敗: %1: %2")};
+QString FailedLine(const QString& file, const QString& reason)
+{
+    return FailedLineTemplate.arg(file, reason);
+}
+static const TranslatedText SummaryLineTemplate{
     "ExportText", QT_TRANSLATE_NOOP("ExportText", "保存 %1、スキップ %2、番号付き %3、失敗 %4")};
+QString SummaryLine(qint64 saved, qint64 skipped, qint64 renamed, qint64 failed)
+{
+    return SummaryLineTemplate.arg(saved).arg(skipped).arg(renamed).arg(failed);
+}
 } // namespace ExportText
 
 namespace CommandLineText
@@ -381,20 +393,40 @@ const TranslatedText HelpText{
         "終了コード: 0 すべて保存した、1 保存できないファイルがあった（ウィンドウを開けなかった）、\n"
         "2 引数・元・保存先の誤り、130 Ctrl+C で中断した（TERM では 143）\n")};
 const char* const VersionText = "QW? Player ver0.21\n";
-const TranslatedText BadArgumentText{"CommandLineText",
-                                     QT_TRANSLATE_NOOP("CommandLineText", "引数が正しくありません: %1")};
-const TranslatedText UnknownOptionText{"CommandLineText",
-                                       QT_TRANSLATE_NOOP("CommandLineText", "知らないオプションです: %1")};
-const TranslatedText MissingValueText{"CommandLineText",
-                                      QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 に値がありません")};
-const TranslatedText BadValueText{"CommandLineText",
-                                  QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 の値 %2 は使えません")};
+static const TranslatedText BadArgumentTextTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "引数が正しくありません: %1")};
+QString BadArgumentText(const QString& argument)
+{
+    return BadArgumentTextTemplate.arg(argument);
+}
+static const TranslatedText UnknownOptionTextTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "知らないオプションです: %1")};
+QString UnknownOptionText(const QString& option)
+{
+    return UnknownOptionTextTemplate.arg(option);
+}
+static const TranslatedText MissingValueTextTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 に値がありません")};
+QString MissingValueText(const QString& option)
+{
+    return MissingValueTextTemplate.arg(option);
+}
+static const TranslatedText BadValueTextTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "オプション %1 の値 %2 は使えません")};
+QString BadValueText(const QString& option, const QString& value)
+{
+    return BadValueTextTemplate.arg(option, value);
+}
 const TranslatedText CountText{"CommandLineText",
                                QT_TRANSLATE_NOOP("CommandLineText", "export には元と保存先の二つが要ります")};
 const TranslatedText ConvertCountText{
     "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "convert には入力と出力の二つが要ります")};
-const TranslatedText PairText{"CommandLineText",
-                              QT_TRANSLATE_NOOP("CommandLineText", "%1 から %2 への変換はできません")};
+static const TranslatedText PairTextTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "%1 から %2 への変換はできません")};
+QString PairText(const QString& in, const QString& out)
+{
+    return PairTextTemplate.arg(in, out);
+}
 QString BeyondImageEnd()
 {
     return QCoreApplication::translate(
@@ -405,17 +437,26 @@ QString EmptyExportArgument()
 {
     return QCoreApplication::translate("CommandLineText", "export の元と保存先は空にできません");
 }
-const TranslatedText KeptAsWaveLine{"CommandLineText",
-                                    QT_TRANSLATE_NOOP("CommandLineText", "WAV のまま保存: %1")};
+static const TranslatedText KeptAsWaveLineTemplate{
+    "CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "WAV のまま保存: %1")};
+QString KeptAsWaveLine(const QString& what)
+{
+    return KeptAsWaveLineTemplate.arg(what);
+}
 const TranslatedText DiskFullLine{
     "CommandLineText",
     QT_TRANSLATE_NOOP("CommandLineText", "保存先のディスクがいっぱいになったため、中止しました")};
 const TranslatedText CancelledLine{"CommandLineText", QT_TRANSLATE_NOOP("CommandLineText", "中断しました")};
 const TranslatedText HintText{"CommandLineText",
                               QT_TRANSLATE_NOOP("CommandLineText", "qwplayer --help で使い方を表示します")};
-const TranslatedText ProgressLine{
+static const TranslatedText ProgressLineTemplate{
     "CommandLineText",
     QT_TRANSLATE_NOOP("CommandLineText", "\r[%1] %2/%3 ファイル  %4/%5 MB  %6 MB/s  残り %7")};
+QString ProgressLine(const QString& bar, qint64 done, qint64 total, const QString& bytesDone,
+                     const QString& bytesTotal, const QString& rate, const QString& left)
+{
+    return ProgressLineTemplate.arg(bar).arg(done).arg(total).arg(bytesDone, bytesTotal, rate, left);
+}
 QString SourceUnreadable(const QString& source, const QString& reason)
 {
     return QCoreApplication::translate("CommandLineText", "元 %1 を読めません: %2").arg(source, reason);
@@ -503,9 +544,19 @@ const TranslatedText ExistingRename{"SaveListText",
 const TranslatedText SaveButton{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存")};
 const TranslatedText CancelButton{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "キャンセル")};
 const TranslatedText ProgressTitle{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存しています")};
-const TranslatedText FilesText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "%1 / %2 ファイル")};
+static const TranslatedText FilesTextTemplate{"SaveListText",
+                                              QT_TRANSLATE_NOOP("SaveListText", "%1 / %2 ファイル")};
+QString FilesText(qint64 done, qint64 total)
+{
+    return FilesTextTemplate.arg(done).arg(total);
+}
 const QString BytesText = QStringLiteral("%1 / %2 MB");
-const TranslatedText LeftText{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "残り 約 %1 秒")};
+static const TranslatedText LeftTextTemplate{"SaveListText",
+                                             QT_TRANSLATE_NOOP("SaveListText", "残り 約 %1 秒")};
+QString LeftText(qint64 seconds)
+{
+    return LeftTextTemplate.arg(seconds);
+}
 const TranslatedText EmptyListText{"SaveListText",
                                    QT_TRANSLATE_NOOP("SaveListText", "一覧にファイルがありません。")};
 const TranslatedText SummaryTitle{"SaveListText", QT_TRANSLATE_NOOP("SaveListText", "保存の結果")};
@@ -525,8 +576,18 @@ namespace BatchText
 {
 const TranslatedText DiskFullText{"BatchText",
                                   QT_TRANSLATE_NOOP("BatchText", "保存先のディスクがいっぱいです")};
-const TranslatedText FolderText{"BatchText", QT_TRANSLATE_NOOP("BatchText", "フォルダ %1 を作成できません")};
-const TranslatedText SkippedLine{"BatchText", QT_TRANSLATE_NOOP("BatchText", "スキップ（既にあります）: %1")};
+static const TranslatedText FolderTextTemplate{
+    "BatchText", QT_TRANSLATE_NOOP("BatchText", "フォルダ %1 を作成できません")};
+QString FolderText(const QString& folder)
+{
+    return FolderTextTemplate.arg(folder);
+}
+static const TranslatedText SkippedLineTemplate{
+    "BatchText", QT_TRANSLATE_NOOP("BatchText", "スキップ（既にあります）: %1")};
+QString SkippedLine(const QString& target)
+{
+    return SkippedLineTemplate.arg(target);
+}
 QString FolderIsLink(const QString& folder)
 {
     return QCoreApplication::translate("BatchText",
@@ -537,11 +598,19 @@ QString FolderIsLink(const QString& folder)
 
 namespace OpenArgumentText
 {
-const TranslatedText NotFoundText{"OpenArgumentText",
-                                  QT_TRANSLATE_NOOP("OpenArgumentText", "ファイル「%1」が見つかりません。")};
-const TranslatedText NotListedText{
+static const TranslatedText NotFoundTextTemplate{
+    "OpenArgumentText", QT_TRANSLATE_NOOP("OpenArgumentText", "ファイル「%1」が見つかりません。")};
+QString NotFoundText(const QString& file)
+{
+    return NotFoundTextTemplate.arg(file);
+}
+static const TranslatedText NotListedTextTemplate{
     "OpenArgumentText",
     QT_TRANSLATE_NOOP("OpenArgumentText", "「%1」はこのプレイヤーで開ける種類のファイルではありません。")};
+QString NotListedText(const QString& file)
+{
+    return NotListedTextTemplate.arg(file);
+}
 } // namespace OpenArgumentText
 
 namespace ThumbnailText

@@ -130,9 +130,9 @@ QString JapaneseFromNextStart();
 // The lines both the command line and the window's batch report print.
 namespace ExportText
 {
-extern const TranslatedText SavedLine;
-extern const TranslatedText FailedLine;
-extern const TranslatedText SummaryLine;
+QString SavedLine(const QString& target);
+QString FailedLine(const QString& file, const QString& reason);
+QString SummaryLine(qint64 saved, qint64 skipped, qint64 renamed, qint64 failed);
 } // namespace ExportText
 
 // The system's reasons for a failed call, by its error number, in the user's words.
@@ -146,23 +146,24 @@ namespace CommandLineText
 {
 extern const TranslatedText HelpText;
 extern const char* const VersionText;
-extern const TranslatedText BadArgumentText;
-extern const TranslatedText UnknownOptionText;
-extern const TranslatedText MissingValueText;
-extern const TranslatedText BadValueText;
+QString BadArgumentText(const QString& argument);
+QString UnknownOptionText(const QString& option);
+QString MissingValueText(const QString& option);
+QString BadValueText(const QString& option, const QString& value);
 extern const TranslatedText CountText;
 extern const TranslatedText ConvertCountText;
-extern const TranslatedText PairText;
+QString PairText(const QString& in, const QString& out);
 // A source that cannot be read, a destination that cannot be made, with the system's reason.
 QString SourceUnreadable(const QString& source, const QString& reason);
 QString DestNotMade(const QString& dest, const QString& reason);
 // The window was asked for where none can be shown.
 QString NoDisplay();
-extern const TranslatedText KeptAsWaveLine;
+QString KeptAsWaveLine(const QString& what);
 extern const TranslatedText DiskFullLine;
 extern const TranslatedText CancelledLine;
 extern const TranslatedText HintText;
-extern const TranslatedText ProgressLine;
+QString ProgressLine(const QString& bar, qint64 done, qint64 total, const QString& bytesDone,
+                     const QString& bytesTotal, const QString& rate, const QString& left);
 // An export's source or destination given as an empty word.
 QString EmptyExportArgument();
 // Why an entry of a disc image was not exported: its data lies past the image's end.
@@ -192,9 +193,9 @@ extern const TranslatedText ExistingRename;
 extern const TranslatedText SaveButton;
 extern const TranslatedText CancelButton;
 extern const TranslatedText ProgressTitle;
-extern const TranslatedText FilesText;
+QString FilesText(qint64 done, qint64 total);
 extern const QString BytesText;
-extern const TranslatedText LeftText;
+QString LeftText(qint64 seconds);
 extern const TranslatedText EmptyListText;
 extern const TranslatedText SummaryTitle;
 extern const TranslatedText CancelledText;
@@ -208,17 +209,17 @@ extern const TranslatedText KeptHeading;
 namespace BatchText
 {
 extern const TranslatedText DiskFullText;
-extern const TranslatedText FolderText;
-extern const TranslatedText SkippedLine;
+QString FolderText(const QString& folder);
+QString SkippedLine(const QString& target);
 // A folder below the destination that is a link: nothing is saved through it.
 QString FolderIsLink(const QString& folder);
 } // namespace BatchText
 
-// Opening a file argument; %1 is the name as given.
+// Opening a file argument: the texts name the file as given.
 namespace OpenArgumentText
 {
-extern const TranslatedText NotFoundText;
-extern const TranslatedText NotListedText;
+QString NotFoundText(const QString& file);
+QString NotListedText(const QString& file);
 } // namespace OpenArgumentText
 
 // The thumbnailer's error output on wrong usage.
