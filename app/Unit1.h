@@ -57,6 +57,7 @@ public:
     QAction* FullScreenAction;
     QAction* NowPlayingAction;
     QAction* StopAction;
+    QAction* PauseAction;
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
@@ -84,6 +85,8 @@ public:
     void FullScreenActionExecute();
     void NowPlayingActionExecute();
     void StopActionExecute();
+    // Pauses the sound that plays and holds the slide show's picture; again, resumes both.
+    void PauseActionExecute();
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();

@@ -475,6 +475,7 @@ const QString Fit = QStringLiteral("表示領域に合わせる");
 const QString FullScreen = QStringLiteral("全画面表示");
 const QString NowPlaying = QStringLiteral("再生中のファイル名と時間を表示");
 const QString Stop = QStringLiteral("停止");
+const QString PauseResume = QStringLiteral("一時停止／再開");
 const QString Save = QStringLiteral("保存");
 const QString Back = QStringLiteral("前のファイル");
 const QString Next = QStringLiteral("次のファイル");
@@ -485,4 +486,5 @@ const QString NextTip = QStringLiteral("次のファイルを開きます (Ctrl+
 const QString IntervalTip = QStringLiteral("スライドショーで画像を表示する時間 (ミリ秒)");
 const QString SearchTip =
     QStringLiteral("ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)");
+const QString PausedMark = QStringLiteral("（一時停止中）");
 } // namespace ViewText

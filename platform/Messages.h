@@ -208,6 +208,7 @@ extern const QString Fit;
 extern const QString FullScreen;
 extern const QString NowPlaying;
 extern const QString Stop;
+extern const QString PauseResume;
 extern const QString Save;
 extern const QString Back;
 extern const QString Next;
@@ -217,4 +218,6 @@ extern const QString PlayTip;
 extern const QString NextTip;
 extern const QString IntervalTip;
 extern const QString SearchTip;
+// Follows the now-playing line's times while the sound is paused.
+extern const QString PausedMark;
 } // namespace ViewText

@@ -39,21 +39,30 @@ void TQWForm::buildViewActions()
     FullScreenAction = newAction(this, Texts::FullScreen, {QKeySequence(Qt::Key_F11)});
     NowPlayingAction = newAction(this, Texts::NowPlaying, {QKeySequence(Qt::CTRL | Qt::Key_I)});
     NowPlayingAction->setCheckable(true);
-    StopAction = newAction(this, Texts::Stop, {QKeySequence(Qt::Key_Escape)});
+    StopAction =
+        newAction(this, Texts::Stop, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_MediaStop)});
+    PauseAction = newAction(this, Texts::PauseResume,
+                            {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_MediaPlay),
+                             QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
     SaveAction = newAction(this, Texts::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    BackAction = newAction(this, Texts::Back, {QKeySequence(Qt::CTRL | Qt::Key_Left)});
-    NextAction = newAction(this, Texts::Next, {QKeySequence(Qt::CTRL | Qt::Key_Right)});
+    BackAction = newAction(this, Texts::Back,
+                           {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
+    NextAction = newAction(this, Texts::Next,
+                           {QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
 
-    const QList<QAction*> all{ZoomInAction,     ZoomOutAction, ActualSizeAction, FitAction,  FullScreenAction,
-                              NowPlayingAction, StopAction,    SaveAction,       BackAction, NextAction};
+    const QList<QAction*> all{ZoomInAction,     ZoomOutAction,    ActualSizeAction, FitAction,
+                              FullScreenAction, NowPlayingAction, StopAction,       PauseAction,
+                              SaveAction,       BackAction,       NextAction};
     addActions(all);
     FullScreenView1->addActions(all);
 
     // The picture area's menu, also in full screen.
     auto* separator = new QAction(this);
     separator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction, ZoomOutAction,    ActualSizeAction, FitAction,
-                               separator,    FullScreenAction, NowPlayingAction};
+    auto* soundSeparator = new QAction(this);
+    soundSeparator->setSeparator(true);
+    const QList<QAction*> menu{ZoomInAction,     ZoomOutAction,    ActualSizeAction, FitAction,  separator,
+                               FullScreenAction, NowPlayingAction, soundSeparator,   PauseAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -74,6 +83,7 @@ void TQWForm::buildViewActions()
     wire(FullScreenAction, this, &TQWForm::FullScreenActionExecute);
     wire(NowPlayingAction, this, &TQWForm::NowPlayingActionExecute);
     wire(StopAction, this, &TQWForm::StopActionExecute);
+    wire(PauseAction, this, &TQWForm::PauseActionExecute);
     wire(SaveAction, this, &TQWForm::SaveActionExecute);
     wire(BackAction, this, &TQWForm::BackActionExecute);
     wire(NextAction, this, &TQWForm::NextActionExecute);
@@ -193,6 +203,17 @@ void TQWForm::StopActionExecute()
     Timer1->SetEnabled(false);
     IdleTimer->SetEnabled(false);
     PlaySB->SetDown(false);
+}
+
+void TQWForm::PauseActionExecute()
+{
+    if (MediaPlayer1->Paused() || IdleTimer->Held()) {
+        MediaPlayer1->Resume();
+        IdleTimer->Release();
+    } else {
+        MediaPlayer1->Pause();
+        IdleTimer->Hold();
+    }
 }
 
 void TQWForm::SaveActionExecute()

@@ -139,6 +139,22 @@ void TMediaPlayer::Play()
         emit Started();
 }
 
+void TMediaPlayer::Pause()
+{
+    if (Mode() != mpPlaying)
+        return;
+    backend()->pause(m_source, true);
+    emit PausedChanged(true);
+}
+
+void TMediaPlayer::Resume()
+{
+    if (Mode() != mpPaused)
+        return;
+    m_error = backend()->pause(m_source, false) ? 0 : 1;
+    emit PausedChanged(false);
+}
+
 double TMediaPlayer::Position() const
 {
     return m_source ? m_source->playedSeconds() : 0;

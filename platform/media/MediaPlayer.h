@@ -58,6 +58,12 @@ public:
     // does nothing when none is open.
     void Close();
     bool IsOpen() const { return m_source != nullptr; }
+    // Pauses the sound that plays (its mode is then paused, its position held) and resumes it. Either
+    // does nothing unless the sound plays, or is paused; a resume that finds no device records the
+    // failure in Error.
+    void Pause();
+    void Resume();
+    bool Paused() const { return Mode() == mpPaused; }
     // 0, or the code of the last failed play.
     int Error() const { return m_error; }
     // Seconds played of the open sound (0 while none is open), and its length: from its frames, or for
@@ -69,6 +75,8 @@ signals:
     // A sound has started playing; the open device has been closed.
     void Started();
     void Closed();
+    // The open sound was paused (true) or resumed.
+    void PausedChanged(bool paused);
 
 private:
     std::shared_ptr<SoundSource> m_source;

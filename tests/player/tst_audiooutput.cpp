@@ -1,6 +1,7 @@
 // What reaches the audio device when the window opens a game sound and a game piece: SDL's disk
 // driver writes the device's output to a file, which must not be silence.
 #include "TestSupport.h"
+#include "player/Transport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +21,13 @@ double rms(const QByteArray& raw)
     for (qsizetype i = 0; i < n; ++i)
         sum += double(samples[i]) * samples[i];
     return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+// The device's output from byte `from` on; from the start when the driver began the file afresh (the
+// device closed and opened again) since.
+QByteArray outputFrom(const QString& out, qint64 from)
+{
+    const QByteArray all = readFile(out);
+    return from <= all.size() ? all.mid(from) : all;
 }
 double cpuSeconds()
 {
@@ -109,6 +117,61 @@ private slots:
         QVERIFY(reopened <
                 500); // about 1 ms in a release build; the sanitizer build on a loaded machine took 105
         QVERIFY(rms(played) > 0.005);
+    }
+
+    void aPausedSoundIsSilentHoldsItsPlaceAndGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("pauseMs"); // past 3 s the idle device closes under the paused sound
+        Fixture::MidiPiece melody;
+        melody.format = 1;
+        melody.notes = 16;
+        const QByteArray tone = Fixture::wave(Fixture::waveOf(8, 44100, 1));
+        QTest::newRow("wave, short pause") << tone << "pause.QWV" << 800;
+        QTest::newRow("MIDI, short pause") << Fixture::midi(melody) << "pause.QWM" << 800;
+        QTest::newRow("wave, the device closes meanwhile") << tone << "idle.QWV" << 4500;
+        QTest::newRow("MIDI, the device closes meanwhile") << Fixture::midi(melody) << "idle.QWM" << 4500;
+    }
+    void aPausedSoundIsSilentHoldsItsPlaceAndGoesOn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, entry);
+        QFETCH(int, pauseMs);
+        writeFile(entry, bytes);
+        TQWForm* f = freshWindow();
+        f->RadioGroup1->SetItemIndex(EndPlayNext);
+        openEntry(f, entry);
+        const int index = f->FileListBox->ItemIndex();
+        QTest::qWait(700);
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+        f->PauseActionExecute();
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+        const double held = f->MediaPlayer1->Position();
+        // What the device had taken before the pause drains within a period or two.
+        QTest::qWait(150);
+        const qint64 pausedAt = QFileInfo(m_out).size();
+        QTest::qWait(pauseMs);
+        const QByteArray paused = outputFrom(m_out, pausedAt);
+        qInfo("paused at %.3f s: %lld bytes while paused, %lld of them not zero", held, qint64(paused.size()),
+              qint64(paused.size() - paused.count('\0')));
+        QCOMPARE(paused.count('\0'), paused.size());
+        QCOMPARE(f->MediaPlayer1->Position(), held);
+        // The playlist waits for the paused sound.
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+        QVERIFY(f->Timer1->Running());
+        QCOMPARE(f->FileListBox->ItemIndex(), index);
+
+        const qint64 resumedAt = QFileInfo(m_out).size();
+        f->PauseActionExecute();
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+        QTest::qWait(700);
+        const double later = f->MediaPlayer1->Position();
+        const QByteArray resumed = outputFrom(m_out, resumedAt);
+        f->StopActionExecute();
+        qInfo("resumed: at %.3f s after 0.7 s, RMS %.4f", later, rms(resumed));
+        QVERIFY(rms(resumed) > 0.005);
+        QVERIFY2(later > held + 0.2 && later < held + 2.0, qPrintable(QString::number(later)));
     }
 
     void aSignalEndsAPlayerThatHasPlayed_data()

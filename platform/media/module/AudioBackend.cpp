@@ -137,6 +137,28 @@ public:
         m_changed.wait(lock, [this] { return !m_closing; });
         if (m_device == 0)
             open();
+        else
+            SDL_PauseAudioDevice(m_device, 0); // a paused sound held it
+        m_quietSince = std::chrono::steady_clock::now();
+        m_changed.notify_all();
+    }
+
+    // Pauses or resumes a source. The device of the source that plays stops pulling at once; resuming
+    // opens it again when it closed meanwhile. Throws when no device can be had.
+    void pause(const std::shared_ptr<SoundSource>& source, bool paused)
+    {
+        std::unique_lock lock(m_control);
+        m_changed.wait(lock, [this] { return !m_closing; });
+        source->setPaused(paused);
+        bool current = false;
+        {
+            std::lock_guard slot(m_slot);
+            current = m_current == source;
+        }
+        if (current && !paused && m_device == 0)
+            open();
+        else if (current && m_device != 0)
+            SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
         m_quietSince = std::chrono::steady_clock::now();
         m_changed.notify_all();
     }
@@ -208,6 +230,13 @@ private:
         return m_current && m_current->mode() == mpPlaying;
     }
 
+    // The source that plays when it is paused: the device may close under it, but it goes on later.
+    std::shared_ptr<SoundSource> pausedCurrent()
+    {
+        std::lock_guard slot(m_slot);
+        return m_current && m_current->mode() == mpPaused ? m_current : nullptr;
+    }
+
     // The keeper thread: closes the device once nothing has played for the idle time.
     void keep()
     {
@@ -229,10 +258,11 @@ private:
             }
             // Closing joins the audio thread, which takes a while: not under the lock.
             const SDL_AudioDeviceID device = std::exchange(m_device, 0);
+            const std::shared_ptr<SoundSource> kept = pausedCurrent();
             m_closing = true;
             lock.unlock();
             SDL_CloseAudioDevice(device);
-            if (m_active)
+            if (m_active && m_active != kept)
                 m_active->release();
             m_active.reset();
             lock.lock();
@@ -326,13 +356,13 @@ public:
     }
 
     void start() override { m_playing.store(true); }
-    TMPModes mode() const override { return m_playing.load() ? mpPlaying : mpStopped; }
+    TMPModes mode() const override { return m_playing.load() ? playingMode() : mpStopped; }
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
     double lengthSeconds() const override { return m_length; }
 
     void render(float* out, int frames) override
     {
-        if (!m_playing.load())
+        if (!m_playing.load() || paused())
             return;
         const int wanted = frames * DeviceChannels * int(sizeof(float));
         while (!m_flushed && !halted() && SDL_AudioStreamAvailable(m_stream.get()) < wanted)
@@ -411,12 +441,12 @@ public:
     MidiSource(QByteArray smf, fluid_synth_t* synth) : m_smf(std::move(smf)), m_synth(synth) {}
 
     void start() override { m_started.store(true); }
-    TMPModes mode() const override { return m_started.load() && !m_ended.load() ? mpPlaying : mpStopped; }
+    TMPModes mode() const override { return m_started.load() && !m_ended.load() ? playingMode() : mpStopped; }
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
 
     void render(float* out, int frames) override
     {
-        if (!m_started.load() || m_released)
+        if (!m_started.load() || m_released || paused())
             return;
         if (!m_player && !attach()) {
             m_ended.store(true);
@@ -516,6 +546,14 @@ public:
         return true;
     }
     void stop() override { m_device.setSource(nullptr); }
+    bool pause(const std::shared_ptr<SoundSource>& source, bool paused) override
+    {
+        QString error;
+        return guarded(error, [&] {
+            m_device.pause(source, paused);
+            return true;
+        });
+    }
 
 private:
     template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())
