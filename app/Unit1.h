@@ -58,6 +58,8 @@ public:
     QAction* NowPlayingAction;
     QAction* StopAction;
     QAction* PauseAction;
+    QAction* SeekBackAction;
+    QAction* SeekForwardAction;
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
@@ -87,6 +89,9 @@ public:
     void StopActionExecute();
     // Pauses the sound that plays and holds the slide show's picture; again, resumes both.
     void PauseActionExecute();
+    // Moves the sound that plays or is paused a few seconds back or on.
+    void SeekBackActionExecute();
+    void SeekForwardActionExecute();
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();

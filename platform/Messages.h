@@ -209,6 +209,8 @@ extern const QString FullScreen;
 extern const QString NowPlaying;
 extern const QString Stop;
 extern const QString PauseResume;
+extern const QString SeekBack;
+extern const QString SeekForward;
 extern const QString Save;
 extern const QString Back;
 extern const QString Next;

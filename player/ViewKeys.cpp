@@ -17,6 +17,9 @@ namespace
 {
 namespace Texts = ViewText;
 
+// How far the seek keys move the sound.
+constexpr double SeekStepSeconds = 5;
+
 QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence>& keys)
 {
     auto* action = new QAction(text, owner);
@@ -44,15 +47,18 @@ void TQWForm::buildViewActions()
     PauseAction = newAction(this, Texts::PauseResume,
                             {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_MediaPlay),
                              QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
+    SeekBackAction = newAction(this, Texts::SeekBack, {QKeySequence(Qt::ALT | Qt::Key_Left)});
+    SeekForwardAction = newAction(this, Texts::SeekForward, {QKeySequence(Qt::ALT | Qt::Key_Right)});
     SaveAction = newAction(this, Texts::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
     BackAction = newAction(this, Texts::Back,
                            {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
     NextAction = newAction(this, Texts::Next,
                            {QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
 
-    const QList<QAction*> all{ZoomInAction,     ZoomOutAction,    ActualSizeAction, FitAction,
-                              FullScreenAction, NowPlayingAction, StopAction,       PauseAction,
-                              SaveAction,       BackAction,       NextAction};
+    const QList<QAction*> all{ZoomInAction,     ZoomOutAction,     ActualSizeAction, FitAction,
+                              FullScreenAction, NowPlayingAction,  StopAction,       PauseAction,
+                              SeekBackAction,   SeekForwardAction, SaveAction,       BackAction,
+                              NextAction};
     addActions(all);
     FullScreenView1->addActions(all);
 
@@ -61,8 +67,9 @@ void TQWForm::buildViewActions()
     separator->setSeparator(true);
     auto* soundSeparator = new QAction(this);
     soundSeparator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction,     ZoomOutAction,    ActualSizeAction, FitAction,  separator,
-                               FullScreenAction, NowPlayingAction, soundSeparator,   PauseAction};
+    const QList<QAction*> menu{ZoomInAction, ZoomOutAction,    ActualSizeAction, FitAction,
+                               separator,    FullScreenAction, NowPlayingAction, soundSeparator,
+                               PauseAction,  SeekBackAction,   SeekForwardAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -84,6 +91,8 @@ void TQWForm::buildViewActions()
     wire(NowPlayingAction, this, &TQWForm::NowPlayingActionExecute);
     wire(StopAction, this, &TQWForm::StopActionExecute);
     wire(PauseAction, this, &TQWForm::PauseActionExecute);
+    wire(SeekBackAction, this, &TQWForm::SeekBackActionExecute);
+    wire(SeekForwardAction, this, &TQWForm::SeekForwardActionExecute);
     wire(SaveAction, this, &TQWForm::SaveActionExecute);
     wire(BackAction, this, &TQWForm::BackActionExecute);
     wire(NextAction, this, &TQWForm::NextActionExecute);
@@ -214,6 +223,16 @@ void TQWForm::PauseActionExecute()
         MediaPlayer1->Pause();
         IdleTimer->Hold();
     }
+}
+
+void TQWForm::SeekBackActionExecute()
+{
+    MediaPlayer1->Seek(MediaPlayer1->Position() - SeekStepSeconds);
+}
+
+void TQWForm::SeekForwardActionExecute()
+{
+    MediaPlayer1->Seek(MediaPlayer1->Position() + SeekStepSeconds);
 }
 
 void TQWForm::SaveActionExecute()

@@ -48,6 +48,10 @@ TNowPlaying::TNowPlaying(QScrollArea* box, TMediaPlayer* player)
             begin();
     });
     connect(player, &TMediaPlayer::Closed, this, &TNowPlaying::end);
+    connect(player, &TMediaPlayer::Seeked, this, [this] {
+        if (m_on && isVisible())
+            refresh();
+    });
     // Paused, the line holds still with its timer stopped; resumed, it runs again.
     connect(player, &TMediaPlayer::PausedChanged, this, [this](bool paused) {
         if (m_on && !paused)

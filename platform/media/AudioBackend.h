@@ -25,6 +25,9 @@ public:
     // Seconds of the sound handed to the device since start, and its whole length (-1 when unknown).
     virtual double playedSeconds() const { return 0; }
     virtual double lengthSeconds() const { return -1; }
+    // Moves the source to a time of the sound, from the window's thread; the next render starts
+    // there, and the position reads that time at once. False when this source cannot seek.
+    virtual bool seek(double /*seconds*/) { return false; }
     // Stops the source at once, from any thread.
     void halt() { m_halted.store(true); }
     bool halted() const { return m_halted.load(); }

@@ -9,6 +9,7 @@
 #include "platform/media/MidiLength.h"
 
 #include <QtEndian>
+#include <algorithm>
 
 namespace
 {
@@ -153,6 +154,18 @@ void TMediaPlayer::Resume()
         return;
     m_error = backend()->pause(m_source, false) ? 0 : 1;
     emit PausedChanged(false);
+}
+
+bool TMediaPlayer::Seek(double seconds)
+{
+    const TMPModes mode = Mode();
+    if (mode != mpPlaying && mode != mpPaused)
+        return false;
+    seconds = std::max(0.0, m_length >= 0 ? std::min(seconds, m_length) : seconds);
+    if (!m_source->seek(seconds))
+        return false;
+    emit Seeked(seconds);
+    return true;
 }
 
 double TMediaPlayer::Position() const

@@ -64,6 +64,9 @@ public:
     void Pause();
     void Resume();
     bool Paused() const { return Mode() == mpPaused; }
+    // Moves the sound that plays or is paused to a time, held to its length; a paused sound stays
+    // paused. False when nothing plays or the sound cannot seek.
+    bool Seek(double seconds);
     // 0, or the code of the last failed play.
     int Error() const { return m_error; }
     // Seconds played of the open sound (0 while none is open), and its length: from its frames, or for
@@ -77,6 +80,8 @@ signals:
     void Closed();
     // The open sound was paused (true) or resumed.
     void PausedChanged(bool paused);
+    // The open sound was moved to another time.
+    void Seeked(double seconds);
 
 private:
     std::shared_ptr<SoundSource> m_source;

@@ -29,6 +29,49 @@ QByteArray outputFrom(const QString& out, qint64 from)
     const QByteArray all = readFile(out);
     return from <= all.size() ? all.mid(from) : all;
 }
+// A 44.1 kHz mono 16-bit wave whose frame n holds n % 30000 + 1: each stretch of output names the
+// frames it came from.
+constexpr int RampPeriod = 30000;
+float rampSample(qint64 frame)
+{
+    return float(frame % RampPeriod + 1) / 32768.0f;
+}
+QByteArray rampWave(qint64 frames)
+{
+    QByteArray data;
+    for (qint64 n = 0; n < frames; ++n) {
+        const auto v = quint16(n % RampPeriod + 1);
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    QByteArray header("RIFF");
+    auto le = [&header](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le(quint32(36 + data.size()), 4);
+    header.append("WAVEfmt ");
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(44100, 4);
+    le(88200, 4);
+    le(2, 2);
+    le(16, 2);
+    header.append("data");
+    le(quint32(data.size()), 4);
+    return header + data;
+}
+// Where the stereo output holds frame `frame` of the ramp followed by the next one; -1 when nowhere.
+qsizetype rampAt(const QByteArray& raw, qint64 frame)
+{
+    const auto* f = reinterpret_cast<const float*>(raw.constData());
+    const qsizetype n = raw.size() / qsizetype(sizeof(float));
+    const float a = rampSample(frame), b = rampSample(frame + 1);
+    for (qsizetype i = 0; i + 3 < n; i += 2)
+        if (f[i] == a && f[i + 1] == a && f[i + 2] == b && f[i + 3] == b)
+            return i / 2;
+    return -1;
+}
 double cpuSeconds()
 {
     rusage usage{};
@@ -172,6 +215,47 @@ private slots:
         qInfo("resumed: at %.3f s after 0.7 s, RMS %.4f", later, rms(resumed));
         QVERIFY(rms(resumed) > 0.005);
         QVERIFY2(later > held + 0.2 && later < held + 2.0, qPrintable(QString::number(later)));
+    }
+
+    void aSeekLandsOnItsFrame_data()
+    {
+        QTest::addColumn<bool>("whilePaused");
+        QTest::addColumn<double>("to");
+        QTest::newRow("paused, forward") << true << 2.5;
+        QTest::newRow("paused, back") << true << 0.25;
+        QTest::newRow("paused, an odd frame") << true << 3.0000453;
+        QTest::newRow("playing, forward") << false << 3.5;
+    }
+    void aSeekLandsOnItsFrame()
+    {
+        QFETCH(bool, whilePaused);
+        QFETCH(double, to);
+        writeFile(QStringLiteral("ramp.QWV"), rampWave(44100 * 5));
+        TQWForm* f = freshWindow();
+        openEntry(f, QStringLiteral("ramp.QWV"));
+        QTest::qWait(600);
+        if (whilePaused) {
+            f->PauseActionExecute();
+            QTest::qWait(150);
+        }
+        const qint64 from = QFileInfo(m_out).size();
+        QVERIFY(f->MediaPlayer1->Seek(to));
+        QVERIFY(std::abs(f->MediaPlayer1->Position() - to) < 0.001);
+        QCOMPARE(f->MediaPlayer1->Mode(), whilePaused ? mpPaused : mpPlaying);
+        if (whilePaused)
+            f->PauseActionExecute();
+        QTest::qWait(400);
+        const QByteArray out = outputFrom(m_out, from);
+        f->StopActionExecute();
+        const qint64 frame = std::llround(to * 44100);
+        const qsizetype at = rampAt(out, frame);
+        qInfo("frame %lld found %lld frames into the output after the seek", frame, qint64(at));
+        QVERIFY(at >= 0);
+        if (whilePaused) {
+            // Nothing but silence comes before it.
+            const QByteArray before = out.left(at * 8);
+            QCOMPARE(before.count('\0'), before.size());
+        }
     }
 
     void aSignalEndsAPlayerThatHasPlayed_data()

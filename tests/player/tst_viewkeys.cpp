@@ -294,7 +294,8 @@ private slots:
                  QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"), QStringLiteral("等倍表示"),
                               QStringLiteral("表示領域に合わせる"), QStringLiteral("-"),
                               QStringLiteral("全画面表示"), QStringLiteral("再生中のファイル名と時間を表示"),
-                              QStringLiteral("-"), QStringLiteral("一時停止／再開")}));
+                              QStringLiteral("-"), QStringLiteral("一時停止／再開"),
+                              QStringLiteral("5 秒戻す"), QStringLiteral("5 秒進める")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
             QCOMPARE(f->FullScreenView1->Zoom(), ZoomStep(before, 1));

@@ -334,6 +334,8 @@ public:
             info.channels < 1 || info.samplerate < 1)
             throw BackendError{Text::NotWave(fileName)};
         m_channels = info.channels;
+        m_rate = info.samplerate;
+        m_frames = info.frames;
         m_length = info.frames >= 0 ? double(info.frames) / info.samplerate : -1;
         // The converter holds back 1024 input frames before it gives anything, so that at the lowest
         // rates its output would come in pieces of tens of millions of frames (1 Hz: 45 million). Below
@@ -360,10 +362,26 @@ public:
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
     double lengthSeconds() const override { return m_length; }
 
+    bool seek(double seconds) override
+    {
+        const qint64 frame =
+            std::clamp<qint64>(qint64(std::llround(seconds * m_rate)), 0, std::max<qint64>(0, m_frames));
+        m_rendered.store(quint64(std::llround(double(frame) * DeviceRate / m_rate)));
+        m_seekTo.store(frame);
+        return true;
+    }
+
     void render(float* out, int frames) override
     {
         if (!m_playing.load() || paused())
             return;
+        if (const qint64 to = m_seekTo.exchange(-1); to >= 0) {
+            // Decoding starts again at that frame, the converter emptied of what came before.
+            sf_seek(m_sndfile.get(), to, SEEK_SET);
+            SDL_AudioStreamClear(m_stream.get());
+            m_flushed = false;
+            m_left = m_right = 0;
+        }
         const int wanted = frames * DeviceChannels * int(sizeof(float));
         while (!m_flushed && !halted() && SDL_AudioStreamAvailable(m_stream.get()) < wanted)
             feed();
@@ -419,6 +437,10 @@ private:
     SndfileHandle m_sndfile;
     AudioStreamHandle m_stream;
     int m_channels = 0;
+    int m_rate = 1;
+    qint64 m_frames = 0;
+    // A frame to go on from, asked for by the window's thread; -1 for none.
+    std::atomic<qint64> m_seekTo{-1};
     int m_block = 1;
     int m_factor = 1;
     float m_left = 0, m_right = 0;
