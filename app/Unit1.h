@@ -60,6 +60,8 @@ public:
     QAction* PauseAction;
     QAction* SeekBackAction;
     QAction* SeekForwardAction;
+    QAction* VolumeDownAction;
+    QAction* VolumeUpAction;
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
@@ -92,6 +94,9 @@ public:
     // Moves the sound that plays or is paused a few seconds back or on.
     void SeekBackActionExecute();
     void SeekForwardActionExecute();
+    // A tenth of the full volume down or up; the volume is remembered for the next run.
+    void VolumeDownActionExecute();
+    void VolumeUpActionExecute();
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();

@@ -211,6 +211,8 @@ extern const QString Stop;
 extern const QString PauseResume;
 extern const QString SeekBack;
 extern const QString SeekForward;
+extern const QString VolumeDown;
+extern const QString VolumeUp;
 extern const QString Save;
 extern const QString Back;
 extern const QString Next;

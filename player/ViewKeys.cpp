@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/Remembered.h"
 #include "player/Transport.h"
 
 #include <QMenu>
@@ -49,6 +50,9 @@ void TQWForm::buildViewActions()
                              QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
     SeekBackAction = newAction(this, Texts::SeekBack, {QKeySequence(Qt::ALT | Qt::Key_Left)});
     SeekForwardAction = newAction(this, Texts::SeekForward, {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    VolumeDownAction = newAction(this, Texts::VolumeDown, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    VolumeUpAction = newAction(this, Texts::VolumeUp, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    MediaPlayer1->SetVolume(Remembered::Volume());
     SaveAction = newAction(this, Texts::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
     BackAction = newAction(this, Texts::Back,
                            {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
@@ -57,8 +61,8 @@ void TQWForm::buildViewActions()
 
     const QList<QAction*> all{ZoomInAction,     ZoomOutAction,     ActualSizeAction, FitAction,
                               FullScreenAction, NowPlayingAction,  StopAction,       PauseAction,
-                              SeekBackAction,   SeekForwardAction, SaveAction,       BackAction,
-                              NextAction};
+                              SeekBackAction,   SeekForwardAction, VolumeDownAction, VolumeUpAction,
+                              SaveAction,       BackAction,        NextAction};
     addActions(all);
     FullScreenView1->addActions(all);
 
@@ -67,9 +71,10 @@ void TQWForm::buildViewActions()
     separator->setSeparator(true);
     auto* soundSeparator = new QAction(this);
     soundSeparator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction, ZoomOutAction,    ActualSizeAction, FitAction,
-                               separator,    FullScreenAction, NowPlayingAction, soundSeparator,
-                               PauseAction,  SeekBackAction,   SeekForwardAction};
+    const QList<QAction*> menu{ZoomInAction,  ZoomOutAction,    ActualSizeAction,  FitAction,
+                               separator,     FullScreenAction, NowPlayingAction,  soundSeparator,
+                               PauseAction,   SeekBackAction,   SeekForwardAction, VolumeDownAction,
+                               VolumeUpAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -93,6 +98,8 @@ void TQWForm::buildViewActions()
     wire(PauseAction, this, &TQWForm::PauseActionExecute);
     wire(SeekBackAction, this, &TQWForm::SeekBackActionExecute);
     wire(SeekForwardAction, this, &TQWForm::SeekForwardActionExecute);
+    wire(VolumeDownAction, this, &TQWForm::VolumeDownActionExecute);
+    wire(VolumeUpAction, this, &TQWForm::VolumeUpActionExecute);
     wire(SaveAction, this, &TQWForm::SaveActionExecute);
     wire(BackAction, this, &TQWForm::BackActionExecute);
     wire(NextAction, this, &TQWForm::NextActionExecute);
@@ -233,6 +240,18 @@ void TQWForm::SeekBackActionExecute()
 void TQWForm::SeekForwardActionExecute()
 {
     MediaPlayer1->Seek(MediaPlayer1->Position() + SeekStepSeconds);
+}
+
+void TQWForm::VolumeDownActionExecute()
+{
+    MediaPlayer1->SetVolume(std::round(MediaPlayer1->Volume() * 10 - 1) / 10);
+    Remembered::SetVolume(MediaPlayer1->Volume());
+}
+
+void TQWForm::VolumeUpActionExecute()
+{
+    MediaPlayer1->SetVolume(std::round(MediaPlayer1->Volume() * 10 + 1) / 10);
+    Remembered::SetVolume(MediaPlayer1->Volume());
 }
 
 void TQWForm::SaveActionExecute()

@@ -61,6 +61,8 @@ public:
     virtual bool play(const std::shared_ptr<SoundSource>& source) = 0;
     // Halts whatever plays and returns at once; the audio thread lets go of it soon after.
     virtual void stop() = 0;
+    // The gain the device applies to whatever it plays, 0 to 1, from the next period on.
+    virtual void setVolume(double /*gain*/) {}
     // Pauses or resumes the source that plays, at once; a paused source keeps what it needs to go on,
     // even once the idle device has closed. False when resuming needs a device and none can be had.
     virtual bool pause(const std::shared_ptr<SoundSource>& source, bool paused)

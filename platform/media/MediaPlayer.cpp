@@ -10,6 +10,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -135,6 +136,7 @@ void TMediaPlayer::Play()
         m_error = 1;
         return;
     }
+    backend()->setVolume(m_volume);
     m_error = backend()->play(m_source) ? 0 : 1;
     if (m_error == 0)
         emit Started();
@@ -154,6 +156,14 @@ void TMediaPlayer::Resume()
         return;
     m_error = backend()->pause(m_source, false) ? 0 : 1;
     emit PausedChanged(false);
+}
+
+void TMediaPlayer::SetVolume(double volume)
+{
+    m_volume = std::clamp(std::isfinite(volume) ? volume : 1.0, 0.0, 1.0);
+    // The back end is loaded only once a sound is open; the next play hands the volume on.
+    if (m_source)
+        backend()->setVolume(m_volume);
 }
 
 bool TMediaPlayer::Seek(double seconds)

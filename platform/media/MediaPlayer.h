@@ -67,6 +67,10 @@ public:
     // Moves the sound that plays or is paused to a time, held to its length; a paused sound stays
     // paused. False when nothing plays or the sound cannot seek.
     bool Seek(double seconds);
+    // The volume, 0 to 1, applied to the sound as a linear gain: to the one that plays at once, and to
+    // every later one.
+    double Volume() const { return m_volume; }
+    void SetVolume(double volume);
     // 0, or the code of the last failed play.
     int Error() const { return m_error; }
     // Seconds played of the open sound (0 while none is open), and its length: from its frames, or for
@@ -87,4 +91,5 @@ private:
     std::shared_ptr<SoundSource> m_source;
     int m_error = 0;
     double m_length = -1;
+    double m_volume = 1;
 };

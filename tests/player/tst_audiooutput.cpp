@@ -258,6 +258,54 @@ private slots:
         }
     }
 
+    void theVolumeScalesWhatTheDeviceGets_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("a half") << 0.5;
+        QTest::newRow("none") << 0.0;
+    }
+    void theVolumeScalesWhatTheDeviceGets()
+    {
+        QFETCH(double, volume);
+        writeFile(QStringLiteral("steady.QWV"), Fixture::wave(Fixture::waveOf(6, 44100, 1)));
+        TQWForm* f = freshWindow();
+        QCOMPARE(f->MediaPlayer1->Volume(), 1.0);
+        openEntry(f, QStringLiteral("steady.QWV"));
+        QTest::qWait(300);
+        const qint64 fullFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray full = outputFrom(m_out, fullFrom);
+        f->MediaPlayer1->SetVolume(volume); // while the sound plays
+        QTest::qWait(150);
+        const qint64 scaledFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray scaled = outputFrom(m_out, scaledFrom);
+        f->StopActionExecute();
+        qInfo("RMS %.5f at full volume, %.5f at %.2f", rms(full), rms(scaled), volume);
+        QVERIFY(rms(full) > 0.05);
+        QVERIFY2(std::abs(rms(scaled) - volume * rms(full)) <= 0.01 * rms(full),
+                 qPrintable(QString::number(rms(scaled) / rms(full))));
+
+        // A step up from there is remembered: a new window starts with it, and so does its first sound.
+        f->VolumeUpActionExecute();
+        const double chosen = std::round(volume * 10 + 1) / 10;
+        QCOMPARE(f->MediaPlayer1->Volume(), chosen);
+        TQWForm* g = freshWindow();
+        QCOMPARE(g->MediaPlayer1->Volume(), chosen);
+        openEntry(g, QStringLiteral("steady.QWV"));
+        QTest::qWait(300);
+        const qint64 nextFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray next = outputFrom(m_out, nextFrom);
+        g->StopActionExecute();
+        QVERIFY2(std::abs(rms(next) - chosen * rms(full)) <= 0.01 * rms(full),
+                 qPrintable(QString::number(rms(next) / rms(full))));
+        for (int i = 0; i < 10; ++i)
+            g->VolumeUpActionExecute();
+        QCOMPARE(g->MediaPlayer1->Volume(), 1.0); // and back to full for what follows
+    }
+
     void aSignalEndsAPlayerThatHasPlayed_data()
     {
         QTest::addColumn<int>("signal");

@@ -181,6 +181,8 @@ public:
         m_changed.notify_all();
     }
 
+    void setGain(float gain) { m_gain.store(gain); }
+
     ~AudioDevice()
     {
         {
@@ -290,8 +292,13 @@ private:
         auto* out = reinterpret_cast<float*>(stream);
         const int frames = len / int(sizeof(float) * DeviceChannels);
         self->m_active->render(out, frames);
+        const float gain = self->m_gain.load();
+        if (gain != 1.0f)
+            std::transform(out, out + frames * DeviceChannels, out, [gain](float v) { return v * gain; });
     }
 
+    // The gain the audio thread applies to what it renders.
+    std::atomic<float> m_gain{1.0f};
     // The device, the keeper's state and the time since when nothing has played.
     std::mutex m_control;
     std::condition_variable m_changed;
@@ -568,6 +575,7 @@ public:
         return true;
     }
     void stop() override { m_device.setSource(nullptr); }
+    void setVolume(double gain) override { m_device.setGain(float(std::clamp(gain, 0.0, 1.0))); }
     bool pause(const std::shared_ptr<SoundSource>& source, bool paused) override
     {
         QString error;
