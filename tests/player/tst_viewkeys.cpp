@@ -743,6 +743,26 @@ private slots:
         f->MediaPlayer1->Close();
     }
 
+    void nowPlayingLineHoldsStillWhilePausedAndFollowsASeek()
+    {
+        TNowPlaying* line = f->NowPlaying1;
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
+        open(QStringLiteral("long.QWV"));
+        QVERIFY(line->isVisible() && line->UpdateTimer().isActive());
+        press(f->FileListBox, Qt::Key_P, Qt::ControlModifier);
+        // Shown, marked paused, and costing nothing: its timer stops.
+        QVERIFY(line->isVisible() && !line->UpdateTimer().isActive());
+        QVERIFY2(line->Text().endsWith(QStringLiteral(" / 0:30（一時停止中）")), qPrintable(line->Text()));
+        QVERIFY(f->MediaPlayer1->Seek(12.5));
+        QVERIFY2(line->Text().startsWith(QStringLiteral("♪ long.QWV 0:12 / 0:30")), qPrintable(line->Text()));
+        press(f->FileListBox, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(line->isVisible() && line->UpdateTimer().isActive());
+        QVERIFY2(line->Text() == QStringLiteral("♪ long.QWV 0:12 / 0:30"), qPrintable(line->Text()));
+        press(f->FileListBox, Qt::Key_Escape);
+        QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive());
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
+    }
+
 private:
     void open(const QString& entry)
     {
