@@ -29,7 +29,7 @@ SourceWalk::SourceWalk(FolderSeen folderSeen, EntrySeen entrySeen)
 {
 }
 
-void SourceWalk::Run(const QByteArray& root)
+void SourceWalk::run(const QByteArray& root)
 {
     std::vector<Pending> pending{{0, QByteArray()}};
     std::vector<QByteArray> levels; // the names from the root to the folder being read
@@ -82,9 +82,9 @@ std::vector<QByteArray> CollectFolders(const QByteArray& root, std::vector<QByte
 {
     std::vector<QByteArray> folders;
     SourceWalk walk([&](const QByteArray& folder) { folders.push_back(folder); }, {});
-    walk.Run(root);
+    walk.run(root);
     if (unreadable)
-        *unreadable = walk.Unreadable();
+        *unreadable = walk.unreadable();
     if (!folders.empty() && folders.front() == root)
         folders.erase(folders.begin());
     return folders;

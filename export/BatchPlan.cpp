@@ -156,7 +156,7 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
               const QString& destination, const Options& options)
 {
     // The kind of every entry asks which drive it lies on: one reading of the mount table serves all.
-    const TMountSnapshot drivesNow;
+    const MountSnapshot drivesNow;
     Plan plan;
     plan.destination = destination;
     const bool fold = FoldsCase(destination);
