@@ -57,6 +57,11 @@ public:
     QAction* FullScreenAction;
     QAction* NowPlayingAction;
     QAction* StopAction;
+    QAction* PauseAction;
+    QAction* SeekBackAction;
+    QAction* SeekForwardAction;
+    QAction* VolumeDownAction;
+    QAction* VolumeUpAction;
     QAction* SaveAction;
     QAction* BackAction;
     QAction* NextAction;
@@ -85,6 +90,14 @@ public:
     void FullScreenActionExecute();
     void NowPlayingActionExecute();
     void StopActionExecute();
+    // Pauses the sound that plays and holds the slide show's picture; again, resumes both.
+    void PauseActionExecute();
+    // Moves the sound that plays or is paused a few seconds back or on.
+    void SeekBackActionExecute();
+    void SeekForwardActionExecute();
+    // A tenth of the full volume down or up; the volume is remembered for the next run.
+    void VolumeDownActionExecute();
+    void VolumeUpActionExecute();
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();

@@ -689,4 +689,10 @@ const TranslatedText SearchTip{
     "ViewText",
     QT_TRANSLATE_NOOP("ViewText",
                       "ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)")};
+const TranslatedText PauseResume{"ViewText", QT_TRANSLATE_NOOP("ViewText", "一時停止／再開")};
+const TranslatedText SeekBack{"ViewText", QT_TRANSLATE_NOOP("ViewText", "5 秒戻す")};
+const TranslatedText SeekForward{"ViewText", QT_TRANSLATE_NOOP("ViewText", "5 秒進める")};
+const TranslatedText VolumeDown{"ViewText", QT_TRANSLATE_NOOP("ViewText", "音量を下げる")};
+const TranslatedText VolumeUp{"ViewText", QT_TRANSLATE_NOOP("ViewText", "音量を上げる")};
+const TranslatedText PausedMark{"ViewText", QT_TRANSLATE_NOOP("ViewText", "（一時停止中）")};
 } // namespace ViewText

@@ -261,4 +261,11 @@ extern const TranslatedText PlayTip;
 extern const TranslatedText NextTip;
 extern const TranslatedText IntervalTip;
 extern const TranslatedText SearchTip;
+extern const TranslatedText PauseResume;
+extern const TranslatedText SeekBack;
+extern const TranslatedText SeekForward;
+extern const TranslatedText VolumeDown;
+extern const TranslatedText VolumeUp;
+// Follows the now-playing line's times while the sound is paused.
+extern const TranslatedText PausedMark;
 } // namespace ViewText

@@ -7,6 +7,7 @@
 
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/Remembered.h"
 #include "player/Transport.h"
 
 #include <QMenu>
@@ -16,6 +17,9 @@
 namespace
 {
 namespace Texts = ViewText;
+
+// How far the seek keys move the sound.
+constexpr double SeekStepSeconds = 5;
 
 QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence>& keys)
 {
@@ -39,21 +43,38 @@ void TQWForm::buildViewActions()
     FullScreenAction = newAction(this, Texts::FullScreen, {QKeySequence(Qt::Key_F11)});
     NowPlayingAction = newAction(this, Texts::NowPlaying, {QKeySequence(Qt::CTRL | Qt::Key_I)});
     NowPlayingAction->setCheckable(true);
-    StopAction = newAction(this, Texts::Stop, {QKeySequence(Qt::Key_Escape)});
+    StopAction =
+        newAction(this, Texts::Stop, {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::Key_MediaStop)});
+    PauseAction = newAction(this, Texts::PauseResume,
+                            {QKeySequence(Qt::CTRL | Qt::Key_P), QKeySequence(Qt::Key_MediaPlay),
+                             QKeySequence(Qt::Key_MediaPause), QKeySequence(Qt::Key_MediaTogglePlayPause)});
+    SeekBackAction = newAction(this, Texts::SeekBack, {QKeySequence(Qt::ALT | Qt::Key_Left)});
+    SeekForwardAction = newAction(this, Texts::SeekForward, {QKeySequence(Qt::ALT | Qt::Key_Right)});
+    VolumeDownAction = newAction(this, Texts::VolumeDown, {QKeySequence(Qt::CTRL | Qt::Key_Down)});
+    VolumeUpAction = newAction(this, Texts::VolumeUp, {QKeySequence(Qt::CTRL | Qt::Key_Up)});
+    MediaPlayer1->SetVolume(Remembered::Volume());
     SaveAction = newAction(this, Texts::Save, {QKeySequence(Qt::CTRL | Qt::Key_S)});
-    BackAction = newAction(this, Texts::Back, {QKeySequence(Qt::CTRL | Qt::Key_Left)});
-    NextAction = newAction(this, Texts::Next, {QKeySequence(Qt::CTRL | Qt::Key_Right)});
+    BackAction = newAction(this, Texts::Back,
+                           {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
+    NextAction = newAction(this, Texts::Next,
+                           {QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
 
-    const QList<QAction*> all{ZoomInAction,     ZoomOutAction, ActualSizeAction, FitAction,  FullScreenAction,
-                              NowPlayingAction, StopAction,    SaveAction,       BackAction, NextAction};
+    const QList<QAction*> all{ZoomInAction,     ZoomOutAction,     ActualSizeAction, FitAction,
+                              FullScreenAction, NowPlayingAction,  StopAction,       PauseAction,
+                              SeekBackAction,   SeekForwardAction, VolumeDownAction, VolumeUpAction,
+                              SaveAction,       BackAction,        NextAction};
     addActions(all);
     FullScreenView1->addActions(all);
 
     // The picture area's menu, also in full screen.
     auto* separator = new QAction(this);
     separator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction, ZoomOutAction,    ActualSizeAction, FitAction,
-                               separator,    FullScreenAction, NowPlayingAction};
+    auto* soundSeparator = new QAction(this);
+    soundSeparator->setSeparator(true);
+    const QList<QAction*> menu{ZoomInAction,  ZoomOutAction,    ActualSizeAction,  FitAction,
+                               separator,     FullScreenAction, NowPlayingAction,  soundSeparator,
+                               PauseAction,   SeekBackAction,   SeekForwardAction, VolumeDownAction,
+                               VolumeUpAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -74,6 +95,11 @@ void TQWForm::buildViewActions()
     wire(FullScreenAction, this, &TQWForm::FullScreenActionExecute);
     wire(NowPlayingAction, this, &TQWForm::NowPlayingActionExecute);
     wire(StopAction, this, &TQWForm::StopActionExecute);
+    wire(PauseAction, this, &TQWForm::PauseActionExecute);
+    wire(SeekBackAction, this, &TQWForm::SeekBackActionExecute);
+    wire(SeekForwardAction, this, &TQWForm::SeekForwardActionExecute);
+    wire(VolumeDownAction, this, &TQWForm::VolumeDownActionExecute);
+    wire(VolumeUpAction, this, &TQWForm::VolumeUpActionExecute);
     wire(SaveAction, this, &TQWForm::SaveActionExecute);
     wire(BackAction, this, &TQWForm::BackActionExecute);
     wire(NextAction, this, &TQWForm::NextActionExecute);
@@ -193,6 +219,39 @@ void TQWForm::StopActionExecute()
     Timer1->SetEnabled(false);
     IdleTimer->SetEnabled(false);
     PlaySB->SetDown(false);
+}
+
+void TQWForm::PauseActionExecute()
+{
+    if (MediaPlayer1->Paused() || IdleTimer->Held()) {
+        MediaPlayer1->Resume();
+        IdleTimer->Release();
+    } else {
+        MediaPlayer1->Pause();
+        IdleTimer->Hold();
+    }
+}
+
+void TQWForm::SeekBackActionExecute()
+{
+    MediaPlayer1->Seek(MediaPlayer1->Position() - SeekStepSeconds);
+}
+
+void TQWForm::SeekForwardActionExecute()
+{
+    MediaPlayer1->Seek(MediaPlayer1->Position() + SeekStepSeconds);
+}
+
+void TQWForm::VolumeDownActionExecute()
+{
+    MediaPlayer1->SetVolume(std::round(MediaPlayer1->Volume() * 10 - 1) / 10);
+    Remembered::SetVolume(MediaPlayer1->Volume());
+}
+
+void TQWForm::VolumeUpActionExecute()
+{
+    MediaPlayer1->SetVolume(std::round(MediaPlayer1->Volume() * 10 + 1) / 10);
+    Remembered::SetVolume(MediaPlayer1->Volume());
 }
 
 void TQWForm::SaveActionExecute()

@@ -15,8 +15,8 @@
 #include <mutex>
 
 // A back end that plays nothing: every sound it opens is accepted, and once started is in the mode the
-// test sets (stopped: it ended at once; playing: it never ends), so that a test of what follows the end
-// of a sound does not wait for one to end.
+// test sets (stopped: it ended at once; playing: it never ends, unless paused), so that a test of what
+// follows the end of a sound does not wait for one to end.
 class FakeAudioBackend : public AudioBackend
 {
 public:
@@ -49,7 +49,10 @@ private:
         void start() override { m_started = true; }
         TMPModes mode() const override
         {
-            return m_started && !halted() ? m_backend.playedMode.load() : mpStopped;
+            if (!m_started || halted())
+                return mpStopped;
+            const TMPModes mode = m_backend.playedMode.load();
+            return mode == mpPlaying && paused() ? mpPaused : mode;
         }
 
     private:

@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -317,6 +318,9 @@ inline void initApplication()
     static int argc = 1;
     static char name[] = "tests";
     static char* argv[] = {name, nullptr};
+    // The choices the player remembers go to a folder of the test's own, never the user's.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     Application->Initialize(argc, argv);
 }
 

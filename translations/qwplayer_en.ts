@@ -148,13 +148,13 @@ export のオプション:
         <translation>Usage:
   qwplayer                        opens the window
   qwplayer FILE|FOLDER|IMAGE
-                                  opens the window: a folder is entered and listed, a file's
+                                  opens the window: a folder is entered and listed, a file&apos;s
                                   folder is entered and the file opened, a disc image is
                                   attached as a drive and entered
   qwplayer export SOURCE DEST [options]
-                                  saves the game's files in SOURCE (a folder, a mounted disc or
+                                  saves the game&apos;s files in SOURCE (a folder, a mounted disc or
                                   a disc image) below DEST, keeping the folders
-  qwplayer convert IN OUT         converts one file; OUT's extension picks the conversion:
+  qwplayer convert IN OUT         converts one file; OUT&apos;s extension picks the conversion:
                                   .QWC/.QWD → .bmp .png, .QWV → .wav .flac,
                                   .QWM → .mid .wav .flac
   qwplayer thumbnail -s SIZE IN OUT.png
@@ -165,16 +165,16 @@ export のオプション:
   qwplayer --lang en|ja ...       shows English or Japanese texts (Japanese by default)
 
 Disc images: .iso, .cue (with its .bin), a .bin or .img alone, .nrg
-export, convert and thumbnail run without a display. Qt's options (-style, -session,
+export, convert and thumbnail run without a display. Qt&apos;s options (-style, -session,
 -platform, -display and the others) are left to Qt.
 
-export's options:
+export&apos;s options:
   --kinds QWV,QWM,QWC,QWD         the kinds to save (all by default)
-  --pictures bmp|png              the pictures' format (bmp by default)
-  --waves wav|flac                the sounds' format (wav by default)
+  --pictures bmp|png              the pictures&apos; format (bmp by default)
+  --waves wav|flac                the sounds&apos; format (wav by default)
   --render none|wav|flac          also render the music to audio beside its MIDI (none by default)
   --existing skip|replace|rename  skip, replace or keep both with a number when a file exists (skip)
-  --jobs N                        conversions at once (by default as many as the CPU's cores)
+  --jobs N                        conversions at once (by default as many as the CPU&apos;s cores)
 
 Exit status: 0 everything saved, 1 some files could not be saved (or the window could not open),
 2 bad arguments, source or destination, 130 stopped by Ctrl+C (143 by TERM)
@@ -186,7 +186,7 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     </message>
     <message>
         <source>export の元と保存先は空にできません</source>
-        <translation>export's source and destination cannot be empty</translation>
+        <translation>export&apos;s source and destination cannot be empty</translation>
     </message>
     <message>
         <source>元 %1 を読めません: %2</source>
@@ -659,6 +659,30 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     <message>
         <source>ゲームディスク全体から選んだ種類のファイルを探して一覧に出します (ディスク検索)</source>
         <translation>Lists every file of the chosen kind on the whole game disc (disc search)</translation>
+    </message>
+    <message>
+        <source>一時停止／再開</source>
+        <translation>Pause / resume</translation>
+    </message>
+    <message>
+        <source>5 秒戻す</source>
+        <translation>Back 5 seconds</translation>
+    </message>
+    <message>
+        <source>5 秒進める</source>
+        <translation>Forward 5 seconds</translation>
+    </message>
+    <message>
+        <source>音量を下げる</source>
+        <translation>Volume down</translation>
+    </message>
+    <message>
+        <source>音量を上げる</source>
+        <translation>Volume up</translation>
+    </message>
+    <message>
+        <source>（一時停止中）</source>
+        <translation> (paused)</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "platform/controls/NowPlaying.h"
 
+#include "platform/Messages.h"
 #include "platform/Names.h"
 #include "platform/media/MediaPlayer.h"
 
@@ -47,13 +48,24 @@ NowPlayingLine::NowPlayingLine(QScrollArea* box, TMediaPlayer* player)
             begin();
     });
     connect(player, &TMediaPlayer::Closed, this, &NowPlayingLine::end);
+    connect(player, &TMediaPlayer::Seeked, this, [this] {
+        if (m_on && isVisible())
+            refresh();
+    });
+    // Paused, the line holds still with its timer stopped; resumed, it runs again.
+    connect(player, &TMediaPlayer::PausedChanged, this, [this](bool paused) {
+        if (m_on && !paused)
+            begin();
+        else if (m_on && isVisible())
+            refresh();
+    });
     m_viewport->installEventFilter(this);
 }
 
 void NowPlayingLine::setOn(bool on)
 {
     m_on = on;
-    if (on && m_player->IsOpen() && m_player->Mode() == mpPlaying)
+    if (on && m_player->IsOpen() && (m_player->Mode() == mpPlaying || m_player->Mode() == mpPaused))
         begin();
     else if (!on)
         end();
@@ -77,11 +89,16 @@ void NowPlayingLine::end()
 
 void NowPlayingLine::refresh()
 {
-    if (!m_player->IsOpen() || m_player->Mode() != mpPlaying) {
+    const TMPModes mode = m_player->IsOpen() ? m_player->Mode() : mpNotReady;
+    if (mode != mpPlaying && mode != mpPaused) {
         end();
         return;
     }
-    const QString text = NowPlayingText(m_name, m_player->Position(), m_player->Length());
+    QString text = NowPlayingText(m_name, m_player->Position(), m_player->Length());
+    if (mode == mpPaused) {
+        m_timer.stop();
+        text += ViewText::PausedMark;
+    }
     if (text != m_text) {
         m_text = text;
         update();

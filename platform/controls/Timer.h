@@ -19,6 +19,11 @@ public:
     void SetInterval(quint32 interval);
     // Whether ticks are really coming (enabled with a nonzero interval).
     bool Running() const { return m_timer.isActive(); }
+    // Holds a running timer: no tick comes until it is let go, and then the first one comes after what
+    // was left of its period when it was held. Switching it off or a new interval ends the hold.
+    void Hold();
+    void Release();
+    bool Held() const { return m_held; }
 
     // The longest wait the system timer takes; longer intervals wait this long.
     static constexpr int LongestWait = 2147483647;
@@ -30,5 +35,9 @@ private:
     void restart();
     QTimer m_timer;
     bool m_enabled = false;
+    bool m_held = false;
+    // What was left of the period when the timer was held; the tick after it restores the period.
+    int m_left = 0;
+    bool m_shortened = false;
     quint32 m_interval = 1000;
 };

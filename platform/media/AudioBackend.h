@@ -25,12 +25,24 @@ public:
     // Seconds of the sound handed to the device since start, and its whole length (-1 when unknown).
     virtual double playedSeconds() const { return 0; }
     virtual double lengthSeconds() const { return -1; }
+    // Moves the source to a time of the sound, from the window's thread; the next render starts
+    // there, and the position reads that time at once. False when this source cannot seek.
+    virtual bool seek(double /*seconds*/) { return false; }
     // Stops the source at once, from any thread.
     void halt() { m_halted.store(true); }
     bool halted() const { return m_halted.load(); }
+    // A paused source renders silence and holds its position; its mode is paused while it would
+    // otherwise play.
+    void setPaused(bool paused) { m_paused.store(paused); }
+    bool paused() const { return m_paused.load(); }
+
+protected:
+    // The mode of a source that would play now: paused while it is paused.
+    TMPModes playingMode() const { return paused() ? mpPaused : mpPlaying; }
 
 private:
     std::atomic<bool> m_halted{false};
+    std::atomic<bool> m_paused{false};
 };
 
 class AudioBackend
@@ -49,4 +61,13 @@ public:
     virtual bool play(const std::shared_ptr<SoundSource>& source) = 0;
     // Halts whatever plays and returns at once; the audio thread lets go of it soon after.
     virtual void stop() = 0;
+    // The gain the device applies to whatever it plays, 0 to 1, from the next period on.
+    virtual void setVolume(double /*gain*/) {}
+    // Pauses or resumes the source that plays, at once; a paused source keeps what it needs to go on,
+    // even once the idle device has closed. False when resuming needs a device and none can be had.
+    virtual bool pause(const std::shared_ptr<SoundSource>& source, bool paused)
+    {
+        source->setPaused(paused);
+        return true;
+    }
 };

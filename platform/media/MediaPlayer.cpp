@@ -9,6 +9,8 @@
 #include "platform/media/MidiLength.h"
 
 #include <QtEndian>
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -134,9 +136,46 @@ void TMediaPlayer::Play()
         m_error = 1;
         return;
     }
+    backend()->setVolume(m_volume);
     m_error = backend()->play(m_source) ? 0 : 1;
     if (m_error == 0)
         emit Started();
+}
+
+void TMediaPlayer::Pause()
+{
+    if (Mode() != mpPlaying)
+        return;
+    backend()->pause(m_source, true);
+    emit PausedChanged(true);
+}
+
+void TMediaPlayer::Resume()
+{
+    if (Mode() != mpPaused)
+        return;
+    m_error = backend()->pause(m_source, false) ? 0 : 1;
+    emit PausedChanged(false);
+}
+
+void TMediaPlayer::SetVolume(double volume)
+{
+    m_volume = std::clamp(std::isfinite(volume) ? volume : 1.0, 0.0, 1.0);
+    // The back end is loaded only once a sound is open; the next play hands the volume on.
+    if (m_source)
+        backend()->setVolume(m_volume);
+}
+
+bool TMediaPlayer::Seek(double seconds)
+{
+    const TMPModes mode = Mode();
+    if (mode != mpPlaying && mode != mpPaused)
+        return false;
+    seconds = std::max(0.0, m_length >= 0 ? std::min(seconds, m_length) : seconds);
+    if (!m_source->seek(seconds))
+        return false;
+    emit Seeked(seconds);
+    return true;
 }
 
 double TMediaPlayer::Position() const

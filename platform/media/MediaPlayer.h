@@ -58,6 +58,19 @@ public:
     // does nothing when none is open.
     void Close();
     bool IsOpen() const { return m_source != nullptr; }
+    // Pauses the sound that plays (its mode is then paused, its position held) and resumes it. Either
+    // does nothing unless the sound plays, or is paused; a resume that finds no device records the
+    // failure in Error.
+    void Pause();
+    void Resume();
+    bool Paused() const { return Mode() == mpPaused; }
+    // Moves the sound that plays or is paused to a time, held to its length; a paused sound stays
+    // paused. False when nothing plays or the sound cannot seek.
+    bool Seek(double seconds);
+    // The volume, 0 to 1, applied to the sound as a linear gain: to the one that plays at once, and to
+    // every later one.
+    double Volume() const { return m_volume; }
+    void SetVolume(double volume);
     // 0, or the code of the last failed play.
     int Error() const { return m_error; }
     // Seconds played of the open sound (0 while none is open), and its length: from its frames, or for
@@ -69,9 +82,14 @@ signals:
     // A sound has started playing; the open device has been closed.
     void Started();
     void Closed();
+    // The open sound was paused (true) or resumed.
+    void PausedChanged(bool paused);
+    // The open sound was moved to another time.
+    void Seeked(double seconds);
 
 private:
     std::shared_ptr<SoundSource> m_source;
     int m_error = 0;
     double m_length = -1;
+    double m_volume = 1;
 };

@@ -255,7 +255,8 @@ private slots:
         f->LanguageAction->trigger();
         QCOMPARE(RememberedLanguage(), UiLanguage::English);
         QCOMPARE(ChosenLanguage(), UiLanguage::English);
-        const QString file = m_config.filePath(QStringLiteral("qwplayer/qwplayer.conf"));
+        const QString file =
+            QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("qwplayer/qwplayer.conf"));
         QVERIFY2(readFile(file).contains("language=en"), qPrintable(file));
         f->LanguageAction->trigger();
         QCOMPARE(RememberedLanguage(), UiLanguage::Japanese);

@@ -1,6 +1,7 @@
 // What reaches the audio device when the window opens a game sound and a game piece: SDL's disk
 // driver writes the device's output to a file, which must not be silence.
 #include "TestSupport.h"
+#include "player/Transport.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,6 +21,56 @@ double rms(const QByteArray& raw)
     for (qsizetype i = 0; i < n; ++i)
         sum += double(samples[i]) * samples[i];
     return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+// The device's output from byte `from` on; from the start when the driver began the file afresh (the
+// device closed and opened again) since.
+QByteArray outputFrom(const QString& out, qint64 from)
+{
+    const QByteArray all = readFile(out);
+    return from <= all.size() ? all.mid(from) : all;
+}
+// A 44.1 kHz mono 16-bit wave whose frame n holds n % 30000 + 1: each stretch of output names the
+// frames it came from.
+constexpr int RampPeriod = 30000;
+float rampSample(qint64 frame)
+{
+    return float(frame % RampPeriod + 1) / 32768.0f;
+}
+QByteArray rampWave(qint64 frames)
+{
+    QByteArray data;
+    for (qint64 n = 0; n < frames; ++n) {
+        const auto v = quint16(n % RampPeriod + 1);
+        data.append(char(v & 0xFF)).append(char(v >> 8));
+    }
+    QByteArray header("RIFF");
+    auto le = [&header](quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            header.append(char((v >> (8 * i)) & 0xFF));
+    };
+    le(quint32(36 + data.size()), 4);
+    header.append("WAVEfmt ");
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(44100, 4);
+    le(88200, 4);
+    le(2, 2);
+    le(16, 2);
+    header.append("data");
+    le(quint32(data.size()), 4);
+    return header + data;
+}
+// Where the stereo output holds frame `frame` of the ramp followed by the next one; -1 when nowhere.
+qsizetype rampAt(const QByteArray& raw, qint64 frame)
+{
+    const auto* f = reinterpret_cast<const float*>(raw.constData());
+    const qsizetype n = raw.size() / qsizetype(sizeof(float));
+    const float a = rampSample(frame), b = rampSample(frame + 1);
+    for (qsizetype i = 0; i + 3 < n; i += 2)
+        if (f[i] == a && f[i + 1] == a && f[i + 2] == b && f[i + 3] == b)
+            return i / 2;
+    return -1;
 }
 double cpuSeconds()
 {
@@ -109,6 +160,150 @@ private slots:
         QVERIFY(reopened <
                 500); // about 1 ms in a release build; the sanitizer build on a loaded machine took 105
         QVERIFY(rms(played) > 0.005);
+    }
+
+    void aPausedSoundIsSilentHoldsItsPlaceAndGoesOn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<int>("pauseMs"); // past 3 s the idle device closes under the paused sound
+        Fixture::MidiPiece melody;
+        melody.format = 1;
+        melody.notes = 16;
+        const QByteArray tone = Fixture::wave(Fixture::waveOf(8, 44100, 1));
+        QTest::newRow("wave, short pause") << tone << "pause.QWV" << 800;
+        QTest::newRow("MIDI, short pause") << Fixture::midi(melody) << "pause.QWM" << 800;
+        QTest::newRow("wave, the device closes meanwhile") << tone << "idle.QWV" << 4500;
+        QTest::newRow("MIDI, the device closes meanwhile") << Fixture::midi(melody) << "idle.QWM" << 4500;
+    }
+    void aPausedSoundIsSilentHoldsItsPlaceAndGoesOn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, entry);
+        QFETCH(int, pauseMs);
+        writeFile(entry, bytes);
+        TQWForm* f = freshWindow();
+        f->RadioGroup1->SetItemIndex(EndPlayNext);
+        openEntry(f, entry);
+        const int index = f->FileListBox->ItemIndex();
+        QTest::qWait(700);
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+        f->PauseActionExecute();
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+        const double held = f->MediaPlayer1->Position();
+        // What the device had taken before the pause drains within a period or two.
+        QTest::qWait(150);
+        const qint64 pausedAt = QFileInfo(m_out).size();
+        QTest::qWait(pauseMs);
+        const QByteArray paused = outputFrom(m_out, pausedAt);
+        qInfo("paused at %.3f s: %lld bytes while paused, %lld of them not zero", held, qint64(paused.size()),
+              qint64(paused.size() - paused.count('\0')));
+        QCOMPARE(paused.count('\0'), paused.size());
+        QCOMPARE(f->MediaPlayer1->Position(), held);
+        // The playlist waits for the paused sound.
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPaused);
+        QVERIFY(f->Timer1->Running());
+        QCOMPARE(f->FileListBox->ItemIndex(), index);
+
+        const qint64 resumedAt = QFileInfo(m_out).size();
+        f->PauseActionExecute();
+        QCOMPARE(f->MediaPlayer1->Mode(), mpPlaying);
+        QTest::qWait(700);
+        const double later = f->MediaPlayer1->Position();
+        const QByteArray resumed = outputFrom(m_out, resumedAt);
+        f->StopActionExecute();
+        qInfo("resumed: at %.3f s after 0.7 s, RMS %.4f", later, rms(resumed));
+        QVERIFY(rms(resumed) > 0.005);
+        QVERIFY2(later > held + 0.2 && later < held + 2.0, qPrintable(QString::number(later)));
+    }
+
+    void aSeekLandsOnItsFrame_data()
+    {
+        QTest::addColumn<bool>("whilePaused");
+        QTest::addColumn<double>("to");
+        QTest::newRow("paused, forward") << true << 2.5;
+        QTest::newRow("paused, back") << true << 0.25;
+        QTest::newRow("paused, an odd frame") << true << 3.0000453;
+        QTest::newRow("playing, forward") << false << 3.5;
+    }
+    void aSeekLandsOnItsFrame()
+    {
+        QFETCH(bool, whilePaused);
+        QFETCH(double, to);
+        writeFile(QStringLiteral("ramp.QWV"), rampWave(44100 * 5));
+        TQWForm* f = freshWindow();
+        openEntry(f, QStringLiteral("ramp.QWV"));
+        QTest::qWait(600);
+        if (whilePaused) {
+            f->PauseActionExecute();
+            QTest::qWait(150);
+        }
+        const qint64 from = QFileInfo(m_out).size();
+        QVERIFY(f->MediaPlayer1->Seek(to));
+        QVERIFY(std::abs(f->MediaPlayer1->Position() - to) < 0.001);
+        QCOMPARE(f->MediaPlayer1->Mode(), whilePaused ? mpPaused : mpPlaying);
+        if (whilePaused)
+            f->PauseActionExecute();
+        QTest::qWait(400);
+        const QByteArray out = outputFrom(m_out, from);
+        f->StopActionExecute();
+        const qint64 frame = std::llround(to * 44100);
+        const qsizetype at = rampAt(out, frame);
+        qInfo("frame %lld found %lld frames into the output after the seek", frame, qint64(at));
+        QVERIFY(at >= 0);
+        if (whilePaused) {
+            // Nothing but silence comes before it.
+            const QByteArray before = out.left(at * 8);
+            QCOMPARE(before.count('\0'), before.size());
+        }
+    }
+
+    void theVolumeScalesWhatTheDeviceGets_data()
+    {
+        QTest::addColumn<double>("volume");
+        QTest::newRow("a quarter") << 0.25;
+        QTest::newRow("a half") << 0.5;
+        QTest::newRow("none") << 0.0;
+    }
+    void theVolumeScalesWhatTheDeviceGets()
+    {
+        QFETCH(double, volume);
+        writeFile(QStringLiteral("steady.QWV"), Fixture::wave(Fixture::waveOf(6, 44100, 1)));
+        TQWForm* f = freshWindow();
+        QCOMPARE(f->MediaPlayer1->Volume(), 1.0);
+        openEntry(f, QStringLiteral("steady.QWV"));
+        QTest::qWait(300);
+        const qint64 fullFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray full = outputFrom(m_out, fullFrom);
+        f->MediaPlayer1->SetVolume(volume); // while the sound plays
+        QTest::qWait(150);
+        const qint64 scaledFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray scaled = outputFrom(m_out, scaledFrom);
+        f->StopActionExecute();
+        qInfo("RMS %.5f at full volume, %.5f at %.2f", rms(full), rms(scaled), volume);
+        QVERIFY(rms(full) > 0.05);
+        QVERIFY2(std::abs(rms(scaled) - volume * rms(full)) <= 0.01 * rms(full),
+                 qPrintable(QString::number(rms(scaled) / rms(full))));
+
+        // A step up from there is remembered: a new window starts with it, and so does its first sound.
+        f->VolumeUpActionExecute();
+        const double chosen = std::round(volume * 10 + 1) / 10;
+        QCOMPARE(f->MediaPlayer1->Volume(), chosen);
+        TQWForm* g = freshWindow();
+        QCOMPARE(g->MediaPlayer1->Volume(), chosen);
+        openEntry(g, QStringLiteral("steady.QWV"));
+        QTest::qWait(300);
+        const qint64 nextFrom = QFileInfo(m_out).size();
+        QTest::qWait(500);
+        const QByteArray next = outputFrom(m_out, nextFrom);
+        g->StopActionExecute();
+        QVERIFY2(std::abs(rms(next) - chosen * rms(full)) <= 0.01 * rms(full),
+                 qPrintable(QString::number(rms(next) / rms(full))));
+        for (int i = 0; i < 10; ++i)
+            g->VolumeUpActionExecute();
+        QCOMPARE(g->MediaPlayer1->Volume(), 1.0); // and back to full for what follows
     }
 
     void aSignalEndsAPlayerThatHasPlayed_data()

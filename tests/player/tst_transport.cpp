@@ -311,6 +311,57 @@ private slots:
         QVERIFY(g->PlaySB->Down());
     }
 
+    // ---- pause
+
+    // Paused, neither timer moves the list on: the end-of-sound timer finds the sound not stopped, the
+    // slide timer is held. Resumed, both go on; Esc ends a pause with the rest.
+    void pauseHoldsTheList_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::newRow("sound") << "s1.QWV";
+        QTest::newRow("slide show") << "p1.QWC";
+    }
+    void pauseHoldsTheList()
+    {
+        QFETCH(QString, entry);
+        const bool sound = entry.endsWith(u".QWV");
+        m_audio->playedMode = mpPlaying;
+        TQWForm* f = windowWith(
+            {QStringLiteral("p1.QWC"), QStringLiteral("s1.QWV"), QStringLiteral("s2.QWV")}, EndPlayNext);
+        f->TimerEdit->SetText(QStringLiteral("60000"));
+        select(f, entry);
+        f->FileListBoxDblClick(f->FileListBox);
+        QCOMPARE(sound ? f->Timer1->Running() : f->IdleTimer->Running(), true);
+
+        f->PauseActionExecute();
+        QCOMPARE(f->MediaPlayer1->Mode(), sound ? mpPaused : mpNotReady);
+        QCOMPARE(f->IdleTimer->Held(), !sound);
+        QVERIFY(!f->IdleTimer->Running());
+        f->Timer1Timer(f->Timer1);
+        QCOMPARE(selected(f), entry);
+
+        f->PauseActionExecute();
+        QVERIFY(!f->IdleTimer->Held());
+        QCOMPARE(f->MediaPlayer1->Mode(), sound ? mpPlaying : mpNotReady);
+        QCOMPARE(f->IdleTimer->Running(), !sound);
+        if (sound) {
+            m_audio->playedMode = mpStopped;
+            f->Timer1Timer(f->Timer1);
+            QCOMPARE(selected(f), QStringLiteral("s2.QWV"));
+        }
+
+        m_audio->playedMode = mpPlaying;
+        select(f, entry);
+        f->FileListBoxDblClick(f->FileListBox);
+        f->PauseActionExecute();
+        f->StopActionExecute();
+        QVERIFY(!f->IdleTimer->Held() && !f->IdleTimer->Enabled());
+        QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+        f->PauseActionExecute(); // nothing to pause or resume
+        QVERIFY(!f->IdleTimer->Held() && !f->IdleTimer->Running());
+        QCOMPARE(f->MediaPlayer1->Mode(), mpNotReady);
+    }
+
     void aFailingEntryInsideATick()
     {
         TQWForm* f =

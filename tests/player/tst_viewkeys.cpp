@@ -1,6 +1,7 @@
 // The picture view's zoom and full screen, the now-playing line, the keys and the tooltips, through
 // the real window: each key as a user presses it, and the controls that keep their own keys.
 #include "TestSupport.h"
+#include "platform/Remembered.h"
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
@@ -70,6 +71,7 @@ private slots:
         writeFile(QStringLiteral("c.QWC"), patterned(200, 100));
         writeFile(QStringLiteral("big.QWC"), patterned(1000, 500));
         writeFile(QStringLiteral("d.QWV"), tone(1.6));
+        writeFile(QStringLiteral("long.QWV"), tone(30));
         writeFile(QStringLiteral("e.bmp"), QByteArray("XX") + QByteArray(100, '\0'));
         QDir().mkdir(QStringLiteral("sub"));
     }
@@ -290,10 +292,13 @@ private slots:
         const double before = fullScreen ? f->FullScreenView1->zoom() : f->Image1->Zoom();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(area, &event);
-        QCOMPARE(texts, QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"),
-                                     QStringLiteral("等倍表示"), QStringLiteral("表示領域に合わせる"),
-                                     QStringLiteral("-"), QStringLiteral("全画面表示"),
-                                     QStringLiteral("再生中のファイル名と時間を表示")}));
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"), QStringLiteral("等倍表示"),
+                              QStringLiteral("表示領域に合わせる"), QStringLiteral("-"),
+                              QStringLiteral("全画面表示"), QStringLiteral("再生中のファイル名と時間を表示"),
+                              QStringLiteral("-"), QStringLiteral("一時停止／再開"),
+                              QStringLiteral("5 秒戻す"), QStringLiteral("5 秒進める"),
+                              QStringLiteral("音量を下げる"), QStringLiteral("音量を上げる")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
             QCOMPARE(f->FullScreenView1->zoom(), ZoomStep(before, 1));
@@ -402,6 +407,50 @@ private slots:
         QVERIFY(!f->Timer1->Enabled() && !f->IdleTimer->Enabled());
         QVERIFY(!f->PlaySB->Down());
         QCOMPARE(f->TimerEdit->Text(), QStringLiteral("1000"));
+    }
+
+    // The sound keys, pressed in the entry list, each on the wave that plays: the mode, the position
+    // (moved or not) and the volume they leave.
+    void soundKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mods");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<double>("moved"); // seconds, about
+        QTest::addColumn<double>("volume");
+        QTest::newRow("Ctrl+P") << int(Qt::Key_P) << int(Qt::ControlModifier) << int(mpPaused) << 0.0 << 1.0;
+        QTest::newRow("media Play") << int(Qt::Key_MediaPlay) << 0 << int(mpPaused) << 0.0 << 1.0;
+        QTest::newRow("media Pause") << int(Qt::Key_MediaPause) << 0 << int(mpPaused) << 0.0 << 1.0;
+        QTest::newRow("Alt+Right") << int(Qt::Key_Right) << int(Qt::AltModifier) << int(mpPlaying) << 5.0
+                                   << 1.0;
+        QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << int(mpPlaying) << -5.0
+                                  << 1.0;
+        QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << int(Qt::ControlModifier) << int(mpPlaying) << 0.0
+                                   << 0.9;
+    }
+    void soundKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mods);
+        QFETCH(int, mode);
+        QFETCH(double, moved);
+        QFETCH(double, volume);
+        open(QStringLiteral("long.QWV"));
+        if (moved < 0)
+            QVERIFY(f->MediaPlayer1->Seek(10));
+        const double before = f->MediaPlayer1->Position();
+        f->FileListBox->setFocus();
+        // The media keys type nothing: sent with no text.
+        QTest::sendKeyEvent(QTest::Click, f->FileListBox, Qt::Key(key), QString(),
+                            Qt::KeyboardModifiers(mods));
+        QCOMPARE(int(f->MediaPlayer1->Mode()), mode);
+        QVERIFY2(std::abs(f->MediaPlayer1->Position() - before - moved) < 0.5,
+                 qPrintable(QString::number(f->MediaPlayer1->Position() - before)));
+        QCOMPARE(f->MediaPlayer1->Volume(), volume);
+        f->MediaPlayer1->SetVolume(1);
+        Remembered::SetVolume(1);
+        f->MediaPlayer1->Close();
+        f->Timer1->SetEnabled(false);
     }
 
     void escClosesAnOpenDropDownOnly_data()
@@ -692,6 +741,26 @@ private slots:
         open(QStringLiteral("d.QWV"));
         QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
         f->MediaPlayer1->Close();
+    }
+
+    void nowPlayingLineHoldsStillWhilePausedAndFollowsASeek()
+    {
+        NowPlayingLine* line = f->NowPlaying1;
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
+        open(QStringLiteral("long.QWV"));
+        QVERIFY(line->isVisible() && line->updateTimer().isActive());
+        press(f->FileListBox, Qt::Key_P, Qt::ControlModifier);
+        // Shown, marked paused, and costing nothing: its timer stops.
+        QVERIFY(line->isVisible() && !line->updateTimer().isActive());
+        QVERIFY2(line->text().endsWith(QStringLiteral(" / 0:30（一時停止中）")), qPrintable(line->text()));
+        QVERIFY(f->MediaPlayer1->Seek(12.5));
+        QVERIFY2(line->text().startsWith(QStringLiteral("♪ long.QWV 0:12 / 0:30")), qPrintable(line->text()));
+        press(f->FileListBox, Qt::Key_P, Qt::ControlModifier);
+        QVERIFY(line->isVisible() && line->updateTimer().isActive());
+        QVERIFY2(line->text() == QStringLiteral("♪ long.QWV 0:12 / 0:30"), qPrintable(line->text()));
+        press(f->FileListBox, Qt::Key_Escape);
+        QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
     }
 
 private:

@@ -137,6 +137,28 @@ public:
         m_changed.wait(lock, [this] { return !m_closing; });
         if (m_device == 0)
             open();
+        else
+            SDL_PauseAudioDevice(m_device, 0); // a paused sound held it
+        m_quietSince = std::chrono::steady_clock::now();
+        m_changed.notify_all();
+    }
+
+    // Pauses or resumes a source. The device of the source that plays stops pulling at once; resuming
+    // opens it again when it closed meanwhile. Throws when no device can be had.
+    void pause(const std::shared_ptr<SoundSource>& source, bool paused)
+    {
+        std::unique_lock lock(m_control);
+        m_changed.wait(lock, [this] { return !m_closing; });
+        source->setPaused(paused);
+        bool current = false;
+        {
+            std::lock_guard slot(m_slot);
+            current = m_current == source;
+        }
+        if (current && !paused && m_device == 0)
+            open();
+        else if (current && m_device != 0)
+            SDL_PauseAudioDevice(m_device, paused ? 1 : 0);
         m_quietSince = std::chrono::steady_clock::now();
         m_changed.notify_all();
     }
@@ -158,6 +180,8 @@ public:
         }
         m_changed.notify_all();
     }
+
+    void setGain(float gain) { m_gain.store(gain); }
 
     ~AudioDevice()
     {
@@ -208,6 +232,13 @@ private:
         return m_current && m_current->mode() == mpPlaying;
     }
 
+    // The source that plays when it is paused: the device may close under it, but it goes on later.
+    std::shared_ptr<SoundSource> pausedCurrent()
+    {
+        std::lock_guard slot(m_slot);
+        return m_current && m_current->mode() == mpPaused ? m_current : nullptr;
+    }
+
     // The keeper thread: closes the device once nothing has played for the idle time.
     void keep()
     {
@@ -229,10 +260,11 @@ private:
             }
             // Closing joins the audio thread, which takes a while: not under the lock.
             const SDL_AudioDeviceID device = std::exchange(m_device, 0);
+            const std::shared_ptr<SoundSource> kept = pausedCurrent();
             m_closing = true;
             lock.unlock();
             SDL_CloseAudioDevice(device);
-            if (m_active)
+            if (m_active && m_active != kept)
                 m_active->release();
             m_active.reset();
             lock.lock();
@@ -260,8 +292,13 @@ private:
         auto* out = reinterpret_cast<float*>(stream);
         const int frames = len / int(sizeof(float) * DeviceChannels);
         self->m_active->render(out, frames);
+        const float gain = self->m_gain.load();
+        if (gain != 1.0f)
+            std::transform(out, out + frames * DeviceChannels, out, [gain](float v) { return v * gain; });
     }
 
+    // The gain the audio thread applies to what it renders.
+    std::atomic<float> m_gain{1.0f};
     // The device, the keeper's state and the time since when nothing has played.
     std::mutex m_control;
     std::condition_variable m_changed;
@@ -304,6 +341,8 @@ public:
             info.channels < 1 || info.samplerate < 1)
             throw BackendError{Text::NotWave(fileName)};
         m_channels = info.channels;
+        m_rate = info.samplerate;
+        m_frames = info.frames;
         m_length = info.frames >= 0 ? double(info.frames) / info.samplerate : -1;
         // The converter holds back 1024 input frames before it gives anything, so that at the lowest
         // rates its output would come in pieces of tens of millions of frames (1 Hz: 45 million). Below
@@ -326,14 +365,30 @@ public:
     }
 
     void start() override { m_playing.store(true); }
-    TMPModes mode() const override { return m_playing.load() ? mpPlaying : mpStopped; }
+    TMPModes mode() const override { return m_playing.load() ? playingMode() : mpStopped; }
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
     double lengthSeconds() const override { return m_length; }
 
+    bool seek(double seconds) override
+    {
+        const qint64 frame =
+            std::clamp<qint64>(qint64(std::llround(seconds * m_rate)), 0, std::max<qint64>(0, m_frames));
+        m_rendered.store(quint64(std::llround(double(frame) * DeviceRate / m_rate)));
+        m_seekTo.store(frame);
+        return true;
+    }
+
     void render(float* out, int frames) override
     {
-        if (!m_playing.load())
+        if (!m_playing.load() || paused())
             return;
+        if (const qint64 to = m_seekTo.exchange(-1); to >= 0) {
+            // Decoding starts again at that frame, the converter emptied of what came before.
+            sf_seek(m_sndfile.get(), to, SEEK_SET);
+            SDL_AudioStreamClear(m_stream.get());
+            m_flushed = false;
+            m_left = m_right = 0;
+        }
         const int wanted = frames * DeviceChannels * int(sizeof(float));
         while (!m_flushed && !halted() && SDL_AudioStreamAvailable(m_stream.get()) < wanted)
             feed();
@@ -389,6 +444,10 @@ private:
     SndfileHandle m_sndfile;
     AudioStreamHandle m_stream;
     int m_channels = 0;
+    int m_rate = 1;
+    qint64 m_frames = 0;
+    // A frame to go on from, asked for by the window's thread; -1 for none.
+    std::atomic<qint64> m_seekTo{-1};
     int m_block = 1;
     int m_factor = 1;
     float m_left = 0, m_right = 0;
@@ -411,12 +470,12 @@ public:
     MidiSource(QByteArray smf, fluid_synth_t* synth) : m_smf(std::move(smf)), m_synth(synth) {}
 
     void start() override { m_started.store(true); }
-    TMPModes mode() const override { return m_started.load() && !m_ended.load() ? mpPlaying : mpStopped; }
+    TMPModes mode() const override { return m_started.load() && !m_ended.load() ? playingMode() : mpStopped; }
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
 
     void render(float* out, int frames) override
     {
-        if (!m_started.load() || m_released)
+        if (!m_started.load() || m_released || paused())
             return;
         if (!m_player && !attach()) {
             m_ended.store(true);
@@ -516,6 +575,15 @@ public:
         return true;
     }
     void stop() override { m_device.setSource(nullptr); }
+    void setVolume(double gain) override { m_device.setGain(float(std::clamp(gain, 0.0, 1.0))); }
+    bool pause(const std::shared_ptr<SoundSource>& source, bool paused) override
+    {
+        QString error;
+        return guarded(error, [&] {
+            m_device.pause(source, paused);
+            return true;
+        });
+    }
 
 private:
     template <class F> static auto guarded(QString& error, F&& work) -> decltype(work())

@@ -1152,6 +1152,43 @@ private slots:
         QVERIFY(timer.Running());
     }
 
+    void timerHeldGoesOnWithWhatWasLeft()
+    {
+        TTimer timer(nullptr);
+        timer.SetInterval(1200);
+        QElapsedTimer clock;
+        QList<qint64> ticks;
+        connect(&timer, &TTimer::OnTimer, &timer, [&] { ticks << clock.elapsed(); });
+        timer.SetEnabled(true);
+        QTest::qWait(600);
+        timer.Hold();
+        QVERIFY(timer.Held());
+        QVERIFY(!timer.Running());
+        QTest::qWait(1500); // past the period: nothing while held
+        QVERIFY(ticks.isEmpty());
+        timer.SetEnabled(true); // already on: still held
+        QVERIFY(timer.Held());
+        clock.start();
+        timer.Release();
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 5000);
+        // About 600 ms left at the hold, then whole periods again.
+        QVERIFY2(ticks[0] >= 350 && ticks[0] < 1000, qPrintable(QString::number(ticks[0])));
+        QVERIFY2(ticks[1] - ticks[0] >= 1000, qPrintable(QString::number(ticks[1] - ticks[0])));
+
+        // Switched off while held, the hold ends; switched on, a fresh period.
+        timer.Hold();
+        timer.SetEnabled(false);
+        QVERIFY(!timer.Held());
+        timer.Release();
+        QVERIFY(!timer.Running());
+        timer.SetEnabled(true);
+        QVERIFY(timer.Running());
+        // A timer that was not running is not held.
+        timer.SetEnabled(false);
+        timer.Hold();
+        QVERIFY(!timer.Held());
+    }
+
     // ---- the guard
 
     void guardShowsTheErrorAndTheLoopGoesOn()
