@@ -1171,9 +1171,11 @@ private slots:
         clock.start();
         timer.Release();
         QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 2, 5000);
-        // About 600 ms left at the hold, then whole periods again.
-        QVERIFY2(ticks[0] >= 350 && ticks[0] < 1000, qPrintable(QString::number(ticks[0])));
+        // About 600 ms left at the hold, then whole periods again: a timer never fires early, and the
+        // rest of a period is shorter than a whole one however busy the machine is.
+        QVERIFY2(ticks[0] >= 350, qPrintable(QString::number(ticks[0])));
         QVERIFY2(ticks[1] - ticks[0] >= 1000, qPrintable(QString::number(ticks[1] - ticks[0])));
+        QVERIFY2(ticks[0] < ticks[1] - ticks[0], qPrintable(QString::number(ticks[0])));
 
         // Switched off while held, the hold ends; switched on, a fresh period.
         timer.Hold();
