@@ -467,6 +467,44 @@ private slots:
         QCOMPARE(a.err.split(u'\n').filter(QStringLiteral("保存: ")).size(), files.size());
     }
 
+    // An image of 6000 folders, each inside the last and named by 200 bytes, with one file at the
+    // bottom: the export walks it all, in memory linear in the depth, and says that the folders past the
+    // system's longest path could not be made.
+    void aDeepImageExportsInBoundedMemory()
+    {
+        const quint32 depth = 6000;
+        const quint32 first = 20;
+        const quint32 fileLsn = first + depth + 1;
+        std::map<quint32, std::vector<DiscFixture::IsoRecord>> records;
+        for (quint32 i = 0; i <= depth; ++i) {
+            const quint32 lsn = first + i;
+            std::vector<DiscFixture::IsoRecord>& list = records[lsn];
+            list.push_back({QByteArray(1, '\0'), lsn, 2048, true});
+            list.push_back({QByteArray(1, '\1'), i == 0 ? lsn : lsn - 1, 2048, true});
+            if (i < depth)
+                list.push_back({QByteArray::number(i).rightJustified(200, 'D'), lsn + 1, 2048, true});
+            else
+                list.push_back({"TUNE.QWM;1", fileLsn, 4, false});
+        }
+        QByteArray iso = DiscFixture::HandMadeIso(fileLsn + 1, first, 2048, records);
+        iso.replace(qsizetype(fileLsn) * 2048, 4, "MThd");
+        QTemporaryDir work;
+        const QString image = work.filePath(QStringLiteral("deep.iso"));
+        QVERIFY(DiscFixture::Write(image, iso));
+        iso.clear();
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Run r = run({QStringLiteral("export"), image, out});
+        QCOMPARE(r.status, 1);
+        // One failure, named by the first folder that could not be made.
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.last().endsWith(QStringLiteral("失敗 1")), qPrintable(lines.last()));
+        QVERIFY(lines.first().startsWith(QStringLiteral("失敗: ")));
+        QVERIFY(lines.first().contains(QStringLiteral("DD0/DDDD")));
+        qInfo("peak resident size of the export: %ld MiB", childPeakMiB());
+        QVERIFY(childPeakMiB() < 256);
+    }
+
     void aFailedFileGivesOneAndIsNamed()
     {
         QTemporaryDir src, out;

@@ -136,6 +136,10 @@ private slots:
         // The names of the path and the path itself; every folder's path kept would be 45 times that.
         QVERIFY2(walk.Counts().peakBytesHeld <= 2 * deepest.size(),
                  qPrintable(QString::number(walk.Counts().peakBytesHeld)));
+        // Each folder's path is its parent's and one name: made afresh from the root at every level,
+        // the paths would cost the square of the depth in bytes copied.
+        QVERIFY2(walk.Counts().pathBytesMade <= deepest.size(),
+                 qPrintable(QString::number(walk.Counts().pathBytesMade)));
     }
 
     // The window lists a hidden file, and the export writes it.
