@@ -40,8 +40,8 @@ QString lowerExtension(const QString& path)
 }
 
 // The files of the chosen kinds in a source, as the disc search walks it: hidden files included, folders
-// passed over as it passes them over.
-QStringList findFiles(const QByteArray& root, const QStringList& kinds)
+// passed over as it passes them over. The folders it could not read are added to damaged.
+QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Batch::Failure>& damaged)
 {
     const bool upper = NamesShownInLowerCase(root);
     QStringList found;
@@ -54,6 +54,8 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds)
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     });
     walk.Run(root);
+    for (const QByteArray& folder : walk.Unreadable())
+        damaged.append({DisplayTextOf(EntryTextFromBytes(folder)), FolderUnreadable()});
     return found;
 }
 
@@ -282,7 +284,8 @@ int summarise(const Batch::Result& r, const QList<Batch::Failure>& damaged)
         PrintError(FailedLine.arg(f.file, f.reason));
     if (r.diskFull)
         PrintError(DiskFullLine);
-    PrintError(SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size()));
+    PrintError(
+        SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size() + damaged.size()));
     if (r.cancelled && TerminationSignal() != 0) {
         PrintError(CancelledLine);
         return 128 + TerminationSignal();
@@ -344,7 +347,7 @@ int RunExport(const QStringList& words)
         root.chop(1);
     // The walk and the plan ask the drive of each entry: of one reading of the mount table.
     const TMountSnapshot drivesNow;
-    const QStringList entries = findFiles(root, args.kinds);
+    const QStringList entries = findFiles(root, args.kinds, damaged);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
     {

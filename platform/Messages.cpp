@@ -296,6 +296,10 @@ const QString BadValueText = QStringLiteral("オプション %1 の値 %2 は使
 const QString CountText = QStringLiteral("export には元と保存先の二つが要ります");
 const QString ConvertCountText = QStringLiteral("convert には入力と出力の二つが要ります");
 const QString PairText = QStringLiteral("%1 から %2 への変換はできません");
+QString FolderUnreadable()
+{
+    return QStringLiteral("フォルダを読めません（中のファイルは書き出していません）");
+}
 QString BeyondImageEnd()
 {
     return QStringLiteral("データがイメージの終わりより先にあります（イメージが途中で切れています）");

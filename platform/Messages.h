@@ -124,6 +124,8 @@ extern const QString ProgressLine;
 QString EmptyExportArgument();
 // Why an entry of a disc image was not exported: its data lies past the image's end.
 QString BeyondImageEnd();
+// Why a folder of the source is named among the failures: the walk could not list it.
+QString FolderUnreadable();
 } // namespace CommandLineText
 
 // The window's batch: its menu item, choices, progress and summary.

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -503,6 +504,40 @@ private slots:
         QVERIFY(lines.first().contains(QStringLiteral("DD0/DDDD")));
         qInfo("peak resident size of the export: %ld MiB", childPeakMiB());
         QVERIFY(childPeakMiB() < 256);
+    }
+
+    // A subfolder of a folder source that cannot be listed is counted and named, and the run exits 1;
+    // the rest is exported. (The superuser reads any folder: the run then drops that power.)
+    void anUnreadableSubfolderIsNamed()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/locked")));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/open")));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/open/A.QWM"), "MThd"));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/locked/B.QWM"), "MThd"));
+        QStringList args{QStringLiteral(QWPLAYER), QStringLiteral("export"), src,
+                         work.filePath(QStringLiteral("out"))};
+        if (::geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("run as the superuser without setpriv to drop its reading of any folder");
+            args.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+            args.prepend(setpriv);
+        }
+        QVERIFY(::chmod(QFile::encodeName(src + QStringLiteral("/locked")).constData(), 0) == 0);
+        QProcess p;
+        p.setProgram(args.takeFirst());
+        p.setArguments(args);
+        p.start();
+        const bool finished = p.waitForFinished(120000);
+        ::chmod(QFile::encodeName(src + QStringLiteral("/locked")).constData(), 0755);
+        QVERIFY(finished);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(tree(work.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("open/A.mid")});
+        QVERIFY2(err.contains(QStringLiteral("失敗: ") + src + QStringLiteral("/locked: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("、失敗 1")), qPrintable(err));
     }
 
     void aFailedFileGivesOneAndIsNamed()
