@@ -540,6 +540,47 @@ private slots:
         QVERIFY2(err.contains(QStringLiteral("、失敗 1")), qPrintable(err));
     }
 
+    // Links in a folder source, as the window's list takes them: a link to a file is an entry exported
+    // under its own name, a link to a folder is not gone into, a link to nothing is a named failure.
+    void linksInTheSourceAreTakenAsTheListTakesThem_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // relative to the source, or to the folder beside it
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("a link to a file")
+            << QStringLiteral("L.QWM") << QStringLiteral("../beside/TUNE.QWM") << 0
+            << QStringList{QStringLiteral("L.mid"), QStringLiteral("real.mid")};
+        QTest::newRow("a link to a folder") << QStringLiteral("L") << QStringLiteral("../beside") << 0
+                                            << QStringList{QStringLiteral("real.mid")};
+        QTest::newRow("a link to nothing") << QStringLiteral("L.QWM") << QStringLiteral("../beside/none.QWM")
+                                           << 1 << QStringList{QStringLiteral("real.mid")};
+    }
+    void linksInTheSourceAreTakenAsTheListTakesThem()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        QFETCH(QStringList, written);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("beside"))));
+        QVERIFY(DiscFixture::Write(work.filePath(QStringLiteral("beside/TUNE.QWM")), "MThd beside"));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/real.QWM"), "MThd real"));
+        QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(src + u'/' + link).constData()) == 0);
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Run r = run({QStringLiteral("export"), src, out});
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        QCOMPARE(tree(out), written);
+        if (written.contains(QStringLiteral("L.mid")))
+            QCOMPARE(readFile(out + QStringLiteral("/L.mid")), QByteArray("MThd beside"));
+        if (status != 0)
+            QVERIFY2(r.err.contains(QStringLiteral("失敗: ") + src + QStringLiteral("/L.QWM")),
+                     qPrintable(r.err));
+    }
+
     void aFailedFileGivesOneAndIsNamed()
     {
         QTemporaryDir src, out;
