@@ -40,7 +40,7 @@ QString lowerExtension(const QString& path)
 }
 
 // The files of the chosen kinds in a source, as the disc search walks it: hidden files included, folders
-// passed over as it passes them over. The folders it could not read are added to damaged.
+// passed over as it passes them over; damaged: what it could not read.
 QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Batch::Failure>& damaged)
 {
     const bool upper = NamesShownInLowerCase(root);
@@ -54,8 +54,8 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Ba
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     });
     walk.Run(root);
-    for (const QByteArray& folder : walk.Unreadable())
-        damaged.append({DisplayTextOf(EntryTextFromBytes(folder)), FolderUnreadable()});
+    // What the source names but does not give is told, not passed over in silence.
+    damaged = Batch::SourceDamage(root, walk.Unreadable());
     return found;
 }
 
@@ -317,11 +317,6 @@ int RunExport(const QStringList& words)
             PrintError(e.Message());
             return ExitBadArguments;
         }
-        // What a cut image names but does not hold is told, not passed over in silence.
-        ImageLocation attached;
-        if (LocateOnImage(sourceBytes, attached) && attached.image)
-            for (const QByteArray& inside : attached.image->EntriesBeyondEnd())
-                damaged.append({DisplayTextOf(EntryTextFromBytes(sourceBytes + inside)), BeyondImageEnd()});
     } else {
         int error = statError;
         if (found && !S_ISDIR(st.st_mode))

@@ -141,6 +141,7 @@ void TSaveListUi::SaveAll()
     }
     m_runner = std::make_unique<Batch::Runner>(Batch::MakePlan(entries, folder, root, destination, options),
                                                options);
+    m_damage = m_form->SearchDamage;
 
     auto* progress = new QDialog(m_form);
     progress->setObjectName(QStringLiteral("SaveListProgress"));
@@ -234,8 +235,11 @@ void TSaveListUi::poll()
 void TSaveListUi::finish()
 {
     m_poll.stop();
-    const Batch::Result r = m_runner->TakeResult();
+    Batch::Result r = m_runner->TakeResult();
     m_runner.reset();
+    // What the search could not read is missing from the list: told first, among the failures.
+    r.failed = m_damage + r.failed;
+    m_damage.clear();
     if (m_progress)
         m_progress->close();
     QString text = SummaryLine.arg(r.saved).arg(r.skipped).arg(r.renamed.size()).arg(r.failed.size());
