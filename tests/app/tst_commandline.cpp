@@ -494,7 +494,17 @@ private slots:
         QVERIFY(DiscFixture::Write(image, iso));
         iso.clear();
         const QString out = work.filePath(QStringLiteral("out"));
-        const Run r = run({QStringLiteral("export"), image, out});
+        // The address checker's store of freed blocks would count as the program's own: kept small.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString checker = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), checker +
+                                                       (checker.isEmpty() ? QString() : QStringLiteral(":")) +
+                                                       QStringLiteral("quarantine_size_mb=8"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(QWPLAYER), {QStringLiteral("export"), image, out});
+        QVERIFY(p.waitForFinished(120000));
+        const Run r{p.exitCode(), QString(), QString::fromUtf8(p.readAllStandardError())};
         QCOMPARE(r.status, 1);
         // One failure, named by the first folder that could not be made.
         const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
