@@ -32,7 +32,7 @@ TQWForm::TQWForm()
 {
     buildControls();
     wireEvents();
-    new TSaveListUi(this); // the list's right-click menu and Ctrl+Shift+S
+    new SaveListWindow(this); // the list's right-click menu and Ctrl+Shift+S
     buildViewActions();
 }
 

@@ -49,8 +49,8 @@ public:
 
     // The picture view and the keys: the now-playing line over the picture area, the full-screen
     // view, and the actions behind the keys and the picture area's menu.
-    TNowPlaying* NowPlaying1;
-    TFullScreenView* FullScreenView1;
+    NowPlayingLine* NowPlaying1;
+    FullScreenView* FullScreenView1;
     QAction* ZoomInAction;
     QAction* ZoomOutAction;
     QAction* ActualSizeAction;

@@ -12,7 +12,7 @@
 int main(int argc, char* argv[])
 {
     // What the whole program shares: the drives, the disc images and the current folder, the sound.
-    TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(), TPlatform::SystemBeeper());
+    PlatformContext platform(PlatformContext::systemMountTable(), PlatformContext::audioModule(), PlatformContext::systemBeeper());
     // Qt's own options are Qt's; what is left is the program's. A command runs without the window, and
     // without a display.
     CommandLineWords words = SplitQtOptions(argc, argv);

@@ -436,7 +436,7 @@ void spaceRow(int longList)
     writeBytes(picture, packed(640, 480, true));
     auto fill = [&picture](TQWForm* f, int n) {
         f->FileListBox->Items()->Clear();
-        TListUpdate batch(f->FileListBox->Items());
+        ListUpdate batch(f->FileListBox->Items());
         f->FileListBox->Items()->Add(picture);
         for (int i = 1; i < n; ++i)
             f->FileListBox->Items()->Add(dataRoot +
@@ -709,7 +709,7 @@ void slideRow()
     constexpr int Pictures = 20;
     f->FileListBox->Items()->Clear();
     {
-        TListUpdate batch(f->FileListBox->Items());
+        ListUpdate batch(f->FileListBox->Items());
         for (int i = 0; i < Pictures; ++i) {
             const QString name = dataRoot + QStringLiteral("/slides/s%1.QWC").arg(i, 3, 10, QChar(u'0'));
             writeBytes(name, slide);

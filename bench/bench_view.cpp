@@ -123,7 +123,7 @@ double cpuSeconds()
 double cpuOverPiece(const QString& entry, bool line)
 {
     TQWForm* f = window();
-    f->NowPlaying1->SetOn(line);
+    f->NowPlaying1->setOn(line);
     const double before = cpuSeconds();
     QElapsedTimer clock;
     clock.start();
@@ -134,7 +134,7 @@ double cpuOverPiece(const QString& entry, bool line)
     const double used = cpuSeconds() - before;
     const double wall = clock.elapsed() / 1000.0;
     f->MediaPlayer1->Close();
-    f->NowPlaying1->SetOn(false);
+    f->NowPlaying1->setOn(false);
     return used / wall;
 }
 

@@ -18,7 +18,7 @@ void TQWForm::CharCBChange(TObject* /*Sender*/)
     // Nothing on a drive is read before it is known to be optical. The table is read afresh, so that
     // the listing of a disc mounted a moment ago knows it for one, and once for the whole search;
     // attached disc images come last.
-    std::optional<TMountSnapshot> drives(std::in_place);
+    std::optional<MountSnapshot> drives(std::in_place);
     for (const QByteArray& drive : DiscSearchDrives()) {
         if (!HasMarkerFile(drive, QByteArrayLiteral("Vex.ico")))
             continue;
@@ -39,13 +39,13 @@ void TQWForm::SearchTree(const QString& Root)
     const bool upper = NamesShownInLowerCase(root);
     const int kind = KindOfSearchItem(CharCB->ItemIndex());
     // The whole disc merges into the sorted list once, at the end.
-    TListUpdate batch(FileListBox->Items());
+    ListUpdate batch(FileListBox->Items());
     QString folderText;
     SourceWalk walk([&](const QByteArray& folder) { folderText = EntryTextFromBytes(folder); },
                     [&](const QByteArray&, const DirEntry& entry, bool) {
                         if (KindFilterListsName(upper, kind, entry.name))
                             FileListBox->Items()->Add(KindFilterEntry(kind, folderText, entry.name));
                     });
-    walk.Run(root);
-    SearchDamage = Batch::SourceDamage(root, walk.Unreadable());
+    walk.run(root);
+    SearchDamage = Batch::SourceDamage(root, walk.unreadable());
 }

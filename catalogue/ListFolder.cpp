@@ -17,12 +17,12 @@ void TQWForm::ListFolder(const QString& Folder, int Kind)
     SearchDamage.clear();
     // Files and folders alike, hidden ones included; "." and ".." have the extension "." and never pass.
     const bool upper = NamesShownInLowerCase(folderBytes);
-    TListUpdate batch(FileListBox->Items());
+    ListUpdate batch(FileListBox->Items());
 
     // The folder list has just read the folder it entered; its names serve here too.
-    const TFolderNames names = DirectoryListBox1->RecentNames();
-    if (names.Holds(folderBytes)) {
-        names.ForEach([&](const QByteArray& name) {
+    const FolderNames names = DirectoryListBox1->RecentNames();
+    if (names.holds(folderBytes)) {
+        names.forEach([&](const QByteArray& name) {
             if (KindFilterListsName(upper, Kind, name))
                 FileListBox->Items()->Add(KindFilterEntry(Kind, Folder, name));
         });

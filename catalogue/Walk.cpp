@@ -22,7 +22,7 @@ SourceWalk::SourceWalk(FolderSeen folderSeen, EntrySeen entrySeen)
 {
 }
 
-void SourceWalk::Run(const QByteArray& root)
+void SourceWalk::run(const QByteArray& root)
 {
     std::vector<Pending> pending{{0, QByteArray()}};
     // The folder being read, and for each level below the root the length of its path before that
@@ -79,9 +79,9 @@ std::vector<QByteArray> CollectFolders(const QByteArray& root, std::vector<QByte
 {
     std::vector<QByteArray> folders;
     SourceWalk walk([&](const QByteArray& folder) { folders.push_back(folder); }, {});
-    walk.Run(root);
+    walk.run(root);
     if (unreadable)
-        *unreadable = walk.Unreadable();
+        *unreadable = walk.unreadable();
     if (!folders.empty() && folders.front() == root)
         folders.erase(folders.begin());
     return folders;

@@ -31,11 +31,11 @@ public:
     SourceWalk(FolderSeen folderSeen, EntrySeen entrySeen);
 
     // Walks the tree below root, root included.
-    void Run(const QByteArray& root);
+    void run(const QByteArray& root);
 
     // The folders that could not be read, in the order met (the root among them when it cannot be).
-    const std::vector<QByteArray>& Unreadable() const { return m_unreadable; }
-    const WalkCounts& Counts() const { return m_counts; }
+    const std::vector<QByteArray>& unreadable() const { return m_unreadable; }
+    const WalkCounts& counts() const { return m_counts; }
 
 private:
     FolderSeen m_folderSeen;

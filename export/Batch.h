@@ -103,21 +103,21 @@ public:
     Runner& operator=(const Runner&) = delete;
 
     // Called from the batch's threads, without the batch's lock held, after each file is finished and
-    // once when the run has ended (Finished() is then true; from Start itself for an empty plan, which
+    // once when the run has ended (isFinished() is then true; from Start itself for an empty plan, which
     // starts no thread); set before Start. It must be quick: it is
     // meant to wake whoever shows the progress.
-    void OnChange(std::function<void()> callback);
-    void Start();
+    void onChange(std::function<void()> callback);
+    void start();
     // Stops after the files in flight; what was written stays complete. Safe from a signal handler's
     // flag poll and from any thread.
-    void Cancel();
-    bool Finished() const;
-    void Wait();
-    Progress Snapshot() const;
+    void cancel();
+    bool isFinished() const;
+    void wait();
+    Progress snapshot() const;
     // A line for each file finished since the last call: saved, skipped or failed, and why.
-    QStringList TakeLines();
+    QStringList takeLines();
     // The summary; valid once finished.
-    Result TakeResult();
+    Result takeResult();
 
 private:
     struct State;

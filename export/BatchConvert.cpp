@@ -59,7 +59,7 @@ QByteArray Convert(const Item& item, const QByteArray& source, const Options& op
         if (options.waves == Waves::Wav)
             return source;
         QString why;
-        AudioConverter* converter = Platform().Converter(why);
+        AudioConverter* converter = Platform().converter(why);
         if (!converter)
             throw EError(why);
         QByteArray flac;
@@ -78,7 +78,7 @@ QByteArray Convert(const Item& item, const QByteArray& source, const Options& op
         if (!item.rendered)
             return source;
         QString why;
-        AudioConverter* converter = Platform().Converter(why);
+        AudioConverter* converter = Platform().converter(why);
         QByteArray audio;
         if (!converter || !converter->renderMidi(source, options.render == Render::Flac, audio, why))
             throw EError(why);

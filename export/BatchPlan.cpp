@@ -156,7 +156,7 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
               const QString& destination, const Options& options)
 {
     // The kind of every entry asks which drive it lies on: one reading of the mount table serves all.
-    const TMountSnapshot drivesNow;
+    const MountSnapshot drivesNow;
     Plan plan;
     plan.destination = destination;
     const bool fold = FoldsCase(destination);
@@ -213,7 +213,7 @@ QList<Failure> SourceDamage(const QByteArray& root, const std::vector<QByteArray
         damage.append({DisplayTextOf(EntryTextFromBytes(folder)), CommandLineText::FolderUnreadable()});
     ImageLocation where;
     if (IsImagePath(root) && LocateOnImage(root, where) && where.image && !where.entry)
-        for (const QByteArray& inside : where.image->EntriesBeyondEnd())
+        for (const QByteArray& inside : where.image->entriesBeyondEnd())
             damage.append(
                 {DisplayTextOf(EntryTextFromBytes(root + inside)), CommandLineText::BeyondImageEnd()});
     return damage;

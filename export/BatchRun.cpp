@@ -44,11 +44,11 @@ constexpr qint64 StreamAbove = 8 << 20;
 constexpr qint64 StreamPieceBytes = 1 << 20;
 
 // The pieces of a file read from its start, through a buffer of its own.
-SavePieces piecesFrom(const TFileReader& reader, QByteArray& buffer)
+SavePieces piecesFrom(const FileReader& reader, QByteArray& buffer)
 {
     buffer.resize(StreamPieceBytes);
     return [&reader, &buffer, offset = qint64(0)]() mutable {
-        const qint64 got = reader.ReadAt(offset, buffer.data(), buffer.size());
+        const qint64 got = reader.readAt(offset, buffer.data(), buffer.size());
         offset += got;
         return QByteArrayView(buffer.constData(), got);
     };
@@ -234,7 +234,7 @@ struct Runner::State {
     void work();
     void stream(const Item& item);
     // Saves the bytes, or with a reader the whole file it reads, under the item's target.
-    void save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader = nullptr);
+    void save(const Item& item, const QByteArray& bytes, bool planned, const FileReader* reader = nullptr);
 };
 
 // Reads an item's source; a picture saved as a bitmap is converted in the same read, its body going
@@ -374,9 +374,9 @@ void Runner::State::work()
 
 void Runner::State::stream(const Item& item)
 {
-    std::unique_ptr<TFileReader> reader;
+    std::unique_ptr<FileReader> reader;
     try {
-        reader = std::make_unique<TFileReader>(item.source);
+        reader = std::make_unique<FileReader>(item.source);
     } catch (const EError& e) {
         fail(item, e.Message());
         return;
@@ -384,7 +384,7 @@ void Runner::State::stream(const Item& item)
     save(item, QByteArray(), true, reader.get());
 }
 
-void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned, const TFileReader* reader)
+void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned, const FileReader* reader)
 {
     QByteArray buffer;
     const qint64 size = reader ? reader->Size() : bytes.size();
@@ -511,11 +511,11 @@ Runner::Runner(Plan plan, Options options) : m_state(std::make_unique<State>())
 
 Runner::~Runner()
 {
-    Cancel();
-    Wait();
+    cancel();
+    wait();
 }
 
-void Runner::Start()
+void Runner::start()
 {
     State& s = *m_state;
     bool renders = false;
@@ -533,7 +533,7 @@ void Runner::Start()
     }
     if (renders) {
         QString why;
-        if (AudioConverter* converter = Platform().Converter(why))
+        if (AudioConverter* converter = Platform().converter(why))
             converter->setMaxSynths(std::max(1, QThread::idealThreadCount() / 2));
     }
     // A disc read by several threads at once thrashes: it has a reader of its own, which the workers
@@ -575,12 +575,12 @@ void Runner::Start()
         });
 }
 
-void Runner::OnChange(std::function<void()> callback)
+void Runner::onChange(std::function<void()> callback)
 {
     m_state->changed = std::move(callback);
 }
 
-void Runner::Cancel()
+void Runner::cancel()
 {
     std::lock_guard lock(m_state->mutex);
     if (m_state->stop)
@@ -592,12 +592,12 @@ void Runner::Cancel()
     m_state->notEmpty.notify_all();
 }
 
-bool Runner::Finished() const
+bool Runner::isFinished() const
 {
     return m_state->running == 0;
 }
 
-void Runner::Wait()
+void Runner::wait()
 {
     for (std::thread& t : m_state->threads)
         if (t.joinable())
@@ -605,21 +605,21 @@ void Runner::Wait()
     m_state->threads.clear();
 }
 
-Progress Runner::Snapshot() const
+Progress Runner::snapshot() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->progress;
 }
 
-QStringList Runner::TakeLines()
+QStringList Runner::takeLines()
 {
     std::lock_guard lock(m_state->mutex);
     return std::exchange(m_state->lines, {});
 }
 
-Result Runner::TakeResult()
+Result Runner::takeResult()
 {
-    Wait();
+    wait();
     std::lock_guard lock(m_state->mutex);
     return std::move(m_state->result);
 }
@@ -627,7 +627,7 @@ Result Runner::TakeResult()
 Result RunPlan(Plan plan, const Options& options)
 {
     Runner runner(std::move(plan), options);
-    runner.Start();
-    return runner.TakeResult();
+    runner.start();
+    return runner.takeResult();
 }
 } // namespace Batch

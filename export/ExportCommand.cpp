@@ -53,9 +53,9 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Ba
         if (kind && kind->name && kinds.contains(QLatin1StringView(kind->name)))
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     });
-    walk.Run(root);
+    walk.run(root);
     // What the source names but does not give is told, not passed over in silence.
-    damaged = Batch::SourceDamage(root, walk.Unreadable());
+    damaged = Batch::SourceDamage(root, walk.unreadable());
     return found;
 }
 
@@ -199,21 +199,21 @@ public:
         m_redraw.setSingleShot(true);
         QObject::connect(&m_redraw, &QTimer::timeout, &m_loop, [this] { draw(); });
         // Many files finished at once are told in one event: the next is posted once this one is read.
-        runner.OnChange([this] {
+        runner.onChange([this] {
             if (!m_posted.exchange(true))
                 QMetaObject::invokeMethod(
                     &m_loop, [this] { changed(); }, Qt::QueuedConnection);
         });
-        OnTerminationSignal(&m_loop, [this](int) { m_runner.Cancel(); });
+        OnTerminationSignal(&m_loop, [this](int) { m_runner.cancel(); });
     }
 
     // Runs the event loop until the run has ended; the runner is started here.
     void run()
     {
-        m_runner.Start();
+        m_runner.start();
         m_loop.exec();
         // The last thread may still be in the callback, which uses this object.
-        m_runner.Wait();
+        m_runner.wait();
         if (m_terminal)
             std::fputs("\n", stderr);
     }
@@ -225,8 +225,8 @@ private:
     void changed()
     {
         m_posted = false;
-        const bool finished = m_runner.Finished();
-        for (const QString& line : m_runner.TakeLines())
+        const bool finished = m_runner.isFinished();
+        for (const QString& line : m_runner.takeLines())
             if (!m_terminal)
                 PrintError(line);
         if (m_terminal) {
@@ -244,7 +244,7 @@ private:
     {
         m_redraw.stop();
         m_lastDraw.start();
-        const Batch::Progress p = m_runner.Snapshot();
+        const Batch::Progress p = m_runner.snapshot();
         const double seconds = std::max<double>(0.001, double(m_clock.elapsed()) / 1000.0);
         const double rate = double(p.bytesDone) / seconds;
         const qint64 left = rate > 0 ? qint64(double(p.bytesTotal - p.bytesDone) / rate) : 0;
@@ -341,7 +341,7 @@ int RunExport(const QStringList& words)
     while (root.size() > 1 && root.endsWith('/') && !IsImagePath(root))
         root.chop(1);
     // The walk and the plan ask the drive of each entry: of one reading of the mount table.
-    const TMountSnapshot drivesNow;
+    const MountSnapshot drivesNow;
     const QStringList entries = findFiles(root, args.kinds, damaged);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
@@ -349,7 +349,7 @@ int RunExport(const QStringList& words)
         Follower follower(runner, ::isatty(STDERR_FILENO) == 1);
         follower.run();
     }
-    return summarise(runner.TakeResult(), damaged);
+    return summarise(runner.takeResult(), damaged);
 }
 
 int RunConvert(const QStringList& words)

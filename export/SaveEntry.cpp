@@ -58,6 +58,6 @@ void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftStat
         return;
     }
     // A sound is copied byte for byte, whatever its size: the bounds on what is played do not apply.
-    const TFileReader source(entry);
+    const FileReader source(entry);
     SaveFileCopy(source, SaveDialog1->FileName);
 }

@@ -58,24 +58,24 @@ QButtonGroup* addChoices(QWidget* owner, QVBoxLayout* layout, const QString& tit
 }
 } // namespace
 
-TSaveListUi::TSaveListUi(TQWForm* form) : QObject(form), m_form(form), m_menu(new QMenu(form))
+SaveListWindow::SaveListWindow(TQWForm* form) : QObject(form), m_form(form), m_menu(new QMenu(form))
 {
     setObjectName(QStringLiteral("SaveListUi"));
     // Queued, so that the menu has closed before the dialogs open.
-    m_menu->addAction(MenuText, this, &TSaveListUi::SaveAll, Qt::QueuedConnection);
+    m_menu->addAction(MenuText, this, &SaveListWindow::saveAll, Qt::QueuedConnection);
     // The list's right button does nothing else: it neither selects nor raises a click. The menu opens
     // on its release, and from the keyboard's menu key.
     m_form->FileListBox->viewport()->installEventFilter(this);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), form);
     shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, &TSaveListUi::SaveAll);
+    connect(shortcut, &QShortcut::activated, this, &SaveListWindow::saveAll);
     m_poll.setInterval(100);
-    connect(&m_poll, &QTimer::timeout, this, &TSaveListUi::poll);
+    connect(&m_poll, &QTimer::timeout, this, &SaveListWindow::poll);
 }
 
-TSaveListUi::~TSaveListUi() = default;
+SaveListWindow::~SaveListWindow() = default;
 
-bool TSaveListUi::eventFilter(QObject* watched, QEvent* event)
+bool SaveListWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -92,12 +92,12 @@ bool TSaveListUi::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void TSaveListUi::showMenu(const QPoint& at)
+void SaveListWindow::showMenu(const QPoint& at)
 {
     m_menu->popup(m_form->FileListBox->viewport()->mapToGlobal(at));
 }
 
-void TSaveListUi::SaveAll()
+void SaveListWindow::saveAll()
 {
     if (m_runner) {
         if (m_progress) {
@@ -130,7 +130,7 @@ void TSaveListUi::SaveAll()
     // Bare names are in the folder the folder list shows; full paths come from a disc search, whose
     // folders are kept below the disc's root. The plan asks the drive of each entry: of one reading
     // of the mount table.
-    const TMountSnapshot drivesNow;
+    const MountSnapshot drivesNow;
     const QString folder = EntryTextFromBytes(CurrentFolder());
     QString root;
     const QByteArray first = BytesFromEntryText(entries.first());
@@ -162,22 +162,22 @@ void TSaveListUi::SaveAll()
     layout->addWidget(buttons);
     connect(cancel, &QPushButton::clicked, this, [this] {
         if (m_runner)
-            m_runner->Cancel();
+            m_runner->cancel();
     });
     // Closing the dialog is a cancel too.
     connect(progress, &QDialog::rejected, this, [this] {
         if (m_runner)
-            m_runner->Cancel();
+            m_runner->cancel();
     });
     m_progress = progress;
     m_startedMs = QDateTime::currentMSecsSinceEpoch();
-    m_runner->Start();
+    m_runner->start();
     poll();
     progress->show();
     m_poll.start();
 }
 
-bool TSaveListUi::askChoices(Batch::Options& options)
+bool SaveListWindow::askChoices(Batch::Options& options)
 {
     QDialog dialog(m_form);
     dialog.setObjectName(QStringLiteral("SaveListChoices"));
@@ -213,11 +213,11 @@ bool TSaveListUi::askChoices(Batch::Options& options)
     return true;
 }
 
-void TSaveListUi::poll()
+void SaveListWindow::poll()
 {
     if (!m_runner)
         return;
-    const Batch::Progress p = m_runner->Snapshot();
+    const Batch::Progress p = m_runner->snapshot();
     if (m_progress) {
         m_files->setText(FilesText.arg(p.done).arg(p.total));
         m_bytes->setText(BytesText.arg(megabytes(p.bytesDone), megabytes(p.bytesTotal)));
@@ -228,14 +228,14 @@ void TSaveListUi::poll()
         m_bar->setRange(0, std::max(1, p.total));
         m_bar->setValue(p.done);
     }
-    if (m_runner->Finished())
+    if (m_runner->isFinished())
         finish();
 }
 
-void TSaveListUi::finish()
+void SaveListWindow::finish()
 {
     m_poll.stop();
-    Batch::Result r = m_runner->TakeResult();
+    Batch::Result r = m_runner->takeResult();
     m_runner.reset();
     // What the search could not read is missing from the list: told first, among the failures.
     r.failed = m_damage + r.failed;

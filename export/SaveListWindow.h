@@ -15,12 +15,12 @@ class QProgressBar;
 class QMenu;
 class TQWForm;
 
-class TSaveListUi : public QObject
+class SaveListWindow : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSaveListUi(TQWForm* form);
-    ~TSaveListUi() override;
+    explicit SaveListWindow(TQWForm* form);
+    ~SaveListWindow() override;
 
     // Starts a batch of the whole list, or brings the running one's progress dialog forward.
     void SaveAll();

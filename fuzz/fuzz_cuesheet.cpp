@@ -11,8 +11,8 @@ CueSheetReader::Status readAll(CueSheetReader& reader, QByteArrayView sheet, qsi
 {
     CueSheetReader::Status status = CueSheetReader::Status::More;
     for (qsizetype at = 0; at < sheet.size() && status == CueSheetReader::Status::More; at += piece)
-        status = reader.Feed(sheet.sliced(at, std::min(piece, sheet.size() - at)));
-    return status == CueSheetReader::Status::More ? reader.Finish() : status;
+        status = reader.feed(sheet.sliced(at, std::min(piece, sheet.size() - at)));
+    return status == CueSheetReader::Status::More ? reader.finish() : status;
 }
 } // namespace
 

@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         const std::unique_ptr<DiscImage> disc = DiscImage::Open(image);
         // Every folder listed, every file read (bounded), as a disc search and opening would.
-        for (int f = 0; f < disc->FolderCount(); ++f)
+        for (int f = 0; f < disc->folderCount(); ++f)
             for (const DiscImageEntry& e : disc->Entries(f)) {
-                if (e.folder >= disc->FolderCount())
+                if (e.folder >= disc->folderCount())
                     std::abort();
                 if (e.folder < 0) {
                     try {

@@ -303,7 +303,7 @@ void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync 
     });
 }
 
-void SaveFileCopy(const TFileReader& source, const QString& fileName)
+void SaveFileCopy(const FileReader& source, const QString& fileName)
 {
     refuseSpecialTarget(fileName);
     // A piece this size keeps the copy's memory small and the number of system calls low.
@@ -314,13 +314,13 @@ void SaveFileCopy(const TFileReader& source, const QString& fileName)
         qint64 done = 0;
         while (done < size) {
             // A hole in the source is passed over unread.
-            if (const qint64 data = source.DataFrom(done); data > done) {
+            if (const qint64 data = source.dataFrom(done); data > done) {
                 if (!file.seek(data))
                     return false;
                 done = data;
                 continue;
             }
-            const qint64 got = source.ReadAt(done, piece.data(), std::min<qint64>(piece.size(), size - done));
+            const qint64 got = source.readAt(done, piece.data(), std::min<qint64>(piece.size(), size - done));
             if (got == 0)
                 break; // the file shrank meanwhile: what it still has is copied
             const bool zeros =

@@ -28,13 +28,13 @@ class EDiskFull : public EWriteError
 void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync sync = SaveSync::EachFile,
                      AtLink atLink = AtLink::WriteThrough);
 
-class TFileReader;
+class FileReader;
 // Saves a copy of the file's bytes as SaveBytesToFile saves bytes (SaveSync::EachFile), whatever its
 // size: it is read and written a bounded piece at a time, and a piece of zeros is left as a hole, so
 // that a sparse file stays sparse; a hole the file system tells of is not even read. Throws the create
 // error naming the path, the read error or the write error; after any of them an existing target is
 // as it was.
-void SaveFileCopy(const TFileReader& source, const QString& fileName);
+void SaveFileCopy(const FileReader& source, const QString& fileName);
 
 // Saves the bytes under a name that nothing has yet, for a batch of many new files. The file appears
 // under the name only once every byte is written, and reaches the disk with the system's own

@@ -20,8 +20,8 @@
 
 namespace
 {
-TPlatform* installed = nullptr;
-thread_local TMountSnapshot* snapshotInForce = nullptr;
+PlatformContext* installed = nullptr;
+thread_local MountSnapshot* snapshotInForce = nullptr;
 
 QByteArray realPath(const QByteArray& file)
 {
@@ -29,7 +29,7 @@ QByteArray realPath(const QByteArray& file)
     return ::realpath(file.constData(), resolved) ? QByteArray(resolved) : file;
 }
 
-class SystemMounts : public TMountTableSource
+class SystemMounts : public MountTableSource
 {
 public:
     std::vector<MountEntry> Read() const override { return ReadMountTable(::SystemMountTable); }
@@ -38,7 +38,7 @@ public:
 // The sound libraries are a module of its own, loaded on the first sound or conversion: beside the
 // program in the build, and in the module folder of the installed layout. One object of the module gives
 // both the player's back end and the converter. A module that cannot be loaded is not tried again.
-class LoadedModule : public TAudioSource
+class LoadedModule : public AudioSource
 {
 public:
     explicit LoadedModule(const QString& programFolder) : m_programFolder(programFolder) {}
@@ -101,41 +101,41 @@ private:
     QString m_failure;
 };
 
-class DesktopBeeper : public TBeeper
+class DesktopBeeper : public Beeper
 {
 public:
     void Beep() override { QApplication::beep(); }
 };
 } // namespace
 
-TPlatform::TPlatform(std::unique_ptr<TMountTableSource> mounts, std::unique_ptr<TAudioSource> audio,
-                     std::unique_ptr<TBeeper> beeper)
+PlatformContext::PlatformContext(std::unique_ptr<MountTableSource> mounts, std::unique_ptr<AudioSource> audio,
+                     std::unique_ptr<Beeper> beeper)
     : m_mounts(std::move(mounts)), m_audio(std::move(audio)), m_beeper(std::move(beeper)), m_before(installed)
 {
     installed = this;
 }
 
-TPlatform::~TPlatform()
+PlatformContext::~PlatformContext()
 {
     installed = m_before;
 }
 
-std::unique_ptr<TMountTableSource> TPlatform::SystemMountTable()
+std::unique_ptr<MountTableSource> PlatformContext::systemMountTable()
 {
     return std::make_unique<SystemMounts>();
 }
 
-std::unique_ptr<TAudioSource> TPlatform::AudioModule(const QString& programFolder)
+std::unique_ptr<AudioSource> PlatformContext::audioModule(const QString& programFolder)
 {
     return std::make_unique<LoadedModule>(programFolder);
 }
 
-std::unique_ptr<TBeeper> TPlatform::SystemBeeper()
+std::unique_ptr<Beeper> PlatformContext::systemBeeper()
 {
     return std::make_unique<DesktopBeeper>();
 }
 
-TPlatform& Platform()
+PlatformContext& Platform()
 {
     if (!installed) {
         std::fputs("qwplayer: no platform context is installed\n", stderr);
@@ -144,9 +144,9 @@ TPlatform& Platform()
     return *installed;
 }
 
-std::vector<MountEntry> TPlatform::MountTable() const
+std::vector<MountEntry> PlatformContext::mountTable() const
 {
-    if (TMountSnapshot* snapshot = snapshotInForce) {
+    if (MountSnapshot* snapshot = snapshotInForce) {
         if (!snapshot->m_entries)
             snapshot->m_entries = m_mounts->Read();
         return *snapshot->m_entries;
@@ -154,19 +154,19 @@ std::vector<MountEntry> TPlatform::MountTable() const
     return m_mounts->Read();
 }
 
-TMountSnapshot::TMountSnapshot() : m_outer(snapshotInForce)
+MountSnapshot::MountSnapshot() : m_outer(snapshotInForce)
 {
     snapshotInForce = this;
 }
 
-TMountSnapshot::~TMountSnapshot()
+MountSnapshot::~MountSnapshot()
 {
     snapshotInForce = m_outer;
 }
 
 // ---- disc images
 
-QByteArray TPlatform::AttachImage(const QByteArray& imageFile)
+QByteArray PlatformContext::attachImage(const QByteArray& imageFile)
 {
     const QByteArray file = realPath(imageFile);
     const QByteArray root = QByteArray(1, '\0') + file + QByteArray(1, '\0');
@@ -184,7 +184,7 @@ QByteArray TPlatform::AttachImage(const QByteArray& imageFile)
     return root;
 }
 
-bool TPlatform::LocateOnImage(const QByteArray& path, ImageLocation& where) const
+bool PlatformContext::locateOnImage(const QByteArray& path, ImageLocation& where) const
 {
     if (!IsImagePath(path))
         return false;
@@ -204,7 +204,7 @@ bool TPlatform::LocateOnImage(const QByteArray& path, ImageLocation& where) cons
 
 // ---- the current folder
 
-QByteArray TPlatform::CurrentFolder() const
+QByteArray PlatformContext::currentFolder() const
 {
     if (!m_imageFolder.isEmpty())
         return m_imageFolder;
@@ -217,7 +217,7 @@ QByteArray TPlatform::CurrentFolder() const
     return QByteArray(buffer.constData());
 }
 
-bool TPlatform::EnterFolder(const QByteArray& folder)
+bool PlatformContext::enterFolder(const QByteArray& folder)
 {
     if (IsImagePath(folder)) {
         ImageLocation where;

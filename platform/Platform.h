@@ -18,18 +18,18 @@ class AudioBackend;
 class AudioConverter;
 
 // The mount table, read afresh each time it is asked for.
-class TMountTableSource
+class MountTableSource
 {
 public:
-    virtual ~TMountTableSource() = default;
+    virtual ~MountTableSource() = default;
     virtual std::vector<MountEntry> Read() const = 0;
 };
 
 // Where the sound comes from: the player's back end and the converter of sounds to files.
-class TAudioSource
+class AudioSource
 {
 public:
-    virtual ~TAudioSource() = default;
+    virtual ~AudioSource() = default;
     // Throws the media error, with a text saying why, when there is none to be had.
     virtual AudioBackend& Backend() = 0;
     // From any thread; nullptr, with the reason in why, when there is none to be had.
@@ -37,31 +37,31 @@ public:
 };
 
 // The system's simple beep.
-class TBeeper
+class Beeper
 {
 public:
-    virtual ~TBeeper() = default;
+    virtual ~Beeper() = default;
     virtual void Beep() = 0;
 };
 
-class TPlatform
+class PlatformContext
 {
 public:
     // Installs itself as the context Platform() gives for its lifetime; the one installed before comes
     // back when it goes.
-    TPlatform(std::unique_ptr<TMountTableSource> mounts, std::unique_ptr<TAudioSource> audio,
-              std::unique_ptr<TBeeper> beeper);
-    ~TPlatform();
-    TPlatform(const TPlatform&) = delete;
-    TPlatform& operator=(const TPlatform&) = delete;
+    PlatformContext(std::unique_ptr<MountTableSource> mounts, std::unique_ptr<AudioSource> audio,
+              std::unique_ptr<Beeper> beeper);
+    ~PlatformContext();
+    PlatformContext(const PlatformContext&) = delete;
+    PlatformContext& operator=(const PlatformContext&) = delete;
 
     // The parts that read this system: /proc/self/mounts, the audio module (loaded once, on the first
     // sound or conversion, beside the program in the build or in the module folder of the installed
     // layout; programFolder is where the program sits, the running one's when empty) and the desktop's
     // beep.
-    static std::unique_ptr<TMountTableSource> SystemMountTable();
-    static std::unique_ptr<TAudioSource> AudioModule(const QString& programFolder = {});
-    static std::unique_ptr<TBeeper> SystemBeeper();
+    static std::unique_ptr<MountTableSource> SystemMountTable();
+    static std::unique_ptr<AudioSource> AudioModule(const QString& programFolder = {});
+    static std::unique_ptr<Beeper> SystemBeeper();
 
     // ---- drives
     // The mount table: the reading of the snapshot in force on this thread, or a fresh one.
@@ -95,34 +95,34 @@ private:
         QByteArray root;
         std::unique_ptr<DiscImage> image;
     };
-    std::unique_ptr<TMountTableSource> m_mounts;
-    std::unique_ptr<TAudioSource> m_audio;
-    std::unique_ptr<TBeeper> m_beeper;
+    std::unique_ptr<MountTableSource> m_mounts;
+    std::unique_ptr<AudioSource> m_audio;
+    std::unique_ptr<Beeper> m_beeper;
     std::vector<Attached> m_images; // under m_imagesLock
     mutable std::shared_mutex m_imagesLock;
     std::vector<QByteArray> m_roots;
     QByteArray m_imageFolder;
-    TPlatform* m_before = nullptr;
+    PlatformContext* m_before = nullptr;
     std::function<bool(const QByteArray&)> m_folderGate;
 };
 
 // The context main installed.
-TPlatform& Platform();
+PlatformContext& Platform();
 
 // One reading of the mount table for the work of one handler or one listing: while it lives, every
 // question about the drives on this thread is answered from the one reading, taken when the first
 // question comes. A walk over many folders or entries so reads the table once, not once per folder.
 // It ends before any event loop of a box or dialog, so that what runs inside reads the table afresh.
-class TMountSnapshot
+class MountSnapshot
 {
 public:
-    TMountSnapshot();
-    ~TMountSnapshot();
-    TMountSnapshot(const TMountSnapshot&) = delete;
-    TMountSnapshot& operator=(const TMountSnapshot&) = delete;
+    MountSnapshot();
+    ~MountSnapshot();
+    MountSnapshot(const MountSnapshot&) = delete;
+    MountSnapshot& operator=(const MountSnapshot&) = delete;
 
 private:
-    friend class TPlatform;
+    friend class PlatformContext;
     mutable std::optional<std::vector<MountEntry>> m_entries;
-    TMountSnapshot* m_outer;
+    MountSnapshot* m_outer;
 };

@@ -79,7 +79,7 @@ char* TMemoryStream::WriteSpace(qint64 count)
     return at;
 }
 
-TFileReader::TFileReader(const QString& fileName)
+FileReader::FileReader(const QString& fileName)
 {
     const QByteArray path = BytesFromEntryText(fileName);
     // A file on a disc image: a path on one, or a bare name while the current folder is on one. It is
@@ -91,7 +91,7 @@ TFileReader::TFileReader(const QString& fileName)
         m_entry = where.entry;
         m_size = qint64(where.entry->size);
         // Plain sectors are read as a file's bytes are; framed ones through the image.
-        if (!where.image->PlainExtent(*where.entry, m_fd, m_base))
+        if (!where.image->plainExtent(*where.entry, m_fd, m_base))
             m_image = where.image;
         return;
     }
@@ -111,23 +111,23 @@ TFileReader::TFileReader(const QString& fileName)
     m_ownsFd = true;
 }
 
-TFileReader::~TFileReader()
+FileReader::~FileReader()
 {
     if (m_ownsFd)
         ::close(m_fd);
 }
 
-qint64 TFileReader::ReadAt(qint64 offset, void* buffer, qint64 count) const
+qint64 FileReader::readAt(qint64 offset, void* buffer, qint64 count) const
 {
     count = std::clamp<qint64>(m_size - std::max<qint64>(offset, 0), 0, std::max<qint64>(count, 0));
     if (count == 0)
         return 0;
     if (m_image)
-        return m_image->ReadAt(*m_entry, offset, static_cast<char*>(buffer), count);
+        return m_image->readAt(*m_entry, offset, static_cast<char*>(buffer), count);
     return readRows(offset, static_cast<char*>(buffer), count, 1, count);
 }
 
-qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
+qint64 FileReader::readRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount,
                                      qint64 count) const
 {
     count = std::clamp<qint64>(count, 0, rowBytes * rowCount);
@@ -139,7 +139,7 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
     std::vector<char> run(size_t(std::min(Run, count)));
     qint64 done = 0;
     while (done < count) {
-        const qint64 got = ReadAt(offset + done, run.data(), std::min(Run, count - done));
+        const qint64 got = readAt(offset + done, run.data(), std::min(Run, count - done));
         if (got == 0)
             break;
         for (qint64 from = 0; from < got;) {
@@ -153,7 +153,7 @@ qint64 TFileReader::ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes,
     return done;
 }
 
-qint64 TFileReader::DataFrom(qint64 offset) const
+qint64 FileReader::dataFrom(qint64 offset) const
 {
     if (!m_ownsFd || offset >= m_size)
         return offset;
@@ -168,7 +168,7 @@ qint64 TFileReader::DataFrom(qint64 offset) const
     return std::clamp<qint64>(st.st_size, offset, m_size);
 }
 
-qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
+qint64 FileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const
 {
     // Each row goes straight to its place, as many rows a call as the system takes.
     iovec parts[IOV_MAX];
@@ -196,11 +196,11 @@ qint64 TFileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 
     return done;
 }
 
-void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyondBound beyond)
+void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, BeyondBound beyond)
 {
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     const qint64 size = file.Size();
-    if (size > maxBytes && beyond == TBeyondBound::Refuse)
+    if (size > maxBytes && beyond == BeyondBound::Refuse)
         throw EFileTooLarge(fileName);
     const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));
     QByteArray data;
@@ -215,7 +215,7 @@ void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, TBeyo
         } else if (wanted > 0) {
             data = QByteArray(qsizetype(wanted), Qt::Uninitialized);
         }
-        data.resize(file.ReadAt(0, data.data(), data.size()));
+        data.resize(file.readAt(0, data.data(), data.size()));
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }

@@ -11,29 +11,29 @@ class DiscImage;
 // A file opened for positioned reads, under the rules every reader of the program keeps: an entry
 // text (a bare name resolves against the current folder) naming a regular file in a folder or a file
 // on an attached disc image. Its size is fixed when it is opened; reads never go past it.
-class TFileReader
+class FileReader
 {
 public:
     // Only a regular file is opened: anything else (a folder, a FIFO, a device, a socket) throws the
     // open error without waiting on it.
-    explicit TFileReader(const QString& fileName);
-    ~TFileReader();
-    TFileReader(const TFileReader&) = delete;
-    TFileReader& operator=(const TFileReader&) = delete;
+    explicit FileReader(const QString& fileName);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
 
     qint64 Size() const { return m_size; }
     // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
     // shrinks meanwhile); returns how many it delivered. Throws the read error.
-    qint64 ReadAt(qint64 offset, void* buffer, qint64 count) const;
+    qint64 readAt(qint64 offset, void* buffer, qint64 count) const;
     // Reads up to count bytes from offset on, as ReadAt does, into rows of rowBytes each laid out
     // bottom-up from rows on: the first rowBytes go into the last of them, the next into the one
     // above, and so on (a bitmap's pixel array into a top-down picture). Returns how many it delivered;
     // where the rest would go is left as it was.
-    qint64 ReadRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
+    qint64 readRowsBottomUp(qint64 offset, char* rows, qint64 rowBytes, qint64 rowCount, qint64 count) const;
     // Where the file's next data at or after offset starts, when the file system tells of holes in a
     // file of a folder: the bytes in between are zeros that need not be read. The size when only a
     // hole is left; offset itself where nothing is known.
-    qint64 DataFrom(qint64 offset) const;
+    qint64 dataFrom(qint64 offset) const;
 
 private:
     // Up to count bytes from offset on in m_fd, into rows laid out as ReadRowsBottomUp lays them.
@@ -66,7 +66,7 @@ public:
     // where they start, for the caller to fill; their content is undefined until then.
     char* WriteSpace(qint64 count);
     // What LoadFromFile does with a file longer than the bound it is given.
-    enum class TBeyondBound { Truncate, Refuse };
+    enum class BeyondBound { Truncate, Refuse };
     static constexpr qint64 Unbounded = std::numeric_limits<qint64>::max();
 
     // Replaces the content with the file named by an entry text (a bare name resolves against the
@@ -75,7 +75,7 @@ public:
     // status and reading stops there, or at maxBytes: a longer file is cut there, or refused with the
     // too-large error before anything is read. Throws the open, read or out-of-memory error.
     void LoadFromFile(const QString& fileName, qint64 maxBytes = Unbounded,
-                      TBeyondBound beyond = TBeyondBound::Truncate);
+                      BeyondBound beyond = BeyondBound::Truncate);
     // Takes the content without copying; the stream is empty afterwards.
     QByteArray TakeMemory();
     // Empties the stream into the given buffer, whose room is kept: reading into memory that is

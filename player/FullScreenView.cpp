@@ -10,19 +10,19 @@
 #include <QScreen>
 #include <QWheelEvent>
 
-TFullScreenView::TFullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
+FullScreenView::FullScreenView(QWidget* owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
 }
 
-TFullScreenView::~TFullScreenView()
+FullScreenView::~FullScreenView()
 {
     qApp->removeEventFilter(this);
 }
 
-void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
+void FullScreenView::enter(QScreen* screen, const QImage& picture)
 {
     if (screen)
         setGeometry(screen->geometry());
@@ -30,27 +30,27 @@ void TFullScreenView::Enter(QScreen* screen, const QImage& picture)
     showFullScreen();
     if (screen)
         setGeometry(screen->geometry());
-    Fit();
+    fit();
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
 }
 
-void TFullScreenView::Leave()
+void FullScreenView::leave()
 {
     if (!isVisible())
         return;
     hide();
-    emit Left();
+    emit left();
 }
 
-void TFullScreenView::SetPicture(const QImage& picture)
+void FullScreenView::setPicture(const QImage& picture)
 {
     m_picture = picture;
-    Fit();
+    fit();
 }
 
-void TFullScreenView::SetZoom(double zoom, bool smooth)
+void FullScreenView::setZoom(double zoom, bool smooth)
 {
     if (zoom <= 0)
         return;
@@ -59,23 +59,23 @@ void TFullScreenView::SetZoom(double zoom, bool smooth)
     update();
 }
 
-void TFullScreenView::ZoomIn()
+void FullScreenView::zoomIn()
 {
-    SetZoom(ZoomStep(m_zoom, 1));
+    setZoom(ZoomStep(m_zoom, 1));
 }
 
-void TFullScreenView::ZoomOut()
+void FullScreenView::zoomOut()
 {
-    SetZoom(ZoomStep(m_zoom, -1));
+    setZoom(ZoomStep(m_zoom, -1));
 }
 
-void TFullScreenView::Fit()
+void FullScreenView::fit()
 {
     const double zoom = FitZoom(m_picture.size(), size());
-    SetZoom(zoom, zoom < 1);
+    setZoom(zoom, zoom < 1);
 }
 
-QRectF TFullScreenView::PictureRect() const
+QRectF FullScreenView::pictureRect() const
 {
     const QSizeF shown(m_picture.width() * m_zoom, m_picture.height() * m_zoom);
     // Whole pixels, so that each source pixel is a block of the same size.
@@ -84,13 +84,13 @@ QRectF TFullScreenView::PictureRect() const
         shown);
 }
 
-void TFullScreenView::paintEvent(QPaintEvent* event)
+void FullScreenView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), Qt::black);
     if (m_picture.isNull())
         return;
-    const QRectF shown = PictureRect();
+    const QRectF shown = pictureRect();
     // Only the source pixels under the exposed part are scaled.
     const QRectF exposed = QRectF(event->rect()) & shown;
     if (exposed.isEmpty())
@@ -106,56 +106,56 @@ void TFullScreenView::paintEvent(QPaintEvent* event)
     painter.drawImage(target, m_picture, source);
 }
 
-void TFullScreenView::keyPressEvent(QKeyEvent* event)
+void FullScreenView::keyPressEvent(QKeyEvent* event)
 {
     // Nothing here takes text, so plain keys zoom as well as the window's Ctrl combinations.
     switch (event->key()) {
     case Qt::Key_Escape:
     case Qt::Key_F11:
-        Leave();
+        leave();
         return;
     case Qt::Key_Plus:
     case Qt::Key_Equal:
-        ZoomIn();
+        zoomIn();
         return;
     case Qt::Key_Minus:
-        ZoomOut();
+        zoomOut();
         return;
     case Qt::Key_0:
-        SetZoom(1);
+        setZoom(1);
         return;
     case Qt::Key_F:
-        Fit();
+        fit();
         return;
     default:
         QWidget::keyPressEvent(event);
     }
 }
 
-void TFullScreenView::wheelEvent(QWheelEvent* event)
+void FullScreenView::wheelEvent(QWheelEvent* event)
 {
     m_wheelAngle += event->angleDelta().y();
     const int steps = m_wheelAngle / 120;
     m_wheelAngle -= steps * 120;
     for (int i = 0; i < std::abs(steps); ++i)
-        steps > 0 ? ZoomIn() : ZoomOut();
+        steps > 0 ? zoomIn() : zoomOut();
     event->accept();
 }
 
 // The view watches the boxes that open only while it is shown, however it is hidden.
-void TFullScreenView::showEvent(QShowEvent* event)
+void FullScreenView::showEvent(QShowEvent* event)
 {
     qApp->installEventFilter(this);
     QWidget::showEvent(event);
 }
 
-void TFullScreenView::hideEvent(QHideEvent* event)
+void FullScreenView::hideEvent(QHideEvent* event)
 {
     qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
 }
 
-bool TFullScreenView::eventFilter(QObject* watched, QEvent* event)
+bool FullScreenView::eventFilter(QObject* watched, QEvent* event)
 {
     // A box that opens now (an error of a slide, a message) must be seen: above this view.
     if (event->type() == QEvent::Show && watched != this) {

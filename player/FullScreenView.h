@@ -7,32 +7,32 @@
 
 class QScreen;
 
-class TFullScreenView : public QWidget
+class FullScreenView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TFullScreenView(QWidget* owner);
-    ~TFullScreenView() override;
+    explicit FullScreenView(QWidget* owner);
+    ~FullScreenView() override;
 
     // Covers the screen: the full-screen request, and the screen's geometry for a display without a
     // window manager to act on that request.
-    void Enter(QScreen* screen, const QImage& picture);
-    void Leave();
-    bool Active() const { return isVisible(); }
+    void enter(QScreen* screen, const QImage& picture);
+    void leave();
+    bool isActive() const { return isVisible(); }
 
     // Takes a new picture, fitted to the screen.
-    void SetPicture(const QImage& picture);
-    const QImage& Picture() const { return m_picture; }
-    double Zoom() const { return m_zoom; }
-    void SetZoom(double zoom, bool smooth = false);
-    void ZoomIn();
-    void ZoomOut();
-    void Fit();
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return m_picture; }
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom, bool smooth = false);
+    void zoomIn();
+    void zoomOut();
+    void fit();
     // Where the picture is drawn, in the view.
-    QRectF PictureRect() const;
+    QRectF pictureRect() const;
 
 signals:
-    void Left();
+    void left();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

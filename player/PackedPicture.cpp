@@ -97,12 +97,12 @@ int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
 {
     // The header first, then at most the body it gives, read straight into the output: the conversion
     // uses no more of the file.
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     char header[PackedPicture::HeaderSize];
-    const qint64 got = file.ReadAt(0, header, PackedPicture::HeaderSize);
+    const qint64 got = file.readAt(0, header, PackedPicture::HeaderSize);
     return toBitmapImage(
         QByteArrayView(header, got), file.Size() - PackedPicture::HeaderSize, out,
-        [&file](char* to, qint64 count) { return file.ReadAt(PackedPicture::HeaderSize, to, count); });
+        [&file](char* to, qint64 count) { return file.readAt(PackedPicture::HeaderSize, to, count); });
 }
 
 int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)

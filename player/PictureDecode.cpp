@@ -183,9 +183,9 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
                       const QImage& current)
 {
     using namespace PackedPicture;
-    const TFileReader file(fileName);
+    const FileReader file(fileName);
     char head[HeaderSize];
-    const qint64 got = file.ReadAt(0, head, HeaderSize);
+    const qint64 got = file.readAt(0, head, HeaderSize);
     const Header header = got == HeaderSize ? ReadHeader(QByteArrayView(head, HeaderSize)) : Header{};
     const qint64 body = got == HeaderSize ? BodyLength(header) : -1;
     if (body > 0 && body <= LargestBody) {
@@ -196,7 +196,7 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
             const int result =
                 decodeDirect(header, rowBytes, delivered, out, beforeDecode, current,
                              [&file](qint64 from, uchar* to, qint64 row, qint64 rows, qint64 count) {
-                                 return file.ReadRowsBottomUp(HeaderSize + from, reinterpret_cast<char*>(to),
+                                 return file.readRowsBottomUp(HeaderSize + from, reinterpret_cast<char*>(to),
                                                               row, rows, count);
                              });
             if (result >= 0)
@@ -213,6 +213,6 @@ int LoadPackedPicture(const QString& fileName, QImage& out, const std::function<
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    bytes.resize(qsizetype(file.ReadAt(0, bytes.data(), wanted)));
+    bytes.resize(qsizetype(file.readAt(0, bytes.data(), wanted)));
     return DecodePackedPicture(QByteArrayView(bytes), out, beforeDecode, current);
 }

@@ -28,8 +28,8 @@ QAction* newAction(QWidget* owner, const QString& text, const QList<QKeySequence
 
 void TQWForm::buildViewActions()
 {
-    NowPlaying1 = new TNowPlaying(ScrollBox1, MediaPlayer1);
-    FullScreenView1 = new TFullScreenView(this);
+    NowPlaying1 = new NowPlayingLine(ScrollBox1, MediaPlayer1);
+    FullScreenView1 = new FullScreenView(this);
 
     ZoomInAction = newAction(this, Texts::ZoomIn,
                              {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -87,10 +87,10 @@ void TQWForm::buildViewActions()
             [this](double zoom) { ScrollBox1->SetFollowContent(zoom != 1); });
     // In full screen each new picture is fitted to the screen.
     connect(Image1, &TImage::PictureChanged, this, [this] {
-        if (FullScreenView1->Active())
-            FullScreenView1->SetPicture(Image1->Picture());
+        if (FullScreenView1->isActive())
+            FullScreenView1->setPicture(Image1->Picture());
     });
-    connect(FullScreenView1, &TFullScreenView::Left, this, [this] {
+    connect(FullScreenView1, &FullScreenView::left, this, [this] {
         activateWindow();
         raise();
     });
@@ -133,32 +133,32 @@ void TQWForm::ScrollBox1ZoomWheel(int Steps, QPoint At)
 
 void TQWForm::ZoomInActionExecute()
 {
-    if (FullScreenView1->Active())
-        FullScreenView1->ZoomIn();
+    if (FullScreenView1->isActive())
+        FullScreenView1->zoomIn();
     else
         ZoomPictureAbout(ZoomStep(Image1->Zoom(), 1), false, ScrollBox1->viewport()->rect().center());
 }
 
 void TQWForm::ZoomOutActionExecute()
 {
-    if (FullScreenView1->Active())
-        FullScreenView1->ZoomOut();
+    if (FullScreenView1->isActive())
+        FullScreenView1->zoomOut();
     else
         ZoomPictureAbout(ZoomStep(Image1->Zoom(), -1), false, ScrollBox1->viewport()->rect().center());
 }
 
 void TQWForm::ActualSizeActionExecute()
 {
-    if (FullScreenView1->Active())
-        FullScreenView1->SetZoom(1);
+    if (FullScreenView1->isActive())
+        FullScreenView1->setZoom(1);
     else
         ZoomPictureAbout(1, false, QPoint(0, 0));
 }
 
 void TQWForm::FitActionExecute()
 {
-    if (FullScreenView1->Active()) {
-        FullScreenView1->Fit();
+    if (FullScreenView1->isActive()) {
+        FullScreenView1->fit();
         return;
     }
     // The whole area the picture may take, without scroll bars: a fitted picture needs none.
@@ -170,22 +170,22 @@ void TQWForm::FitActionExecute()
 
 void TQWForm::FullScreenActionExecute()
 {
-    if (FullScreenView1->Active())
-        FullScreenView1->Leave();
+    if (FullScreenView1->isActive())
+        FullScreenView1->leave();
     else
-        FullScreenView1->Enter(screen(), Image1->Picture());
+        FullScreenView1->enter(screen(), Image1->Picture());
 }
 
 void TQWForm::NowPlayingActionExecute()
 {
-    NowPlaying1->SetOn(NowPlayingAction->isChecked());
+    NowPlaying1->setOn(NowPlayingAction->isChecked());
 }
 
 void TQWForm::StopActionExecute()
 {
     // In full screen Esc only leaves it.
-    if (FullScreenView1->Active()) {
-        FullScreenView1->Leave();
+    if (FullScreenView1->isActive()) {
+        FullScreenView1->leave();
         return;
     }
     // As the play button's stop, whatever its latch: the player closed, both timers off.

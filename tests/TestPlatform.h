@@ -63,7 +63,7 @@ class TestPlatform
 public:
     TestPlatform()
         : m_context(std::make_unique<Mounts>(*this), std::make_unique<Audio>(*this),
-                    std::make_unique<Beeper>(*this))
+                    std::make_unique<CountingBeeper>(*this))
     {
         s_instance = this;
     }
@@ -75,7 +75,7 @@ public:
         m_start = here ? QByteArray(here) : QByteArray();
         std::free(here);
         m_data = QFile::encodeName(QDir(testData).canonicalPath());
-        m_context.SetFolderGate([this](const QByteArray& folder) { return mayList(folder); });
+        m_context.setFolderGate([this](const QByteArray& folder) { return mayList(folder); });
     }
     ~TestPlatform() { s_instance = nullptr; }
     static TestPlatform& instance() { return *s_instance; }
@@ -110,7 +110,7 @@ public:
     int mountTableReads() const { return m_reads; }
 
 private:
-    struct Mounts : TMountTableSource {
+    struct Mounts : MountTableSource {
         explicit Mounts(TestPlatform& test) : owner(test) {}
         std::vector<MountEntry> Read() const override
         {
@@ -120,15 +120,15 @@ private:
         }
         TestPlatform& owner;
     };
-    struct Audio : TAudioSource {
-        explicit Audio(TestPlatform& test) : owner(test), real(TPlatform::AudioModule()) {}
+    struct Audio : AudioSource {
+        explicit Audio(TestPlatform& test) : owner(test), real(PlatformContext::audioModule()) {}
         AudioBackend& Backend() override { return owner.m_fake ? owner.m_fakeAudio : real->Backend(); }
         AudioConverter* Converter(QString& why) override { return real->Converter(why); }
         TestPlatform& owner;
-        std::unique_ptr<TAudioSource> real;
+        std::unique_ptr<AudioSource> real;
     };
-    struct Beeper : TBeeper {
-        explicit Beeper(TestPlatform& test) : owner(test) {}
+    struct CountingBeeper : Beeper {
+        explicit CountingBeeper(TestPlatform& test) : owner(test) {}
         void Beep() override { ++owner.m_beeps; }
         TestPlatform& owner;
     };
@@ -174,7 +174,7 @@ private:
     FakeAudioBackend m_fakeAudio;
     std::atomic<int> m_beeps{0};
     std::atomic<int> m_reads{0};
-    TPlatform m_context;
+    PlatformContext m_context;
     static inline TestPlatform* s_instance = nullptr;
 };
 

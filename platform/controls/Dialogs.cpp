@@ -43,5 +43,5 @@ void ShowWarningBox(const QString& text, const QString& caption)
 
 void MessageBeep()
 {
-    Platform().Beep();
+    Platform().beep();
 }

@@ -91,7 +91,7 @@ void TDirectoryListBox::SetDirectoryBytes(const QByteArray& folder)
         ~Forget()
         {
             list->m_keepNames = false;
-            list->m_recent = TFolderNames();
+            list->m_recent = FolderNames();
         }
     } forget{this};
     m_keepNames = true;
@@ -132,7 +132,7 @@ void TDirectoryListBox::buildList()
 
     // The current folder's subfolders, hidden ones left out, each with its text.
     std::vector<std::pair<QString, QByteArray>> subfolders;
-    m_recent = TFolderNames();
+    m_recent = FolderNames();
     {
         DirEnum dir(m_directory);
         QByteArray names;
@@ -209,7 +209,7 @@ TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 
 void TDriveComboBox::ReadDrives()
 {
-    const std::vector<MountEntry> mounts = Platform().MountTable();
+    const std::vector<MountEntry> mounts = Platform().mountTable();
     std::vector<QByteArray> drives = BrowsableDrives(mounts);
     // The attached disc images come after the mounted drives, in the order attached.
     for (const QByteArray& image : ImageDriveRoots())

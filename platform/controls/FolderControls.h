@@ -11,7 +11,7 @@ class FixedLineDelegate;
 
 // Every name a folder held when the folder list read it, kept while the folder list announces the
 // change, so that the entry list is filled from the same read.
-class TFolderNames
+class FolderNames
 {
 public:
     bool Holds(const QByteArray& folder) const { return !m_folder.isNull() && folder == m_folder; }
@@ -53,7 +53,7 @@ public:
     int ItemIndex() const { return currentRow(); }
     void SetItemHeight(int height);
     // The names of the folder just entered, while OnChange is raised; empty otherwise.
-    const TFolderNames& RecentNames() const { return m_recent; }
+    const FolderNames& RecentNames() const { return m_recent; }
 
 signals:
     void OnChange(TObject* Sender);
@@ -72,7 +72,7 @@ private:
     QByteArray m_directory;
     std::vector<QByteArray> m_linePaths;
     FixedLineDelegate* m_lines = nullptr;
-    TFolderNames m_recent;
+    FolderNames m_recent;
     bool m_keepNames = false;
 };
 

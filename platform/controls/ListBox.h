@@ -141,13 +141,13 @@ private:
 };
 
 // Collects the additions of one listing and merges them when it ends, on every path.
-class TListUpdate
+class ListUpdate
 {
 public:
-    explicit TListUpdate(TListItems* items) : m_items(items) { m_items->BeginUpdate(); }
-    ~TListUpdate() { m_items->EndUpdate(); }
-    TListUpdate(const TListUpdate&) = delete;
-    TListUpdate& operator=(const TListUpdate&) = delete;
+    explicit ListUpdate(TListItems* items) : m_items(items) { m_items->BeginUpdate(); }
+    ~ListUpdate() { m_items->EndUpdate(); }
+    ListUpdate(const ListUpdate&) = delete;
+    ListUpdate& operator=(const ListUpdate&) = delete;
 
 private:
     TListItems* m_items;

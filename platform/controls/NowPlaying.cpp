@@ -34,23 +34,23 @@ QString NowPlayingText(const QString& name, double played, double length)
         .arg(name, PlayTimeText(std::min(played, length)), PlayTimeText(length));
 }
 
-TNowPlaying::TNowPlaying(QScrollArea* box, TMediaPlayer* player)
+NowPlayingLine::NowPlayingLine(QScrollArea* box, TMediaPlayer* player)
     : QWidget(box), m_viewport(box->viewport()), m_player(player)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
     m_timer.setInterval(UpdateMs);
-    connect(&m_timer, &QTimer::timeout, this, &TNowPlaying::refresh);
+    connect(&m_timer, &QTimer::timeout, this, &NowPlayingLine::refresh);
     connect(player, &TMediaPlayer::Started, this, [this] {
         if (m_on)
             begin();
     });
-    connect(player, &TMediaPlayer::Closed, this, &TNowPlaying::end);
+    connect(player, &TMediaPlayer::Closed, this, &NowPlayingLine::end);
     m_viewport->installEventFilter(this);
 }
 
-void TNowPlaying::SetOn(bool on)
+void NowPlayingLine::setOn(bool on)
 {
     m_on = on;
     if (on && m_player->IsOpen() && m_player->Mode() == mpPlaying)
@@ -59,7 +59,7 @@ void TNowPlaying::SetOn(bool on)
         end();
 }
 
-void TNowPlaying::begin()
+void NowPlayingLine::begin()
 {
     m_name = DisplayTextOf(ExtractFileName(m_player->FileName));
     m_timer.start();
@@ -69,13 +69,13 @@ void TNowPlaying::begin()
     refresh();
 }
 
-void TNowPlaying::end()
+void NowPlayingLine::end()
 {
     m_timer.stop();
     hide();
 }
 
-void TNowPlaying::refresh()
+void NowPlayingLine::refresh()
 {
     if (!m_player->IsOpen() || m_player->Mode() != mpPlaying) {
         end();
@@ -88,7 +88,7 @@ void TNowPlaying::refresh()
     }
 }
 
-void TNowPlaying::place()
+void NowPlayingLine::place()
 {
     // Over the picture only: the viewport's bottom edge, never the scroll bars or the frame.
     const QRect view = m_viewport->geometry();
@@ -96,7 +96,7 @@ void TNowPlaying::place()
     setGeometry(view.left(), view.bottom() + 1 - h, view.width(), h);
 }
 
-bool TNowPlaying::eventFilter(QObject* watched, QEvent* event)
+bool NowPlayingLine::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the pointer is compared: the viewport may be on its way out with the scroll box.
     if (watched == m_viewport && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
@@ -104,7 +104,7 @@ bool TNowPlaying::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TNowPlaying::paintEvent(QPaintEvent* /*event*/)
+void NowPlayingLine::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 160));

@@ -13,17 +13,17 @@ QString NowPlayingText(const QString& name, double played, double length);
 // m:ss, or h:mm:ss from an hour on; whole seconds, rounded down.
 QString PlayTimeText(double seconds);
 
-class TNowPlaying : public QWidget
+class NowPlayingLine : public QWidget
 {
     Q_OBJECT
 public:
-    TNowPlaying(QScrollArea* box, TMediaPlayer* player);
+    NowPlayingLine(QScrollArea* box, TMediaPlayer* player);
 
-    bool On() const { return m_on; }
-    void SetOn(bool on);
-    QString Text() const { return m_text; }
+    bool isOn() const { return m_on; }
+    void setOn(bool on);
+    QString text() const { return m_text; }
     // The update timer: running only while the line is on and a sound plays.
-    const QTimer& UpdateTimer() const { return m_timer; }
+    const QTimer& updateTimer() const { return m_timer; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

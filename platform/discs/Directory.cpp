@@ -10,7 +10,7 @@
 DirEnum::DirEnum(const QByteArray& folder)
 {
     // A relative folder lies on a disc image when the current folder does.
-    const QByteArray& onImage = Platform().ImageFolder();
+    const QByteArray& onImage = Platform().imageFolder();
     const bool relative = !folder.startsWith('/') && !IsImagePath(folder);
     const QByteArray path =
         relative && !onImage.isEmpty() ? (folder.isEmpty() ? onImage : JoinPath(onImage, folder)) : folder;
@@ -20,7 +20,7 @@ DirEnum::DirEnum(const QByteArray& folder)
             m_image = &where.image->Entries(where.folder);
         return;
     }
-    if (Platform().MayList(folder))
+    if (Platform().mayList(folder))
         m_dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
 }
 
@@ -76,12 +76,12 @@ bool DirEnum::LeadsToDirectory(const DirEntry& entry) const
 
 QByteArray CurrentFolder()
 {
-    return Platform().CurrentFolder();
+    return Platform().currentFolder();
 }
 
 bool EnterFolder(const QByteArray& folder)
 {
-    return Platform().EnterFolder(folder);
+    return Platform().enterFolder(folder);
 }
 
 QByteArray AbsolutePath(const QByteArray& path)

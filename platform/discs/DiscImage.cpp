@@ -105,16 +105,16 @@ bool readCueSheet(const QByteArray& cue, CueTrack& track)
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0 || read >= MaxCueSheetBytes) {
-            status = got == 0 ? reader.Finish() : CueSheetReader::Status::Bad;
+            status = got == 0 ? reader.finish() : CueSheetReader::Status::Bad;
             break;
         }
         read += got;
-        status = reader.Feed(QByteArrayView(chunk.constData(), got));
+        status = reader.feed(QByteArrayView(chunk.constData(), got));
     }
     ::close(fd);
     if (status != CueSheetReader::Status::Found)
         return false;
-    const QByteArray& name = reader.DataFile();
+    const QByteArray& name = reader.dataFile();
     track.file = name.startsWith('/') ? name : folderOf(cue) + name;
     track.mode = reader.Mode();
     return true;
@@ -167,7 +167,7 @@ quint64 be64(const unsigned char* p)
 }
 
 // Reads exactly size bytes at offset; false on any short read.
-bool readAt(int fd, qint64 offset, void* out, qint64 size)
+bool readFileAt(int fd, qint64 offset, void* out, qint64 size)
 {
     auto* to = static_cast<char*>(out);
     while (size > 0) {
@@ -201,7 +201,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
     if (size < 12)
         return false;
     unsigned char tail[12];
-    if (!readAt(fd, size - 12, tail, 12))
+    if (!readFileAt(fd, size - 12, tail, 12))
         return false;
     qint64 list = -1, listEnd = 0;
     if (std::memcmp(tail, "NER5", 4) == 0) {
@@ -230,7 +230,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
     if (listEnd - list > MaxListBytes)
         return false;
     std::vector<unsigned char> chunks(size_t(listEnd - list));
-    if (!chunks.empty() && !readAt(fd, list, chunks.data(), qint64(chunks.size())))
+    if (!chunks.empty() && !readFileAt(fd, list, chunks.data(), qint64(chunks.size())))
         return false;
     bool found = false;
     int count = 0;
@@ -421,9 +421,9 @@ public:
         if (qint64(lsn) + count > m_count)
             return false;
         if (m_frame == SectorBytes)
-            return readAt(m_fd, m_start + qint64(lsn) * SectorBytes, out, qint64(count) * SectorBytes);
+            return readFileAt(m_fd, m_start + qint64(lsn) * SectorBytes, out, qint64(count) * SectorBytes);
         for (quint32 i = 0; i < count; ++i)
-            if (!readAt(m_fd, m_start + qint64(lsn + i) * m_frame + m_user, out + qint64(i) * SectorBytes,
+            if (!readFileAt(m_fd, m_start + qint64(lsn + i) * m_frame + m_user, out + qint64(i) * SectorBytes,
                         SectorBytes))
                 return false;
         return true;
@@ -439,7 +439,7 @@ private:
 
 } // namespace
 
-CueSheetReader::Status CueSheetReader::Feed(QByteArrayView bytes)
+CueSheetReader::Status CueSheetReader::feed(QByteArrayView bytes)
 {
     for (qsizetype at = 0; at < bytes.size() && m_status == Status::More;) {
         qsizetype end = at;
@@ -463,7 +463,7 @@ CueSheetReader::Status CueSheetReader::Feed(QByteArrayView bytes)
     return m_status;
 }
 
-CueSheetReader::Status CueSheetReader::Finish()
+CueSheetReader::Status CueSheetReader::finish()
 {
     if (m_status == Status::More && !m_pending.isEmpty()) {
         m_status = line(m_pending);
@@ -530,7 +530,7 @@ bool IsDiscImageName(const QByteArray& name)
 
 DiscImage::~DiscImage() = default;
 
-quint32 DiscImage::SectorCount() const
+quint32 DiscImage::sectorCount() const
 {
     return m_sectors->Count();
 }
@@ -620,7 +620,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
             unsigned char header[16];
             if (track.frame == 2336)
                 user = 8;
-            else if (readAt(fd, track.start, header, 16))
+            else if (readFileAt(fd, track.start, header, 16))
                 user = header[15] == 2 ? 24 : 16;
             else
                 track.sectors = 0;
@@ -660,7 +660,7 @@ std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
     const quint32 rootSize = le32(primary.data() + 156 + 10);
     // Rock Ridge marks itself with an SP entry in the root's own record ("."), the first record.
     bool rockRidge = false;
-    if (rootLsn < image->SectorCount() &&
+    if (rootLsn < image->sectorCount() &&
         image->m_sectors->Read(rootLsn, 1, reinterpret_cast<char*>(sector.data()))) {
         const int length = sector[0];
         const int nameLength = sector[32];
@@ -689,7 +689,7 @@ QByteArray DiscImage::pathOf(int folder) const
     return path;
 }
 
-QList<QByteArray> DiscImage::EntriesBeyondEnd() const
+QList<QByteArray> DiscImage::entriesBeyondEnd() const
 {
     QList<QByteArray> paths;
     for (const auto& [folder, name] : m_beyondEnd)
@@ -699,7 +699,7 @@ QList<QByteArray> DiscImage::EntriesBeyondEnd() const
 
 bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
 {
-    const quint64 count = SectorCount();
+    const quint64 count = sectorCount();
     auto fits = [count](quint32 lsn, quint32 size) {
         return quint64(lsn) + (quint64(size) + 2047) / 2048 <= count;
     };
@@ -795,7 +795,7 @@ bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
 
 const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const
 {
-    if (folder < 0 || folder >= FolderCount())
+    if (folder < 0 || folder >= folderCount())
         return nullptr;
     const Folder& f = m_folders[size_t(folder)];
     const auto it = f.byName.constFind(name);
@@ -834,11 +834,11 @@ QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    ReadAt(file, 0, data.data(), size);
+    readAt(file, 0, data.data(), size);
     return data;
 }
 
-bool DiscImage::PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
+bool DiscImage::plainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
 {
     qint64 start = 0;
     if (!m_sectors->Plain(fd, start) ||
@@ -848,7 +848,7 @@ bool DiscImage::PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset)
     return true;
 }
 
-qint64 DiscImage::ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+qint64 DiscImage::readAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
 {
     offset = std::max<qint64>(offset, 0);
     count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));

@@ -38,7 +38,7 @@ public:
 
     const QByteArray& File() const { return m_file; }
     // Sectors the image holds.
-    quint32 SectorCount() const;
+    quint32 sectorCount() const;
 
     static constexpr int Root = 0;
     // The entries of a folder, in the disc's order.
@@ -46,7 +46,7 @@ public:
     {
         return m_folders.at(size_t(folder)).entries;
     }
-    int FolderCount() const { return int(m_folders.size()); }
+    int folderCount() const { return int(m_folders.size()); }
     // The entry of a folder by its name; nullptr when it has none of that name.
     const DiscImageEntry* Find(int folder, const QByteArray& name) const;
     // What a path inside the image names ("/A/B.QWC"; empty parts are passed over, so "" and "/" are
@@ -55,18 +55,18 @@ public:
 
     // The paths inside the image ("/A/B.QWC") of the entries its folders name whose data lies beyond
     // its end (a cut image): left out of the folders, and told here (the first MaxBeyondEnd of them).
-    QList<QByteArray> EntriesBeyondEnd() const;
+    QList<QByteArray> entriesBeyondEnd() const;
     static constexpr size_t MaxBeyondEnd = 10000;
 
     // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
     QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
     // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
     // how many it delivered. Throws EReadError when a sector cannot be read.
-    qint64 ReadAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
+    qint64 readAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
     // Where a file's data lies as one run of bytes in an image file of plain sectors, for positioned
     // reads of its own: the image's descriptor (open as long as the image) and the data's offset in it.
     // false when the image's sectors are framed.
-    bool PlainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const;
+    bool plainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const;
 
     class Sectors;
 
@@ -97,10 +97,10 @@ class CueSheetReader
 public:
     enum class Status { More, Found, Bad };
     // Takes the next bytes of the sheet: More while the track is not known yet.
-    Status Feed(QByteArrayView bytes);
+    Status feed(QByteArrayView bytes);
     // The sheet ended: its last line, if it had no line end, is read too.
-    Status Finish();
-    const QByteArray& DataFile() const { return m_file; }
+    Status finish();
+    const QByteArray& dataFile() const { return m_file; }
     const QByteArray& Mode() const { return m_mode; } // upper case, as "MODE1/2352"
 
 private:

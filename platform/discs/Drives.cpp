@@ -133,7 +133,7 @@ int DriveOfFolder(const std::vector<QByteArray>& drives, const QByteArray& folde
 
 std::vector<QByteArray> MountedOpticalDrives()
 {
-    return OpticalDrives(Platform().MountTable());
+    return OpticalDrives(Platform().mountTable());
 }
 
 DiscNameForms ProbeDiscNameForms(const QByteArray& device)
@@ -210,7 +210,7 @@ bool NamesShownInLowerCase(const QByteArray& path)
 {
     if (IsImagePath(path) || (!path.startsWith('/') && IsImagePath(CurrentFolder())))
         return false;
-    const std::vector<MountEntry> mounts = Platform().MountTable();
+    const std::vector<MountEntry> mounts = Platform().mountTable();
     std::vector<QByteArray> points;
     std::vector<const MountEntry*> optical;
     for (const MountEntry& m : mounts)

@@ -9,15 +9,15 @@ bool IsImagePath(QByteArrayView path)
 
 QByteArray AttachImage(const QByteArray& imageFile)
 {
-    return Platform().AttachImage(imageFile);
+    return Platform().attachImage(imageFile);
 }
 
 const std::vector<QByteArray>& ImageDriveRoots()
 {
-    return Platform().ImageRoots();
+    return Platform().imageRoots();
 }
 
 bool LocateOnImage(const QByteArray& path, ImageLocation& where)
 {
-    return Platform().LocateOnImage(path, where);
+    return Platform().locateOnImage(path, where);
 }

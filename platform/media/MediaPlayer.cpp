@@ -23,7 +23,7 @@ namespace Text = PlayerText;
 // The context's audio back end; the first sound loads the module.
 AudioBackend* backend()
 {
-    return &Platform().Audio();
+    return &Platform().audio();
 }
 
 // ---- MIDI
@@ -96,7 +96,7 @@ void TMediaPlayer::Open()
     const qint64 bound = kind == Kind::Wave ? SoundBounds::LargestWave : SoundBounds::LargestMidi;
     TMemoryStream file;
     try {
-        file.LoadFromFile(FileName, bound, TMemoryStream::TBeyondBound::Refuse);
+        file.LoadFromFile(FileName, bound, TMemoryStream::BeyondBound::Refuse);
     } catch (const EFileTooLarge&) {
         throw EMCIDeviceError(Text::TooLarge(displayName(FileName), bound));
     } catch (const EReadError&) {

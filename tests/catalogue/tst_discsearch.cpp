@@ -274,9 +274,9 @@ private slots:
                 }
             },
             {});
-        walk.Run(QFile::encodeName(root));
-        QCOMPARE(walk.Unreadable(), std::vector<QByteArray>{QFile::encodeName(gone)});
-        QCOMPARE(walk.Counts().folders, gone.endsWith(QStringLiteral("/one")) ? 3 : 2);
+        walk.run(QFile::encodeName(root));
+        QCOMPARE(walk.unreadable(), std::vector<QByteArray>{QFile::encodeName(gone)});
+        QCOMPARE(walk.counts().folders, gone.endsWith(QStringLiteral("/one")) ? 3 : 2);
         // The window lists what is left.
         emit f->CharCB->activated(4);
         QStringList want{root + QStringLiteral("/a.QWV")};

@@ -120,7 +120,7 @@ private slots:
         TQWForm* f = freshWindow();
         f->DirectoryListBox1->SetDirectory(QStringLiteral("sub"));
         QCOMPARE(entries(f), QStringList{QStringLiteral("a.QWV")});
-        QVERIFY(!f->DirectoryListBox1->RecentNames().Holds(f->DirectoryListBox1->DirectoryBytes()));
+        QVERIFY(!f->DirectoryListBox1->RecentNames().holds(f->DirectoryListBox1->DirectoryBytes()));
         writeFile(dir.filePath(QStringLiteral("sub/b.QWV")), "x");
         // The window's own step on a change, run again on the same folder.
         f->DirectoryListBox1Change(f->DirectoryListBox1);

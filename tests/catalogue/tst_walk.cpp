@@ -38,8 +38,8 @@ private slots:
                         [&](const QByteArray& folder, const DirEntry& entry, bool) {
                             m_handed << QFile::decodeName(JoinPath(folder, entry.name));
                         });
-        walk.Run(QFile::encodeName(r));
-        m_unreadable = walk.Unreadable();
+        walk.run(QFile::encodeName(r));
+        m_unreadable = walk.unreadable();
     }
     void cleanupTestCase() { Application->DestroyMainForm(); }
 
@@ -99,9 +99,9 @@ private slots:
         const QByteArray path = QFile::encodeName(work.filePath(root));
         int handed = 0;
         SourceWalk walk({}, [&](const QByteArray&, const DirEntry&, bool) { ++handed; });
-        walk.Run(path);
-        QCOMPARE(walk.Unreadable(), std::vector<QByteArray>{path});
-        QCOMPARE(walk.Counts().folders, read);
+        walk.run(path);
+        QCOMPARE(walk.unreadable(), std::vector<QByteArray>{path});
+        QCOMPARE(walk.counts().folders, read);
         QCOMPARE(handed, 0);
     }
 
@@ -128,18 +128,18 @@ private slots:
             if (entry.name == "bottom.QWV")
                 deepest = JoinPath(folder, entry.name);
         });
-        walk.Run(root);
-        QVERIFY(walk.Unreadable().empty());
-        QCOMPARE(walk.Counts().folders, depth + 1);
+        walk.run(root);
+        QVERIFY(walk.unreadable().empty());
+        QCOMPARE(walk.counts().folders, depth + 1);
         QCOMPARE(deepest.size(),
                  root.size() + depth * (level.size() + 1) + qsizetype(sizeof "/bottom.QWV") - 1);
         // The names of the path and the path itself; every folder's path kept would be 45 times that.
-        QVERIFY2(walk.Counts().peakBytesHeld <= 2 * deepest.size(),
-                 qPrintable(QString::number(walk.Counts().peakBytesHeld)));
+        QVERIFY2(walk.counts().peakBytesHeld <= 2 * deepest.size(),
+                 qPrintable(QString::number(walk.counts().peakBytesHeld)));
         // Each folder's path is its parent's and one name: made afresh from the root at every level,
         // the paths would cost the square of the depth in bytes copied.
-        QVERIFY2(walk.Counts().pathBytesMade <= deepest.size(),
-                 qPrintable(QString::number(walk.Counts().pathBytesMade)));
+        QVERIFY2(walk.counts().pathBytesMade <= deepest.size(),
+                 qPrintable(QString::number(walk.counts().pathBytesMade)));
     }
 
     // The window lists a hidden file, and the export writes it.

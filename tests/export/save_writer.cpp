@@ -18,8 +18,8 @@ int main(int argc, char** argv)
     const qsizetype size = QByteArray(argv[1]).toLongLong();
     const QString target = QString::fromLocal8Bit(argv[2]);
     if (argc == 5) {
-        TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(),
-                           TPlatform::SystemBeeper());
+        PlatformContext platform(PlatformContext::systemMountTable(), PlatformContext::audioModule(),
+                           PlatformContext::systemBeeper());
         const QFileInfo source(QString::fromLocal8Bit(argv[4]));
         Batch::Options options;
         options.existing = Batch::Existing::Replace;

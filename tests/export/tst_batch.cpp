@@ -589,10 +589,10 @@ private slots:
         Batch::Options o;
         o.existing = Batch::Existing(policy);
         Batch::Runner runner(planOf(src, {QStringLiteral("s.QWV")}, out.path(), o), o);
-        runner.Start();
-        const Batch::Result r = runner.TakeResult();
+        runner.start();
+        const Batch::Result r = runner.takeResult();
         // A file skipped is one done, as one saved is.
-        const Batch::Progress p = runner.Snapshot();
+        const Batch::Progress p = runner.snapshot();
         QCOMPARE(p.done, 1);
         QCOMPARE(p.bytesDone, p.bytesTotal);
         QCOMPARE(p.bytesTotal, qint64(7));
@@ -811,12 +811,12 @@ private slots:
         Batch::Options o;
         o.jobs = jobs;
         Batch::Runner runner(planOf(src, names, out.path(), o), o);
-        runner.Start();
-        const Batch::Result r = runner.TakeResult();
+        runner.start();
+        const Batch::Result r = runner.takeResult();
         testPlatform().setMountTable(QByteArray());
         QCOMPARE(r.saved, 40);
         QCOMPARE(r.failed.size(), 1);
-        QCOMPARE(runner.Snapshot().done, 41);
+        QCOMPARE(runner.snapshot().done, 41);
         QCOMPARE(tree(out.path()), expected);
         for (int i = 0; i < 40; ++i) {
             const QByteArray source = readFile(src.filePath(names[i < 17 ? i : i + 1]));
@@ -852,21 +852,21 @@ private slots:
         Batch::Runner runner(planOf(src, names, out.path(), o), o);
         std::atomic<int> calls{0};
         std::atomic<int> endings{0};
-        runner.OnChange([&] {
+        runner.onChange([&] {
             ++calls;
-            if (runner.Finished())
+            if (runner.isFinished())
                 ++endings;
         });
-        runner.Start();
+        runner.start();
         if (files == 0) {
-            QVERIFY(runner.Finished());
+            QVERIFY(runner.isFinished());
             QCOMPARE(calls.load(), 1);
         }
-        const Batch::Result r = runner.TakeResult();
+        const Batch::Result r = runner.takeResult();
         QCOMPARE(calls.load(), files + 1);
         QCOMPARE(endings.load(), 1);
         QCOMPARE(r.saved + int(r.failed.size()), files);
-        QCOMPARE(runner.Snapshot().done, files);
+        QCOMPARE(runner.snapshot().done, files);
     }
 
     void cancelInTheMiddleLeavesOnlyCompleteFiles()
@@ -882,10 +882,10 @@ private slots:
         o.pictures = Batch::Pictures::Png;
         o.jobs = 2;
         Batch::Runner runner(planOf(src, names, out.path(), o), o);
-        runner.Start();
-        QTRY_VERIFY_WITH_TIMEOUT(runner.Snapshot().done >= 5, 20000);
-        runner.Cancel();
-        const Batch::Result r = runner.TakeResult();
+        runner.start();
+        QTRY_VERIFY_WITH_TIMEOUT(runner.snapshot().done >= 5, 20000);
+        runner.cancel();
+        const Batch::Result r = runner.takeResult();
         QVERIFY(r.cancelled);
         QVERIFY(r.saved < 300);
         const QStringList left = tree(out.path());
@@ -896,7 +896,7 @@ private slots:
             QVERIFY2(n.endsWith(QStringLiteral(".png")), qPrintable(n));
             QCOMPARE(QImage(out.filePath(n)).convertToFormat(QImage::Format_RGB32), expected);
         }
-        const Batch::Progress p = runner.Snapshot();
+        const Batch::Progress p = runner.snapshot();
         QCOMPARE(p.total, 300);
         QVERIFY(p.bytesTotal == qint64(picture.size()) * 300);
     }

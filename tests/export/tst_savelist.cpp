@@ -75,10 +75,10 @@ void rightClick(TQWForm* f, int row)
 }
 
 // Waits for the summary and gives its text (empty when none came); the answerer closes it.
-QString waitForSummary(DialogAnswerer& answers, TSaveListUi* ui)
+QString waitForSummary(DialogAnswerer& answers, SaveListWindow* ui)
 {
     QDeadlineTimer deadline(15000);
-    while (!deadline.hasExpired() && (ui->Running() || answers.boxes.isEmpty() ||
+    while (!deadline.hasExpired() && (ui->isRunning() || answers.boxes.isEmpty() ||
                                       answers.boxes.last().kind != QStringLiteral("message")))
         QTest::qWait(20);
     if (deadline.hasExpired())
@@ -96,7 +96,7 @@ QString saveTheListInto(TQWForm* f, const QString& dest)
     DialogAnswerer answers([&](QFileDialog*) { return dest; });
     BatchAnswerer batch;
     rightClick(f, 0);
-    return waitForSummary(answers, f->findChild<TSaveListUi*>(QStringLiteral("SaveListUi")));
+    return waitForSummary(answers, f->findChild<SaveListWindow*>(QStringLiteral("SaveListUi")));
 }
 } // namespace
 
@@ -133,7 +133,7 @@ private slots:
             qWarning("the window did not become active");
         return f;
     }
-    TSaveListUi* uiOf(TQWForm* f) { return f->findChild<TSaveListUi*>(QStringLiteral("SaveListUi")); }
+    SaveListWindow* uiOf(TQWForm* f) { return f->findChild<SaveListWindow*>(QStringLiteral("SaveListUi")); }
 
     void aRightClickOffersTheMenuAndChangesNothing()
     {
@@ -249,8 +249,8 @@ private slots:
         });
         BatchAnswerer batch({{QStringLiteral("pictures"), 1}});
         QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-        TSaveListUi* ui = uiOf(f);
-        QTRY_VERIFY(ui->Running());
+        SaveListWindow* ui = uiOf(f);
+        QTRY_VERIFY(ui->isRunning());
         QPointer<QDialog> progress = f->findChild<QDialog*>(QStringLiteral("SaveListProgress"));
         QVERIFY(progress && progress->isVisible());
         QVERIFY(!progress->isModal());
@@ -261,7 +261,7 @@ private slots:
         tick.start(10);
         // However busy the machine, the ticks come while the batch still runs.
         QTRY_VERIFY_WITH_TIMEOUT(ticks >= 3, 30000);
-        QVERIFY(ui->Running());
+        QVERIFY(ui->isRunning());
         f->FileListBox->SetItemIndex(5);
         QCOMPARE(f->FileListBox->ItemIndex(), 5);
         // Asking again brings the running batch's dialog forward, nothing else.

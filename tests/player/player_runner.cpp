@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return 2;
     // Before the first sound: what the device is handed goes through a FIFO this program reads.
     Fixture::DeviceOutput device;
-    TPlatform platform(TPlatform::SystemMountTable(), TPlatform::AudioModule(), TPlatform::SystemBeeper());
+    PlatformContext platform(PlatformContext::systemMountTable(), PlatformContext::audioModule(), PlatformContext::systemBeeper());
     TApplication application;
     Application->Initialize(argc, argv);
     Application->CreateForm(QWForm);

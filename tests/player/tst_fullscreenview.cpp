@@ -47,14 +47,14 @@ private slots:
         QFETCH(bool, raised);
         QWidget owner;
         owner.show();
-        auto* view = new TFullScreenView(&owner);
-        view->Enter(owner.screen(), QImage(4, 3, QImage::Format_RGB32));
+        auto* view = new FullScreenView(&owner);
+        view->enter(owner.screen(), QImage(4, 3, QImage::Format_RGB32));
         QVERIFY(view->isVisible());
         switch (then) {
         case Then::StayShown:
             break;
         case Then::Leave:
-            view->Leave();
+            view->leave();
             break;
         case Then::Hide:
             view->hide();

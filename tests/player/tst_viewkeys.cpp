@@ -287,7 +287,7 @@ private slots:
             }
         });
         QWidget* area = fullScreen ? static_cast<QWidget*>(f->FullScreenView1) : f->ScrollBox1->viewport();
-        const double before = fullScreen ? f->FullScreenView1->Zoom() : f->Image1->Zoom();
+        const double before = fullScreen ? f->FullScreenView1->zoom() : f->Image1->Zoom();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(area, &event);
         QCOMPARE(texts, QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"),
@@ -296,9 +296,9 @@ private slots:
                                      QStringLiteral("再生中のファイル名と時間を表示")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
-            QCOMPARE(f->FullScreenView1->Zoom(), ZoomStep(before, 1));
+            QCOMPARE(f->FullScreenView1->zoom(), ZoomStep(before, 1));
             QCOMPARE(f->Image1->Zoom(), 1.0);
-            f->FullScreenView1->Leave();
+            f->FullScreenView1->leave();
         } else {
             QCOMPARE(f->Image1->Zoom(), ZoomStep(before, 1));
         }
@@ -311,15 +311,15 @@ private slots:
         open(QStringLiteral("b.QWC"));
         const int fitted = f->Width();
         press(f->FileListBox, Qt::Key_F11);
-        TFullScreenView* fs = f->FullScreenView1;
+        FullScreenView* fs = f->FullScreenView1;
         QVERIFY(fs->isVisible());
         const QRect screen = f->screen()->geometry();
         QCOMPARE(fs->geometry(), screen);
         const double zoom = FitZoom(QSize(200, 100), screen.size());
-        QCOMPARE(fs->Zoom(), zoom);
+        QCOMPARE(fs->zoom(), zoom);
         const QImage shown = fs->grab().toImage();
         QCOMPARE(shown.pixel(0, 0), qRgb(0, 0, 0));
-        const QRectF at = fs->PictureRect();
+        const QRectF at = fs->pictureRect();
         QCOMPARE(at.center(), QRectF(screen).translated(-screen.topLeft()).center());
         // Each source pixel is a whole block, here that of source pixel (10, 20).
         const QImage picture = f->Image1->Picture();
@@ -331,11 +331,11 @@ private slots:
 
         // Plain keys zoom here, where nothing takes text.
         QTest::keyClick(fs, Qt::Key_Minus);
-        QCOMPARE(fs->Zoom(), ZoomStep(zoom, -1));
+        QCOMPARE(fs->zoom(), ZoomStep(zoom, -1));
         QTest::keyClick(fs, Qt::Key_F);
-        QCOMPARE(fs->Zoom(), zoom);
+        QCOMPARE(fs->zoom(), zoom);
         QTest::keyClick(fs, Qt::Key_0);
-        QCOMPARE(fs->Zoom(), 1.0);
+        QCOMPARE(fs->zoom(), 1.0);
 
         // Esc only leaves full screen: the picture and the window stay as they were.
         f->PlaySB->SetDown(true);
@@ -354,17 +354,17 @@ private slots:
     {
         open(QStringLiteral("a.QWC"));
         press(f->FileListBox, Qt::Key_F11);
-        TFullScreenView* fs = f->FullScreenView1;
+        FullScreenView* fs = f->FullScreenView1;
         const QSize screen = f->screen()->geometry().size();
-        QCOMPARE(fs->Zoom(), FitZoom(QSize(4, 3), screen));
+        QCOMPARE(fs->zoom(), FitZoom(QSize(4, 3), screen));
         f->RadioGroup1->SetItemIndex(0);
         f->TimerEdit->SetText(QStringLiteral("50"));
         f->FileListBox->SetItemIndex(indexOf(f, QStringLiteral("b.QWC")));
         f->FileListBoxDblClick(f->FileListBox);
         QTRY_COMPARE(f->Caption(), QStringLiteral("c.QWC"));
         QVERIFY(fs->isVisible());
-        QCOMPARE(fs->Picture().size(), QSize(200, 100));
-        QCOMPARE(fs->Zoom(), FitZoom(QSize(200, 100), screen));
+        QCOMPARE(fs->picture().size(), QSize(200, 100));
+        QCOMPARE(fs->zoom(), FitZoom(QSize(200, 100), screen));
         // The window underneath keeps its own fitting.
         QCOMPARE(f->Image1->Zoom(), 1.0);
         QCOMPARE(f->ScrollBox1->Width(), 204);
@@ -660,16 +660,16 @@ private slots:
 
     void nowPlayingLineFollowsTheSound()
     {
-        TNowPlaying* line = f->NowPlaying1;
-        QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive());
+        NowPlayingLine* line = f->NowPlaying1;
+        QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
         open(QStringLiteral("d.QWV"));
         QTest::qWait(300);
-        QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive()); // off at start
+        QVERIFY(!line->isVisible() && !line->updateTimer().isActive()); // off at start
 
         press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
-        QVERIFY(line->isVisible() && line->UpdateTimer().isActive());
-        QVERIFY(line->Text().startsWith(QStringLiteral("♪ d.QWV 0:0")));
-        QVERIFY2(line->Text().endsWith(QStringLiteral(" / 0:01")), qPrintable(line->Text()));
+        QVERIFY(line->isVisible() && line->updateTimer().isActive());
+        QVERIFY(line->text().startsWith(QStringLiteral("♪ d.QWV 0:0")));
+        QVERIFY2(line->text().endsWith(QStringLiteral(" / 0:01")), qPrintable(line->text()));
         // Over the picture area only, at its bottom.
         const QRect view = f->ScrollBox1->viewport()->geometry();
         QVERIFY(view.contains(line->geometry()));
@@ -677,20 +677,20 @@ private slots:
         // Its own timer: the two timers of the window are as the sound left them.
         QVERIFY(f->Timer1->Enabled() && f->Timer1->Interval() == 1000);
         QVERIFY(!f->IdleTimer->Enabled() && f->IdleTimer->Interval() == 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(line->Text().contains(QStringLiteral(" 0:01 / ")), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(line->text().contains(QStringLiteral(" 0:01 / ")), 3000);
         // It goes when the sound ends.
         QTRY_VERIFY_WITH_TIMEOUT(!line->isVisible(), 4000);
-        QVERIFY(!line->UpdateTimer().isActive());
+        QVERIFY(!line->updateTimer().isActive());
 
         // Once on, it stays on for the next sound, until Esc closes it.
         open(QStringLiteral("d.QWV"));
         QVERIFY(line->isVisible());
         press(f->FileListBox, Qt::Key_Escape);
-        QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive());
+        QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
         // Toggled off, the next sound shows nothing.
         press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
         open(QStringLiteral("d.QWV"));
-        QVERIFY(!line->isVisible() && !line->UpdateTimer().isActive());
+        QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
         f->MediaPlayer1->Close();
     }
 

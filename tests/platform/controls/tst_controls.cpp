@@ -209,7 +209,7 @@ private slots:
         for (bool batch : {false, true}) {
             TListBox list(nullptr);
             {
-                std::optional<TListUpdate> update;
+                std::optional<ListUpdate> update;
                 if (batch)
                     update.emplace(list.Items());
                 for (const QString& t : texts)
@@ -240,7 +240,7 @@ private slots:
         for (int i = 1000; i < texts.size(); ++i)
             single.Items()->Add(texts[i]);
         {
-            TListUpdate batch(batched.Items());
+            ListUpdate batch(batched.Items());
             for (int i = 1000; i < texts.size(); ++i)
                 batched.Items()->Add(texts[i]);
         }
@@ -278,7 +278,7 @@ private slots:
             list.Items()->Add(t);
         list.SetItemIndex(selected);
         {
-            TListUpdate batch(list.Items());
+            ListUpdate batch(list.Items());
             for (const QString& t : added)
                 list.Items()->Add(t);
         }

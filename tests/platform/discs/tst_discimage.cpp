@@ -259,7 +259,7 @@ private slots:
         QVERIFY(!iso.isEmpty());
         m_afterTrack = 0;
         const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
-        QCOMPARE(image->SectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
+        QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
         const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
         QVERIFY(dataFolder && dataFolder->folder > 0);
@@ -332,7 +332,7 @@ private slots:
         const QByteArray expected = m_files["DATA/SND.QWV"].mid(offset, count);
         // A guard byte after the part asked for shows that nothing is written past what is delivered.
         QByteArray got(qsizetype(count) + 1, '\xA5');
-        QCOMPARE(image->ReadAt(*entry, offset, got.data(), count), qint64(expected.size()));
+        QCOMPARE(image->readAt(*entry, offset, got.data(), count), qint64(expected.size()));
         QCOMPARE(got.left(expected.size()), expected);
         QCOMPARE(got.at(expected.size()), '\xA5');
     }
@@ -358,7 +358,7 @@ private slots:
             QByteArray got(777, '\0');
             for (int round = 0; round < 2000; ++round) {
                 const qint64 at = (round * 1237) % (expected.size() - got.size());
-                if (image->ReadAt(*entry, at, got.data(), got.size()) != got.size() ||
+                if (image->readAt(*entry, at, got.data(), got.size()) != got.size() ||
                     got != expected.mid(at, got.size()))
                     ++wrong;
             }
@@ -413,7 +413,7 @@ private slots:
         sheet.replace("%1", "forms.img");
         QVERIFY(DiscFixture::Write(path(QStringLiteral("forms.cue")), sheet));
         const std::unique_ptr<DiscImage> image = open(path(QStringLiteral("forms.cue")));
-        QCOMPARE(image->SectorCount(), quint32(m_plain.size() / 2048));
+        QCOMPARE(image->sectorCount(), quint32(m_plain.size() / 2048));
         QVERIFY(image->Find(DiscImage::Root, "DATA"));
     }
 
@@ -451,12 +451,12 @@ private slots:
             CueSheetReader reader;
             CueSheetReader::Status got = CueSheetReader::Status::More;
             for (qsizetype at = 0; at < sheet.size() && got == CueSheetReader::Status::More; at += piece)
-                got = reader.Feed(QByteArrayView(sheet).sliced(at, std::min(piece, sheet.size() - at)));
+                got = reader.feed(QByteArrayView(sheet).sliced(at, std::min(piece, sheet.size() - at)));
             if (got == CueSheetReader::Status::More)
-                got = reader.Finish();
+                got = reader.finish();
             QCOMPARE(int(got), status);
             if (got == CueSheetReader::Status::Found) {
-                QCOMPARE(reader.DataFile(), file);
+                QCOMPARE(reader.dataFile(), file);
                 QCOMPARE(reader.Mode(), mode);
             }
         }
@@ -576,7 +576,7 @@ private slots:
         const std::unique_ptr<DiscImage> image = open(file);
         int all = 0;
         QSet<QByteArray> names;
-        for (int f = 0; f < image->FolderCount(); ++f)
+        for (int f = 0; f < image->folderCount(); ++f)
             for (const DiscImageEntry& e : image->Entries(f)) {
                 ++all;
                 if (e.folder < 0)
@@ -584,7 +584,7 @@ private slots:
             }
         QCOMPARE(all, entries);
         QCOMPARE(int(names.size()), files);
-        QCOMPARE(image->EntriesBeyondEnd(), beyondEnd);
+        QCOMPARE(image->entriesBeyondEnd(), beyondEnd);
     }
 
     void refusesBadImages_data()
@@ -835,7 +835,7 @@ private slots:
         if (dataFolder)
             QCOMPARE(namesOf(*image, dataFolder->folder), data);
         // Whatever is listed reads without error and within the image.
-        for (int f = 0; f < image->FolderCount(); ++f)
+        for (int f = 0; f < image->folderCount(); ++f)
             for (const DiscImageEntry& e : image->Entries(f))
                 if (e.folder < 0)
                     QCOMPARE(image->Read(e, 1 << 30).size(), qsizetype(e.size));

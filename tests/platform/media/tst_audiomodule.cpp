@@ -89,7 +89,7 @@ private slots:
         QString module;
         const QString program = layOut(dir, where, module);
         QVERIFY(!program.isEmpty());
-        const std::unique_ptr<TAudioSource> source = TPlatform::AudioModule(program);
+        const std::unique_ptr<AudioSource> source = PlatformContext::audioModule(program);
         QCOMPARE(loadsOf(module), 0);
 
         // Asked for by many threads at once, as a batch's workers ask for the converter while the
@@ -124,7 +124,7 @@ private slots:
         QString module;
         const QString program = layOut(dir, {}, module);
         QVERIFY(!program.isEmpty());
-        const std::unique_ptr<TAudioSource> source = TPlatform::AudioModule(program);
+        const std::unique_ptr<AudioSource> source = PlatformContext::audioModule(program);
         QString why;
         QCOMPARE(source->Converter(why), nullptr);
         QCOMPARE(why, AudioText::ConverterMissing());
@@ -157,7 +157,7 @@ private slots:
         Fixture::MidiPiece piece;
         piece.notes = 40;
         for (int round = 0; round < 2; ++round) {
-            std::unique_ptr<TAudioSource> source = TPlatform::AudioModule(program);
+            std::unique_ptr<AudioSource> source = PlatformContext::audioModule(program);
             AudioBackend& backend = source->Backend();
             QString error;
             std::shared_ptr<SoundSource> sound = midi ? backend.openMidi(Fixture::midi(piece), error)
