@@ -1,5 +1,6 @@
 #pragma once
 // The one window of the player. Everything the running program knows lives in its controls.
+#include "export/Batch.h"
 #include "platform/Streams.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/FolderControls.h"
@@ -101,6 +102,10 @@ public:
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();
+
+    // What the last disc search could not read (folders, entries past a cut image's end), for the
+    // whole-list save to tell; empty once the list shows a folder.
+    QList<Batch::Failure> SearchDamage;
 
 private:
     void PlaySelectedFile();

@@ -47,4 +47,5 @@ void TQWForm::SearchTree(const QString& Root)
                             FileListBox->Items()->Add(KindFilterEntry(kind, folderText, entry.name));
                     });
     walk.run(root);
+    SearchDamage = Batch::SourceDamage(root, walk.unreadable());
 }

@@ -14,6 +14,7 @@ void TQWForm::DirectoryListBox1Change(TObject* /*Sender*/)
 void TQWForm::ListFolder(const QString& Folder, int Kind)
 {
     const QByteArray folderBytes = BytesFromEntryText(Folder);
+    SearchDamage.clear();
     // Files and folders alike, hidden ones included; "." and ".." have the extension "." and never pass.
     const bool upper = NamesShownInLowerCase(folderBytes);
     ListUpdate batch(FileListBox->Items());

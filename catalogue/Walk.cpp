@@ -10,13 +10,6 @@ struct Pending {
     QByteArray name;
 };
 
-QByteArray pathOf(const QByteArray& root, const std::vector<QByteArray>& levels)
-{
-    QByteArray path = root;
-    for (const QByteArray& name : levels)
-        path = JoinPath(path, name);
-    return path;
-}
 } // namespace
 
 bool WalkEnters(const DirEnum& dir, const DirEntry& entry)
@@ -32,22 +25,26 @@ SourceWalk::SourceWalk(FolderSeen folderSeen, EntrySeen entrySeen)
 void SourceWalk::run(const QByteArray& root)
 {
     std::vector<Pending> pending{{0, QByteArray()}};
-    std::vector<QByteArray> levels; // the names from the root to the folder being read
-    qsizetype held = 0;             // bytes of the names in pending and levels
+    // The folder being read, and for each level below the root the length of its path before that
+    // level's name was added: a step up cuts the path back, a step down adds one name, so a folder's
+    // path costs the bytes of its one new name, whatever its depth.
+    QByteArray folder = root;
+    std::vector<qsizetype> levels;
+    qsizetype held = 0; // bytes of the names in pending
     std::vector<Pending> found;
     while (!pending.empty()) {
         Pending next = std::move(pending.back());
         pending.pop_back();
         held -= next.name.size();
         while (qsizetype(levels.size()) >= next.level && !levels.empty()) {
-            held -= levels.back().size();
+            folder.truncate(levels.back());
             levels.pop_back();
         }
         if (next.level > 0) {
-            held += next.name.size();
-            levels.push_back(std::move(next.name));
+            levels.push_back(folder.size());
+            AppendPath(folder, next.name);
+            m_counts.pathBytesMade += folder.size() - levels.back();
         }
-        const QByteArray folder = pathOf(root, levels);
         m_counts.peakBytesHeld = std::max(m_counts.peakBytesHeld, held + folder.size());
 
         DirEnum dir(folder);

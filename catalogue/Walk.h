@@ -16,6 +16,7 @@
 struct WalkCounts {
     int folders = 0;             // folders read, the root included
     qsizetype peakBytesHeld = 0; // the most bytes of names the walk held at once
+    qsizetype pathBytesMade = 0; // bytes added to the folder paths it built, separators included
 };
 
 class SourceWalk

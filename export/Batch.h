@@ -70,6 +70,10 @@ struct Failure {
     QString reason;
 };
 
+// What a walk of the source from root could not give at all: the folders it could not read, and the
+// entries of a cut disc image whose data lies past the image's end, each with its reason.
+QList<Failure> SourceDamage(const QByteArray& root, const std::vector<QByteArray>& unreadable);
+
 struct Result {
     int saved = 0;
     int skipped = 0;

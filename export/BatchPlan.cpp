@@ -206,4 +206,17 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     });
     return plan;
 }
+QList<Failure> SourceDamage(const QByteArray& root, const std::vector<QByteArray>& unreadable)
+{
+    QList<Failure> damage;
+    for (const QByteArray& folder : unreadable)
+        damage.append({DisplayTextOf(EntryTextFromBytes(folder)), CommandLineText::FolderUnreadable()});
+    ImageLocation where;
+    if (IsImagePath(root) && LocateOnImage(root, where) && where.image && !where.entry)
+        for (const QByteArray& inside : where.image->entriesBeyondEnd())
+            damage.append(
+                {DisplayTextOf(EntryTextFromBytes(root + inside)), CommandLineText::BeyondImageEnd()});
+    return damage;
+}
+
 } // namespace Batch

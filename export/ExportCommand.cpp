@@ -40,8 +40,8 @@ QString lowerExtension(const QString& path)
 }
 
 // The files of the chosen kinds in a source, as the disc search walks it: hidden files included, folders
-// passed over as it passes them over.
-QStringList findFiles(const QByteArray& root, const QStringList& kinds)
+// passed over as it passes them over; damaged: what it could not read.
+QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Batch::Failure>& damaged)
 {
     const bool upper = NamesShownInLowerCase(root);
     QStringList found;
@@ -54,6 +54,8 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds)
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     });
     walk.run(root);
+    // What the source names but does not give is told, not passed over in silence.
+    damaged = Batch::SourceDamage(root, walk.unreadable());
     return found;
 }
 
@@ -283,7 +285,7 @@ int summarise(const Batch::Result& r, const QList<Batch::Failure>& damaged)
         PrintError(FailedLine(f.file, f.reason));
     if (r.diskFull)
         PrintError(DiskFullLine);
-    PrintError(SummaryLine(r.saved, r.skipped, r.renamed.size(), r.failed.size()));
+    PrintError(SummaryLine(r.saved, r.skipped, r.renamed.size(), r.failed.size() + damaged.size()));
     if (r.cancelled && TerminationSignal() != 0) {
         PrintError(CancelledLine);
         return 128 + TerminationSignal();
@@ -315,11 +317,6 @@ int RunExport(const QStringList& words)
             PrintError(e.Message());
             return ExitBadArguments;
         }
-        // What a cut image names but does not hold is told, not passed over in silence.
-        ImageLocation attached;
-        if (LocateOnImage(sourceBytes, attached) && attached.image)
-            for (const QByteArray& inside : attached.image->entriesBeyondEnd())
-                damaged.append({DisplayTextOf(EntryTextFromBytes(sourceBytes + inside)), BeyondImageEnd()});
     } else {
         int error = statError;
         if (found && !S_ISDIR(st.st_mode))
@@ -345,7 +342,7 @@ int RunExport(const QStringList& words)
         root.chop(1);
     // The walk and the plan ask the drive of each entry: of one reading of the mount table.
     const MountSnapshot drivesNow;
-    const QStringList entries = findFiles(root, args.kinds);
+    const QStringList entries = findFiles(root, args.kinds, damaged);
     const QString rootText = EntryTextFromBytes(root);
     Batch::Runner runner(Batch::MakePlan(entries, rootText, rootText, dest, args.options), args.options);
     {

@@ -141,6 +141,7 @@ void SaveListWindow::saveAll()
     }
     m_runner = std::make_unique<Batch::Runner>(Batch::MakePlan(entries, folder, root, destination, options),
                                                options);
+    m_damage = m_form->SearchDamage;
 
     auto* progress = new QDialog(m_form);
     progress->setObjectName(QStringLiteral("SaveListProgress"));
@@ -234,8 +235,11 @@ void SaveListWindow::poll()
 void SaveListWindow::finish()
 {
     m_poll.stop();
-    const Batch::Result r = m_runner->takeResult();
+    Batch::Result r = m_runner->takeResult();
     m_runner.reset();
+    // What the search could not read is missing from the list: told first, among the failures.
+    r.failed = m_damage + r.failed;
+    m_damage.clear();
     if (m_progress)
         m_progress->close();
     QString text = SummaryLine(r.saved, r.skipped, r.renamed.size(), r.failed.size());

@@ -46,5 +46,6 @@ private:
     QProgressBar* m_bar = nullptr;
     QTimer m_poll;
     qint64 m_startedMs = 0;
-    QString m_folder; // the folder last saved into, offered again
+    QString m_folder;               // the folder last saved into, offered again
+    QList<Batch::Failure> m_damage; // what the search that made the list could not read
 };

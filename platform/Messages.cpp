@@ -427,6 +427,11 @@ QString PairText(const QString& in, const QString& out)
 {
     return PairTextTemplate.arg(in, out);
 }
+QString FolderUnreadable()
+{
+    return QCoreApplication::translate("CommandLineText",
+                                       "フォルダを読めません（中のファイルは書き出していません）");
+}
 QString BeyondImageEnd()
 {
     return QCoreApplication::translate(

@@ -168,6 +168,8 @@ QString ProgressLine(const QString& bar, qint64 done, qint64 total, const QStrin
 QString EmptyExportArgument();
 // Why an entry of a disc image was not exported: its data lies past the image's end.
 QString BeyondImageEnd();
+// Why a folder of the source is named among the failures: the walk could not list it.
+QString FolderUnreadable();
 } // namespace CommandLineText
 
 // The window's batch: its menu item, choices, progress and summary.

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -176,8 +177,13 @@ struct MeasuredRun {
     int exitCode = -1; // -1 when it did not end by itself within the time given
     long peakMiB = -1;
 };
-inline MeasuredRun runMeasured(const QString& program, const QStringList& arguments, int timeoutMs)
+// With errors, what the program wrote on stderr is read back into it.
+inline MeasuredRun runMeasured(const QString& program, const QStringList& arguments, int timeoutMs,
+                               QByteArray* errors = nullptr)
 {
+    QTemporaryFile errorFile;
+    if (errors && !errorFile.open())
+        return {};
     QList<QByteArray> words{QFile::encodeName(program)};
     for (const QString& a : arguments)
         words << QFile::encodeName(a);
@@ -188,6 +194,8 @@ inline MeasuredRun runMeasured(const QString& program, const QStringList& argume
     MeasuredRun run;
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (errors)
+            ::dup2(errorFile.handle(), STDERR_FILENO);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -210,6 +218,10 @@ inline MeasuredRun runMeasured(const QString& program, const QStringList& argume
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.peakMiB = usage.ru_maxrss / 1024;
+    if (errors) {
+        errorFile.seek(0);
+        *errors = errorFile.readAll();
+    }
     return run;
 }
 

@@ -200,6 +200,10 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <source>ウィンドウを開けません: ディスプレイに接続できません（export、convert、thumbnail はディスプレイなしで使えます）</source>
         <translation>Cannot open the window: no display can be reached (export, convert and thumbnail work without a display)</translation>
     </message>
+    <message>
+        <source>フォルダを読めません（中のファイルは書き出していません）</source>
+        <translation>Cannot read the folder (the files in it were not exported)</translation>
+    </message>
 </context>
 <context>
     <name>ConvertText</name>

@@ -91,7 +91,14 @@ QByteArray AbsolutePath(const QByteArray& path)
 
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name)
 {
-    if (folder.endsWith('/'))
-        return folder + name;
-    return folder + '/' + name;
+    QByteArray path = folder;
+    AppendPath(path, name);
+    return path;
+}
+
+void AppendPath(QByteArray& folder, const QByteArray& name)
+{
+    if (!folder.endsWith('/'))
+        folder += '/';
+    folder += name;
 }

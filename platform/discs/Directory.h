@@ -46,3 +46,5 @@ QByteArray AbsolutePath(const QByteArray& path);
 
 // "folder/name" without doubling the separator of a root folder.
 QByteArray JoinPath(const QByteArray& folder, const QByteArray& name);
+// JoinPath in place: adds name to folder's own bytes.
+void AppendPath(QByteArray& folder, const QByteArray& name);

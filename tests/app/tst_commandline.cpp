@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -473,6 +474,127 @@ private slots:
         for (const QString& f : files)
             QVERIFY2(readFile(fromImage + u'/' + f) == readFile(fromFolder + u'/' + f), qPrintable(f));
         QCOMPARE(a.err.split(u'\n').filter(QStringLiteral("保存: ")).size(), files.size());
+    }
+
+    // An image of 6000 folders, each inside the last and named by 200 bytes, with one file at the
+    // bottom: the export walks it all, in memory linear in the depth, and says that the folders past the
+    // system's longest path could not be made.
+    void aDeepImageExportsInBoundedMemory()
+    {
+        const quint32 depth = 6000;
+        const quint32 first = 20;
+        const quint32 fileLsn = first + depth + 1;
+        std::map<quint32, std::vector<DiscFixture::IsoRecord>> records;
+        for (quint32 i = 0; i <= depth; ++i) {
+            const quint32 lsn = first + i;
+            std::vector<DiscFixture::IsoRecord>& list = records[lsn];
+            list.push_back({QByteArray(1, '\0'), lsn, 2048, true});
+            list.push_back({QByteArray(1, '\1'), i == 0 ? lsn : lsn - 1, 2048, true});
+            if (i < depth)
+                list.push_back({QByteArray::number(i).rightJustified(200, 'D'), lsn + 1, 2048, true});
+            else
+                list.push_back({"TUNE.QWM;1", fileLsn, 4, false});
+        }
+        QByteArray iso = DiscFixture::HandMadeIso(fileLsn + 1, first, 2048, records);
+        iso.replace(qsizetype(fileLsn) * 2048, 4, "MThd");
+        QTemporaryDir work;
+        const QString image = work.filePath(QStringLiteral("deep.iso"));
+        QVERIFY(DiscFixture::Write(image, iso));
+        iso.clear();
+        const QString out = work.filePath(QStringLiteral("out"));
+        // The address checker's store of freed blocks would count as the program's own: kept small.
+        const QByteArray checker = qgetenv("ASAN_OPTIONS");
+        qputenv("ASAN_OPTIONS", checker + (checker.isEmpty() ? "" : ":") + "quarantine_size_mb=8");
+        const long own = emptyExportPeakMiB();
+        QByteArray errors;
+        const MeasuredRun run =
+            runMeasured(QStringLiteral(QWPLAYER), {QStringLiteral("export"), image, out}, 120000, &errors);
+        qputenv("ASAN_OPTIONS", checker);
+        const Run r{run.exitCode, QString(), QString::fromUtf8(errors)};
+        QCOMPARE(r.status, 1);
+        // One failure, named by the first folder that could not be made.
+        const QStringList lines = r.err.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.last().endsWith(QStringLiteral("失敗 1")), qPrintable(lines.last()));
+        QVERIFY(lines.first().startsWith(QStringLiteral("失敗: ")));
+        QVERIFY(lines.first().contains(QStringLiteral("DD0/DDDD")));
+        qInfo("peak resident size of the export: %ld MiB, of an empty one %ld MiB", run.peakMiB, own);
+        QVERIFY(run.peakMiB - own < 256);
+    }
+
+    // A subfolder of a folder source that cannot be listed is counted and named, and the run exits 1;
+    // the rest is exported. (The superuser reads any folder: the run then drops that power.)
+    void anUnreadableSubfolderIsNamed()
+    {
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/locked")));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/open")));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/open/A.QWM"), "MThd"));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/locked/B.QWM"), "MThd"));
+        QStringList args{QStringLiteral(QWPLAYER), QStringLiteral("export"), src,
+                         work.filePath(QStringLiteral("out"))};
+        if (::geteuid() == 0) {
+            const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (setpriv.isEmpty())
+                QSKIP("run as the superuser without setpriv to drop its reading of any folder");
+            args.prepend(QStringLiteral("--bounding-set=-dac_override,-dac_read_search"));
+            args.prepend(setpriv);
+        }
+        QVERIFY(::chmod(QFile::encodeName(src + QStringLiteral("/locked")).constData(), 0) == 0);
+        QProcess p;
+        p.setProgram(args.takeFirst());
+        p.setArguments(args);
+        p.start();
+        const bool finished = p.waitForFinished(120000);
+        ::chmod(QFile::encodeName(src + QStringLiteral("/locked")).constData(), 0755);
+        QVERIFY(finished);
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(tree(work.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("open/A.mid")});
+        QVERIFY2(err.contains(QStringLiteral("失敗: ") + src + QStringLiteral("/locked: ")), qPrintable(err));
+        QVERIFY2(err.contains(QStringLiteral("、失敗 1")), qPrintable(err));
+    }
+
+    // Links in a folder source, as the window's list takes them: a link to a file is an entry exported
+    // under its own name, a link to a folder is not gone into, a link to nothing is a named failure.
+    void linksInTheSourceAreTakenAsTheListTakesThem_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("target"); // relative to the source, or to the folder beside it
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("a link to a file")
+            << QStringLiteral("L.QWM") << QStringLiteral("../beside/TUNE.QWM") << 0
+            << QStringList{QStringLiteral("L.mid"), QStringLiteral("real.mid")};
+        QTest::newRow("a link to a folder") << QStringLiteral("L") << QStringLiteral("../beside") << 0
+                                            << QStringList{QStringLiteral("real.mid")};
+        QTest::newRow("a link to nothing") << QStringLiteral("L.QWM") << QStringLiteral("../beside/none.QWM")
+                                           << 1 << QStringList{QStringLiteral("real.mid")};
+    }
+    void linksInTheSourceAreTakenAsTheListTakesThem()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, target);
+        QFETCH(int, status);
+        QFETCH(QStringList, written);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src));
+        QVERIFY(QDir().mkpath(work.filePath(QStringLiteral("beside"))));
+        QVERIFY(DiscFixture::Write(work.filePath(QStringLiteral("beside/TUNE.QWM")), "MThd beside"));
+        QVERIFY(DiscFixture::Write(src + QStringLiteral("/real.QWM"), "MThd real"));
+        QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(src + u'/' + link).constData()) == 0);
+        const QString out = work.filePath(QStringLiteral("out"));
+        const Run r = run({QStringLiteral("export"), src, out});
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        QCOMPARE(tree(out), written);
+        if (written.contains(QStringLiteral("L.mid")))
+            QCOMPARE(readFile(out + QStringLiteral("/L.mid")), QByteArray("MThd beside"));
+        if (status != 0)
+            QVERIFY2(r.err.contains(QStringLiteral("失敗: ") + src + QStringLiteral("/L.QWM")),
+                     qPrintable(r.err));
     }
 
     void aFailedFileGivesOneAndIsNamed()

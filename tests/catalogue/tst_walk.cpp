@@ -136,6 +136,10 @@ private slots:
         // The names of the path and the path itself; every folder's path kept would be 45 times that.
         QVERIFY2(walk.counts().peakBytesHeld <= 2 * deepest.size(),
                  qPrintable(QString::number(walk.counts().peakBytesHeld)));
+        // Each folder's path is its parent's and one name: made afresh from the root at every level,
+        // the paths would cost the square of the depth in bytes copied.
+        QVERIFY2(walk.counts().pathBytesMade <= deepest.size(),
+                 qPrintable(QString::number(walk.counts().pathBytesMade)));
     }
 
     // The window lists a hidden file, and the export writes it.

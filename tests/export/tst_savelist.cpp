@@ -1,5 +1,6 @@
 // Saving the whole list through the real window: the list's right-click menu and Ctrl+Shift+S, the
 // folder dialog, the choices, the progress dialog that leaves the window working, and the summary.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "export/SaveListWindow.h"
 #include "platform/discs/Drives.h"
@@ -86,6 +87,16 @@ QString waitForSummary(DialogAnswerer& answers, SaveListWindow* ui)
                 qWarning() << "still open:" << w->metaObject()->className() << w->objectName()
                            << w->windowTitle();
     return answers.boxes.isEmpty() ? QString() : answers.boxes.last().text;
+}
+
+// Saves the whole list of f into dest with the choices as they come, and gives the summary's text.
+QString saveTheListInto(TQWForm* f, const QString& dest)
+{
+    QDir().mkpath(dest);
+    DialogAnswerer answers([&](QFileDialog*) { return dest; });
+    BatchAnswerer batch;
+    rightClick(f, 0);
+    return waitForSummary(answers, f->findChild<SaveListWindow*>(QStringLiteral("SaveListUi")));
 }
 } // namespace
 
@@ -311,11 +322,7 @@ private slots:
         emit f->CharCB->activated(4); // QWV&QWM
         QCOMPARE(f->FileListBox->Items()->Count(), 4);
         const QString dest = work.filePath(QStringLiteral("out"));
-        QDir().mkpath(dest);
-        DialogAnswerer answers([&](QFileDialog*) { return dest; });
-        BatchAnswerer batch;
-        rightClick(f, 0);
-        const QString summary = waitForSummary(answers, uiOf(f));
+        const QString summary = saveTheListInto(f, dest);
         QVERIFY2(summary.startsWith(QStringLiteral("保存 4、スキップ 0、番号付き 0、")), qPrintable(summary));
         QCOMPARE(tree(dest, Qt::CaseInsensitive),
                  QStringList({QStringLiteral("BGM/B.mid"), QStringLiteral("SE/A.wav"),
@@ -323,6 +330,53 @@ private slots:
         QCOMPARE(readFile(dest + QStringLiteral("/SE/SUB/D.wav")), QByteArray("data of SE/SUB/D.QWV"));
         QCOMPARE(readFile(dest + QStringLiteral("/SE/A.wav")), QByteArray("data of SE/A.QWV"));
         testPlatform().useSystemMountTable();
+    }
+
+    // A cut image's search lists what it holds; the save then counts and names, among its failures,
+    // the folder whose data lies past the image's end, as the command line does.
+    void theSummaryNamesWhatTheSearchCouldNotRead()
+    {
+        // Images stay attached for the program's life, and the search reads the first disc it knows:
+        // the case runs alone, in a child of this program, so that no other test's disc comes first.
+        if (qEnvironmentVariableIsEmpty("QW_SAVELIST_ALONE")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QW_SAVELIST_ALONE"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::MergedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("theSummaryNamesWhatTheSearchCouldNotRead")});
+            QVERIFY(child.waitForFinished(120000));
+            const QByteArray output = child.readAll();
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+            QVERIFY2(output.contains("PASS   : TestSaveList::theSummaryNamesWhatTheSearchCouldNotRead()"),
+                     output.constData());
+            return;
+        }
+        QTemporaryDir work;
+        const QString image = work.filePath(QStringLiteral("cut.iso"));
+        const std::map<quint32, std::vector<DiscFixture::IsoRecord>> records{
+            {20,
+             {{QByteArray(1, '\0'), 20, 2048, true},
+              {QByteArray(1, '\1'), 20, 2048, true},
+              {"A.QWV;1", 21, 11, false},
+              {"VEX.ICO;1", 21, 11, false}, // what tells the game's disc
+              {"LOST", 40, 2048, true}}}};
+        QByteArray iso = DiscFixture::HandMadeIso(22, 20, 2048, records);
+        iso.replace(21 * 2048, 11, "RIFF wave a");
+        QVERIFY(DiscFixture::Write(image, iso));
+        testPlatform().setMountTable("proc /proc proc rw 0 0\n");
+        TQWForm* f = window();
+        f->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
+        emit f->CharCB->activated(4); // QWV&QWM
+        QCOMPARE(f->FileListBox->Items()->Count(), 1);
+        const QString dest = work.filePath(QStringLiteral("out"));
+        const QString summary = saveTheListInto(f, dest);
+        testPlatform().useSystemMountTable();
+        QVERIFY2(summary.startsWith(QStringLiteral("保存 1、スキップ 0、番号付き 0、失敗 1")),
+                 qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("/LOST: ")), qPrintable(summary));
+        QCOMPARE(tree(dest, Qt::CaseInsensitive), QStringList{QStringLiteral("A.wav")});
     }
 
 private:
