@@ -387,7 +387,7 @@ void Runner::State::stream(const Item& item)
 void Runner::State::save(const Item& item, const QByteArray& bytes, bool planned, const FileReader* reader)
 {
     QByteArray buffer;
-    const qint64 size = reader ? reader->Size() : bytes.size();
+    const qint64 size = reader ? reader->size() : bytes.size();
     const auto saveNew = [&](const QString& at) {
         return reader ? SavePiecesToNewFile(piecesFrom(*reader, buffer), at) : SaveBytesToNewFile(bytes, at);
     };

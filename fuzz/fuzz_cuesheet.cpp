@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     if (a != CueSheetReader::Status::Found)
         return 0;
-    if (whole.DataFile() != pieces.DataFile() || whole.Mode() != pieces.Mode())
+    if (whole.dataFile() != pieces.dataFile() || whole.mode() != pieces.mode())
         std::abort();
-    if (whole.DataFile().isEmpty() || whole.Mode().isEmpty() || !sheet.contains(whole.DataFile()))
+    if (whole.dataFile().isEmpty() || whole.mode().isEmpty() || !sheet.contains(whole.dataFile()))
         std::abort();
     return 0;
 }

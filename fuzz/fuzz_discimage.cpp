@@ -59,15 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     try {
-        const std::unique_ptr<DiscImage> disc = DiscImage::Open(image);
+        const std::unique_ptr<DiscImage> disc = DiscImage::open(image);
         // Every folder listed, every file read (bounded), as a disc search and opening would.
         for (int f = 0; f < disc->folderCount(); ++f)
-            for (const DiscImageEntry& e : disc->Entries(f)) {
+            for (const DiscImageEntry& e : disc->entries(f)) {
                 if (e.folder >= disc->folderCount())
                     std::abort();
                 if (e.folder < 0) {
                     try {
-                        const QByteArray bytes = disc->Read(e, 1 << 20);
+                        const QByteArray bytes = disc->read(e, 1 << 20);
                         if (bytes.size() != std::min<qint64>(e.size, 1 << 20))
                             std::abort();
                     } catch (const EReadError&) {

@@ -308,7 +308,7 @@ void SaveFileCopy(const FileReader& source, const QString& fileName)
     refuseSpecialTarget(fileName);
     // A piece this size keeps the copy's memory small and the number of system calls low.
     constexpr qint64 Piece = qint64(1) << 20;
-    const qint64 size = source.Size();
+    const qint64 size = source.size();
     QByteArray piece(qsizetype(std::min(Piece, std::max<qint64>(size, 1))), Qt::Uninitialized);
     saveEachFile(fileName, [&](QSaveFile& file) {
         qint64 done = 0;

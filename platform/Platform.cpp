@@ -177,7 +177,7 @@ QByteArray PlatformContext::attachImage(const QByteArray& imageFile)
                 return root;
     }
     // Reading the image's directory takes a while; readers go on meanwhile.
-    std::unique_ptr<DiscImage> image = DiscImage::Open(file);
+    std::unique_ptr<DiscImage> image = DiscImage::open(file);
     const std::unique_lock add(m_imagesLock);
     m_images.push_back({root, std::move(image)});
     m_roots.push_back(root);
@@ -197,7 +197,7 @@ bool PlatformContext::locateOnImage(const QByteArray& path, ImageLocation& where
         if (a.root != root)
             continue;
         where.image = a.image.get();
-        return a.image->Lookup(QByteArrayView(path).sliced(end + 1), where.entry, where.folder);
+        return a.image->lookup(QByteArrayView(path).sliced(end + 1), where.entry, where.folder);
     }
     return false;
 }

@@ -199,7 +199,7 @@ qint64 FileReader::readRows(qint64 offset, char* rows, qint64 rowBytes, qint64 r
 void TMemoryStream::LoadFromFile(const QString& fileName, qint64 maxBytes, BeyondBound beyond)
 {
     const FileReader file(fileName);
-    const qint64 size = file.Size();
+    const qint64 size = file.size();
     if (size > maxBytes && beyond == BeyondBound::Refuse)
         throw EFileTooLarge(fileName);
     const qint64 wanted = std::min(size, std::max<qint64>(maxBytes, 0));

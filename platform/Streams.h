@@ -21,7 +21,7 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
 
-    qint64 Size() const { return m_size; }
+    qint64 size() const { return m_size; }
     // Reads up to count bytes from offset on, stopping at the size and at the file's end (a file that
     // shrinks meanwhile); returns how many it delivered. Throws the read error.
     qint64 readAt(qint64 offset, void* buffer, qint64 count) const;

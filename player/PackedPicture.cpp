@@ -80,7 +80,7 @@ int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
     char header[PackedPicture::HeaderSize];
     const qint64 got = file.readAt(0, header, PackedPicture::HeaderSize);
     return toBitmapImage(
-        QByteArrayView(header, got), file.Size() - PackedPicture::HeaderSize, out,
+        QByteArrayView(header, got), file.size() - PackedPicture::HeaderSize, out,
         [&file](char* to, qint64 count) { return file.readAt(PackedPicture::HeaderSize, to, count); });
 }
 

@@ -189,7 +189,7 @@ bool LoadPackedPicture(const QString& fileName, QImage& out, const std::function
     const Header header = got == HeaderSize ? ReadHeader(QByteArrayView(head, HeaderSize)) : Header{};
     const qint64 body = got == HeaderSize ? BodyLength(header) : -1;
     if (body > 0 && body <= LargestBody) {
-        const qint64 delivered = std::min<qint64>(body, file.Size() - HeaderSize);
+        const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
         if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
             return false;
         if (const qint64 rowBytes = directRowBytes(header, body, delivered)) {
@@ -206,7 +206,7 @@ bool LoadPackedPicture(const QString& fileName, QImage& out, const std::function
     // Any other picture goes the bitmap's way, from the bytes the converter would read: the header,
     // then at most the body it gives.
     const qint64 wanted =
-        std::min(file.Size(), HeaderSize + (body > 0 && body <= LargestBody ? body : qint64(0)));
+        std::min(file.size(), HeaderSize + (body > 0 && body <= LargestBody ? body : qint64(0)));
     QByteArray bytes;
     try {
         bytes = QByteArray(qsizetype(wanted), Qt::Uninitialized);

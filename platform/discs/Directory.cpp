@@ -17,7 +17,7 @@ DirEnum::DirEnum(const QByteArray& folder)
     if (IsImagePath(path)) {
         ImageLocation where;
         if (LocateOnImage(path, where) && where.folder >= 0)
-            m_image = &where.image->Entries(where.folder);
+            m_image = &where.image->entries(where.folder);
         return;
     }
     if (Platform().mayList(folder))

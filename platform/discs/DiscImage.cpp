@@ -116,7 +116,7 @@ bool readCueSheet(const QByteArray& cue, CueTrack& track)
         return false;
     const QByteArray& name = reader.dataFile();
     track.file = name.startsWith('/') ? name : folderOf(cue) + name;
-    track.mode = reader.Mode();
+    track.mode = reader.mode();
     return true;
 }
 
@@ -535,7 +535,7 @@ quint32 DiscImage::sectorCount() const
     return m_sectors->Count();
 }
 
-std::unique_ptr<DiscImage> DiscImage::Open(const QByteArray& imageFile)
+std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
 {
     quietLibrary();
     const QString name = shown(imageFile);
@@ -793,7 +793,7 @@ bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool ro
     return rootRead;
 }
 
-const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const
+const DiscImageEntry* DiscImage::find(int folder, const QByteArray& name) const
 {
     if (folder < 0 || folder >= folderCount())
         return nullptr;
@@ -802,7 +802,7 @@ const DiscImageEntry* DiscImage::Find(int folder, const QByteArray& name) const
     return it == f.byName.cend() ? nullptr : &f.entries[size_t(*it)];
 }
 
-bool DiscImage::Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const
+bool DiscImage::lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const
 {
     entry = nullptr;
     folder = Root;
@@ -817,7 +817,7 @@ bool DiscImage::Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& f
             continue;
         if (folder < 0)
             return false; // a path through a file
-        entry = Find(folder, part.toByteArray());
+        entry = find(folder, part.toByteArray());
         if (!entry)
             return false;
         folder = entry->folder;
@@ -825,7 +825,7 @@ bool DiscImage::Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& f
     return true;
 }
 
-QByteArray DiscImage::Read(const DiscImageEntry& file, qint64 maxBytes) const
+QByteArray DiscImage::read(const DiscImageEntry& file, qint64 maxBytes) const
 {
     const qint64 size = std::min<qint64>(file.size, std::max<qint64>(maxBytes, 0));
     QByteArray data;

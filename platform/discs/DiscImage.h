@@ -31,27 +31,27 @@ class DiscImage
 public:
     // Opens the image a file names (the data files of a .cue sheet are found beside it). Throws
     // EDiscImageError when its volume descriptors cannot be read.
-    static std::unique_ptr<DiscImage> Open(const QByteArray& imageFile);
+    static std::unique_ptr<DiscImage> open(const QByteArray& imageFile);
     ~DiscImage();
     DiscImage(const DiscImage&) = delete;
     DiscImage& operator=(const DiscImage&) = delete;
 
-    const QByteArray& File() const { return m_file; }
+    const QByteArray& file() const { return m_file; }
     // Sectors the image holds.
     quint32 sectorCount() const;
 
     static constexpr int Root = 0;
     // The entries of a folder, in the disc's order.
-    const std::vector<DiscImageEntry>& Entries(int folder) const
+    const std::vector<DiscImageEntry>& entries(int folder) const
     {
         return m_folders.at(size_t(folder)).entries;
     }
     int folderCount() const { return int(m_folders.size()); }
     // The entry of a folder by its name; nullptr when it has none of that name.
-    const DiscImageEntry* Find(int folder, const QByteArray& name) const;
+    const DiscImageEntry* find(int folder, const QByteArray& name) const;
     // What a path inside the image names ("/A/B.QWC"; empty parts are passed over, so "" and "/" are
     // the root): false when nothing. entry is nullptr for the root; folder is -1 for a file.
-    bool Lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const;
+    bool lookup(QByteArrayView path, const DiscImageEntry*& entry, int& folder) const;
 
     // The paths inside the image ("/A/B.QWC") of the entries its folders name whose data lies beyond
     // its end (a cut image): left out of the folders, and told here (the first MaxBeyondEnd of them).
@@ -59,7 +59,7 @@ public:
     static constexpr size_t MaxBeyondEnd = 10000;
 
     // Reads a file's data, at most maxBytes of it. Throws EReadError when a sector cannot be read.
-    QByteArray Read(const DiscImageEntry& file, qint64 maxBytes) const;
+    QByteArray read(const DiscImageEntry& file, qint64 maxBytes) const;
     // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
     // how many it delivered. Throws EReadError when a sector cannot be read.
     qint64 readAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
@@ -101,7 +101,7 @@ public:
     // The sheet ended: its last line, if it had no line end, is read too.
     Status finish();
     const QByteArray& dataFile() const { return m_file; }
-    const QByteArray& Mode() const { return m_mode; } // upper case, as "MODE1/2352"
+    const QByteArray& mode() const { return m_mode; } // upper case, as "MODE1/2352"
 
 private:
     Status line(QByteArrayView text);

@@ -26,7 +26,7 @@ QStringList names(std::initializer_list<const char*> list)
 QStringList namesOf(const DiscImage& image, int folder)
 {
     QStringList names;
-    for (const DiscImageEntry& e : image.Entries(folder))
+    for (const DiscImageEntry& e : image.entries(folder))
         names << QString::fromUtf8(e.name);
     names.sort();
     return names;
@@ -185,7 +185,7 @@ class TestDiscImage : public QObject
         return path(container == u"bin" ? stem + QStringLiteral(".bin") : stem + QStringLiteral(".cue"));
     }
 
-    std::unique_ptr<DiscImage> open(const QString& file) { return DiscImage::Open(QFile::encodeName(file)); }
+    std::unique_ptr<DiscImage> open(const QString& file) { return DiscImage::open(QFile::encodeName(file)); }
 
 private slots:
     void initTestCase()
@@ -261,7 +261,7 @@ private slots:
         const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
         QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
-        const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
+        const DiscImageEntry* dataFolder = image->find(DiscImage::Root, "DATA");
         QVERIFY(dataFolder && dataFolder->folder > 0);
         QCOMPARE(namesOf(*image, dataFolder->folder), data);
 
@@ -273,9 +273,9 @@ private slots:
                 inside = inside == "DATA/Long name.QWD" ? QByteArray("DATA/LONG_NAM.QWD") : inside.toUpper();
             const DiscImageEntry* entry = nullptr;
             int folder = 0;
-            QVERIFY2(image->Lookup("/" + inside, entry, folder), inside.constData());
+            QVERIFY2(image->lookup("/" + inside, entry, folder), inside.constData());
             QVERIFY(entry && folder == -1);
-            QCOMPARE(image->Read(*entry, 1 << 30), it.value());
+            QCOMPARE(image->read(*entry, 1 << 30), it.value());
         }
     }
 
@@ -285,12 +285,12 @@ private slots:
             open(write(m_plain, QStringLiteral("raw1"), QStringLiteral("part")));
         const DiscImageEntry* entry = nullptr;
         int folder = 0;
-        QVERIFY(image->Lookup("DATA//SND.QWV", entry, folder));
-        QCOMPARE(image->Read(*entry, 4097), m_files["DATA/SND.QWV"].left(4097));
-        QCOMPARE(image->Read(*entry, 0), QByteArray());
-        QVERIFY(!image->Lookup("/PIC.QWC/X", entry, folder));
-        QVERIFY(!image->Lookup("/NOPE", entry, folder));
-        QVERIFY(image->Lookup("/", entry, folder));
+        QVERIFY(image->lookup("DATA//SND.QWV", entry, folder));
+        QCOMPARE(image->read(*entry, 4097), m_files["DATA/SND.QWV"].left(4097));
+        QCOMPARE(image->read(*entry, 0), QByteArray());
+        QVERIFY(!image->lookup("/PIC.QWC/X", entry, folder));
+        QVERIFY(!image->lookup("/NOPE", entry, folder));
+        QVERIFY(image->lookup("/", entry, folder));
         QVERIFY(!entry);
         QCOMPARE(folder, int(DiscImage::Root));
     }
@@ -328,7 +328,7 @@ private slots:
         const std::unique_ptr<DiscImage> image = open(write(m_plain, container, QStringLiteral("at")));
         const DiscImageEntry* entry = nullptr;
         int folder = 0;
-        QVERIFY(image->Lookup("/DATA/SND.QWV", entry, folder));
+        QVERIFY(image->lookup("/DATA/SND.QWV", entry, folder));
         const QByteArray expected = m_files["DATA/SND.QWV"].mid(offset, count);
         // A guard byte after the part asked for shows that nothing is written past what is delivered.
         QByteArray got(qsizetype(count) + 1, '\xA5');
@@ -351,8 +351,8 @@ private slots:
         const DiscImageEntry* sound = nullptr;
         const DiscImageEntry* picture = nullptr;
         int folder = 0;
-        QVERIFY(image->Lookup("/DATA/SND.QWV", sound, folder));
-        QVERIFY(image->Lookup("/PIC.QWC", picture, folder));
+        QVERIFY(image->lookup("/DATA/SND.QWV", sound, folder));
+        QVERIFY(image->lookup("/PIC.QWC", picture, folder));
         std::atomic<int> wrong{0};
         auto reader = [&](const DiscImageEntry* entry, const QByteArray& expected) {
             QByteArray got(777, '\0');
@@ -376,10 +376,10 @@ private slots:
         const std::unique_ptr<DiscImage> image = open(cue);
         const DiscImageEntry* entry = nullptr;
         int folder = 0;
-        QVERIFY(image->Lookup("/DATA/SND.QWV", entry, folder));
+        QVERIFY(image->lookup("/DATA/SND.QWV", entry, folder));
         QVERIFY(::truncate(QFile::encodeName(path(QStringLiteral("cut.bin"))).constData(),
                            qint64(entry->lsn) * 2352 + 100) == 0);
-        QVERIFY_THROWS_EXCEPTION(EReadError, image->Read(*entry, 1 << 30));
+        QVERIFY_THROWS_EXCEPTION(EReadError, image->read(*entry, 1 << 30));
     }
 
     // Sheets as other tools write them: each opens its data track.
@@ -414,7 +414,7 @@ private slots:
         QVERIFY(DiscFixture::Write(path(QStringLiteral("forms.cue")), sheet));
         const std::unique_ptr<DiscImage> image = open(path(QStringLiteral("forms.cue")));
         QCOMPARE(image->sectorCount(), quint32(m_plain.size() / 2048));
-        QVERIFY(image->Find(DiscImage::Root, "DATA"));
+        QVERIFY(image->find(DiscImage::Root, "DATA"));
     }
 
     // A sheet fed in pieces of any size says what it says whole.
@@ -457,7 +457,7 @@ private slots:
             QCOMPARE(int(got), status);
             if (got == CueSheetReader::Status::Found) {
                 QCOMPARE(reader.dataFile(), file);
-                QCOMPARE(reader.Mode(), mode);
+                QCOMPARE(reader.mode(), mode);
             }
         }
     }
@@ -577,7 +577,7 @@ private slots:
         int all = 0;
         QSet<QByteArray> names;
         for (int f = 0; f < image->folderCount(); ++f)
-            for (const DiscImageEntry& e : image->Entries(f)) {
+            for (const DiscImageEntry& e : image->entries(f)) {
                 ++all;
                 if (e.folder < 0)
                     names.insert(e.name);
@@ -830,15 +830,15 @@ private slots:
         const std::unique_ptr<DiscImage> image =
             open(write(iso, QStringLiteral("iso"), QStringLiteral("damaged")));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
-        const DiscImageEntry* dataFolder = image->Find(DiscImage::Root, "DATA");
+        const DiscImageEntry* dataFolder = image->find(DiscImage::Root, "DATA");
         QCOMPARE(dataFolder != nullptr, !data.isEmpty());
         if (dataFolder)
             QCOMPARE(namesOf(*image, dataFolder->folder), data);
         // Whatever is listed reads without error and within the image.
         for (int f = 0; f < image->folderCount(); ++f)
-            for (const DiscImageEntry& e : image->Entries(f))
+            for (const DiscImageEntry& e : image->entries(f))
                 if (e.folder < 0)
-                    QCOMPARE(image->Read(e, 1 << 30).size(), qsizetype(e.size));
+                    QCOMPARE(image->read(e, 1 << 30).size(), qsizetype(e.size));
     }
 
     void knowsImageNames_data()
