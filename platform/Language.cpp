@@ -1,5 +1,7 @@
 #include "platform/Language.h"
 
+#include "platform/Remembered.h"
+
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -21,10 +23,6 @@ std::optional<UiLanguage> languageOfCode(const QString& code)
     return std::nullopt;
 }
 
-QSettings settings()
-{
-    return QSettings(QStringLiteral("qwplayer"), QStringLiteral("qwplayer"));
-}
 } // namespace
 
 bool TakeLanguageArgument(int& argc, char** argv, QString* badCode)
@@ -71,13 +69,13 @@ void ForgetAskedLanguage()
 
 UiLanguage RememberedLanguage()
 {
-    return languageOfCode(settings().value(QStringLiteral("language")).toString())
+    return languageOfCode(Remembered::Store().value(QStringLiteral("language")).toString())
         .value_or(UiLanguage::Japanese);
 }
 
 void RememberLanguage(UiLanguage language)
 {
-    QSettings s = settings();
+    QSettings s = Remembered::Store();
     s.setValue(QStringLiteral("language"),
                language == UiLanguage::English ? QStringLiteral("en") : QStringLiteral("ja"));
     s.sync();

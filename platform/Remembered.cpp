@@ -6,24 +6,25 @@
 
 namespace
 {
-QSettings settings()
-{
-    return QSettings(QStringLiteral("qwplayer"), QStringLiteral("qwplayer"));
-}
 const QString VolumeKey = QStringLiteral("playback/volume");
 } // namespace
 
 namespace Remembered
 {
+QSettings Store()
+{
+    return QSettings(QStringLiteral("qwplayer"), QStringLiteral("qwplayer"));
+}
+
 double Volume()
 {
     bool ok = false;
-    const double volume = settings().value(VolumeKey, 1.0).toDouble(&ok);
+    const double volume = Store().value(VolumeKey, 1.0).toDouble(&ok);
     return ok && std::isfinite(volume) ? std::clamp(volume, 0.0, 1.0) : 1.0;
 }
 
 void SetVolume(double volume)
 {
-    settings().setValue(VolumeKey, std::clamp(volume, 0.0, 1.0));
+    Store().setValue(VolumeKey, std::clamp(volume, 0.0, 1.0));
 }
 } // namespace Remembered
