@@ -126,7 +126,7 @@ bool readSource(const uchar* file, qint64 fileSize, Source& source)
     if (body < 0 || body > LargestBody || header.width % 4 != 0)
         return false;
     const qint64 delivered = std::clamp<qint64>(fileSize - HeaderSize, 0, body);
-    if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+    if (!ShortBodyAccepted(header, body, delivered))
         return false;
     source.width = header.width;
     source.height = header.height;

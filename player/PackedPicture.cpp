@@ -47,9 +47,7 @@ int toBitmapImage(QByteArrayView header32, qint64 available, TMemoryStream& out,
     put32(bitmapHeader + 34, quint32(indexed ? body - ColourTableSize : body));
     // A short file's recorded length must not promise more than the body.
     const qint64 delivered = std::clamp<qint64>(available, 0, body);
-    const bool converts =
-        body <= LargestBody &&
-        (delivered == body || qint64(quint32(header.recordedLength - quint32(HeaderSize))) <= body);
+    const bool converts = body <= LargestBody && ShortBodyAccepted(header, body, delivered);
     // One allocation for the whole image.
     if (converts)
         out.Reserve(out.Position() + BitmapHeaderSize + body);

@@ -43,6 +43,12 @@ inline qint64 BodyLength(const Header& header)
     const qint64 body = header.paletteFlag != 0 ? pixels + ColourTableSize : pixels * 3;
     return body < 0 || body > qint64(INT32_MAX) ? -1 : body;
 }
+// Whether a file that delivers less than the body is still converted: only while the length its
+// header records does not promise more than the body.
+inline bool ShortBodyAccepted(const Header& header, qint64 body, qint64 delivered)
+{
+    return delivered == body || qint64(quint32(header.recordedLength - quint32(HeaderSize))) <= body;
+}
 } // namespace PackedPicture
 
 // Writes the bitmap file image of a packed picture's bytes into out from its position on. Returns 0

@@ -163,7 +163,7 @@ bool DecodePackedPicture(QByteArrayView file, QImage& out, const std::function<v
         return viaBitmap();
     const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
     // The converter's rule for a short file: the recorded length must not promise more than the body.
-    if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+    if (!ShortBodyAccepted(header, body, delivered))
         return false;
     const qint64 rowBytes = directRowBytes(header, body, delivered);
     if (rowBytes == 0)
@@ -190,7 +190,7 @@ bool LoadPackedPicture(const QString& fileName, QImage& out, const std::function
     const qint64 body = got == HeaderSize ? BodyLength(header) : -1;
     if (body > 0 && body <= LargestBody) {
         const qint64 delivered = std::min<qint64>(body, file.size() - HeaderSize);
-        if (delivered != body && qint64(quint32(header.recordedLength - quint32(HeaderSize))) > body)
+        if (!ShortBodyAccepted(header, body, delivered))
             return false;
         if (const qint64 rowBytes = directRowBytes(header, body, delivered)) {
             const int result =
