@@ -729,7 +729,7 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     </message>
     <message>
         <source>間隔(ms)</source>
-        <translation>Interval (ms)</translation>
+        <translation>Gap ms</translation>
     </message>
     <message>
         <source>＜</source>
