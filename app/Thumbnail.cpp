@@ -197,9 +197,14 @@ void appendPng(png_structp png, png_bytep data, png_size_t length)
     out->insert(out->end(), data, data + length);
 }
 
-// The PNG of red, green, blue rows; false when the encoder fails. Holds nothing that needs a
-// destructor, as the encoder's errors return here through longjmp.
-bool encodePng(const uchar* pixels, int width, int height, std::vector<uchar>& out)
+} // namespace
+
+namespace
+{
+// The encoder's run. Holds nothing that needs a destructor, as the encoder's errors return here through
+// longjmp.
+bool encodeRows(const uchar* pixels, int width, int height, int channels, png_text* chunks, int chunkCount,
+                std::vector<uchar>& out)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     if (png == nullptr)
@@ -210,16 +215,36 @@ bool encodePng(const uchar* pixels, int width, int height, std::vector<uchar>& o
         return false;
     }
     png_set_write_fn(png, &out, appendPng, nullptr);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8,
+                 channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (chunkCount > 0)
+        png_set_text(png, info, chunks, chunkCount);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
-        png_write_row(png, pixels + size_t(y) * width * 3);
+        png_write_row(png, pixels + size_t(y) * size_t(width) * size_t(channels));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
 }
+} // namespace
 
+bool EncodePng(const uchar* pixels, int width, int height, int channels,
+               const std::vector<std::pair<QByteArray, QByteArray>>& texts, std::vector<uchar>& out)
+{
+    std::vector<png_text> chunks(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) {
+        chunks[i] = png_text{};
+        chunks[i].compression = PNG_TEXT_COMPRESSION_NONE;
+        chunks[i].key = const_cast<char*>(texts[i].first.constData());
+        chunks[i].text = const_cast<char*>(texts[i].second.constData());
+        chunks[i].text_length = size_t(texts[i].second.size());
+    }
+    return encodeRows(pixels, width, height, channels, chunks.data(), int(chunks.size()), out);
+}
+
+namespace
+{
 // The bytes written under the name in one write; nothing is left behind when that fails.
 bool writeFile(const QByteArray& name, const std::vector<uchar>& bytes)
 {
@@ -241,6 +266,34 @@ bool writeFile(const QByteArray& name, const std::vector<uchar>& bytes)
 }
 } // namespace
 
+qint64 ThumbnailLargestFile()
+{
+    return LargestFile;
+}
+
+bool ScalePackedPicture(const uchar* file, qint64 size, int side, ScaledPicture& out)
+{
+    Source source;
+    if (side <= 0 || !readSource(file, size, source))
+        return false;
+    // The thumbnail's size: fitted in side x side, at least one pixel each way, through twice the side
+    // first for a picture more than four times larger, so that every picture keeps the size it has
+    // always had.
+    const auto fit = [](QSize from, int edge) {
+        return from.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    };
+    QSize box(source.width, source.height);
+    if (box.width() > side || box.height() > side) {
+        if (box.width() > 4 * side || box.height() > 4 * side)
+            box = fit(box, 2 * side);
+        box = fit(box, side);
+    }
+    out.width = box.width();
+    out.height = box.height();
+    out.rgb = scaled(source, box.width(), box.height());
+    return true;
+}
+
 bool MakeThumbnail(const QString& input, const QString& output, int size)
 {
     // Only a regular file of a size a thumbnail can come from is read: a pipe or a device named like a
@@ -253,25 +306,12 @@ bool MakeThumbnail(const QString& input, const QString& output, int size)
         info.st_size > LargestFile)
         return false;
     const Contents bytes(file.get(), info.st_size);
-    Source source;
-    if (!bytes.isValid() || !readSource(bytes.data(), bytes.size(), source))
+    ScaledPicture picture;
+    if (!bytes.isValid() || !ScalePackedPicture(bytes.data(), bytes.size(), size, picture))
         return false;
-    // The thumbnail's size: fitted in size x size, at least one pixel each way, through twice the size
-    // first for a picture more than four times larger, so that every picture keeps the size it has
-    // always had.
-    const auto fit = [](QSize from, int side) {
-        return from.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-    };
-    QSize box(source.width, source.height);
-    if (box.width() > size || box.height() > size) {
-        if (box.width() > 4 * size || box.height() > 4 * size)
-            box = fit(box, 2 * size);
-        box = fit(box, size);
-    }
-    const std::vector<uchar> pixels = scaled(source, box.width(), box.height());
     std::vector<uchar> png;
-    png.reserve(pixels.size() / 4 + 1024);
-    if (!encodePng(pixels.data(), box.width(), box.height(), png))
+    png.reserve(picture.rgb.size() / 4 + 1024);
+    if (!EncodePng(picture.rgb.data(), picture.width, picture.height, 3, {}, png))
         return false;
     return writeFile(BytesFromEntryText(output), png);
 }

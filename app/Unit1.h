@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QStringList>
 
+class GalleryWindow;
+class ShownMedia;
+
 class TQWForm : public TForm
 {
     Q_OBJECT
@@ -67,6 +70,11 @@ public:
     QAction* BackAction;
     QAction* NextAction;
     QAction* LanguageAction;
+    // The thumbnail gallery (made when it is first opened) and the copy of what is shown.
+    QAction* GalleryAction;
+    QAction* CopyAction;
+    GalleryWindow* Gallery = nullptr;
+    ShownMedia* ShownMedia1;
 
     // Event handlers.
     void Timer1Timer(TObject* Sender);
@@ -102,6 +110,8 @@ public:
     void SaveActionExecute();
     void BackActionExecute();
     void NextActionExecute();
+    void GalleryActionExecute();
+    void CopyActionExecute();
 
     // What the last disc search could not read (folders, entries past a cut image's end), for the
     // whole-list save to tell; empty once the list shows a folder.

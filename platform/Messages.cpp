@@ -700,4 +700,18 @@ const TranslatedText SeekForward{"ViewText", QT_TRANSLATE_NOOP("ViewText", "5 �
 const TranslatedText VolumeDown{"ViewText", QT_TRANSLATE_NOOP("ViewText", "音量を下げる")};
 const TranslatedText VolumeUp{"ViewText", QT_TRANSLATE_NOOP("ViewText", "音量を上げる")};
 const TranslatedText PausedMark{"ViewText", QT_TRANSLATE_NOOP("ViewText", "（一時停止中）")};
+const TranslatedText Gallery{"ViewText", QT_TRANSLATE_NOOP("ViewText", "サムネイル一覧")};
+const TranslatedText Copy{"ViewText", QT_TRANSLATE_NOOP("ViewText", "コピー")};
 } // namespace ViewText
+
+namespace GalleryText
+{
+const TranslatedText TitlePrefix{"GalleryText", QT_TRANSLATE_NOOP("GalleryText", "サムネイル一覧 - ")};
+const TranslatedText KeysHint{
+    "GalleryText",
+    QT_TRANSLATE_NOOP("GalleryText",
+                      "矢印キー: 移動　Enter・ダブルクリック: 開く　Ctrl+C: コピー　Esc・Ctrl+T: 閉じる")};
+const TranslatedText NotConverted{"GalleryText", QT_TRANSLATE_NOOP("GalleryText", "画像に変換できません")};
+const TranslatedText TooLarge{"GalleryText",
+                              QT_TRANSLATE_NOOP("GalleryText", "大きすぎるため縮小画像を作れません")};
+} // namespace GalleryText

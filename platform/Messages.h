@@ -270,4 +270,18 @@ extern const TranslatedText VolumeDown;
 extern const TranslatedText VolumeUp;
 // Follows the now-playing line's times while the sound is paused.
 extern const TranslatedText PausedMark;
+extern const TranslatedText Gallery;
+extern const TranslatedText Copy;
 } // namespace ViewText
+
+// The thumbnail gallery's.
+namespace GalleryText
+{
+// The window's title: this, then the application's title.
+extern const TranslatedText TitlePrefix;
+// The line under the tiles that tells the keys.
+extern const TranslatedText KeysHint;
+// Why a tile shows no picture.
+extern const TranslatedText NotConverted;
+extern const TranslatedText TooLarge;
+} // namespace GalleryText

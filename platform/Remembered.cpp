@@ -7,6 +7,7 @@
 namespace
 {
 const QString VolumeKey = QStringLiteral("playback/volume");
+const QString GalleryKey = QStringLiteral("gallery/geometry");
 } // namespace
 
 namespace Remembered
@@ -26,5 +27,15 @@ double Volume()
 void SetVolume(double volume)
 {
     Store().setValue(VolumeKey, std::clamp(volume, 0.0, 1.0));
+}
+
+QByteArray GalleryGeometry()
+{
+    return Store().value(GalleryKey).toByteArray();
+}
+
+void SetGalleryGeometry(const QByteArray& geometry)
+{
+    Store().setValue(GalleryKey, geometry);
 }
 } // namespace Remembered

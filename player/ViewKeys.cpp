@@ -8,6 +8,8 @@
 #include "platform/Application.h"
 #include "platform/Messages.h"
 #include "platform/Remembered.h"
+#include "player/ClipboardDrag.h"
+#include "player/Gallery.h"
 #include "player/Transport.h"
 
 #include <QMenu>
@@ -58,11 +60,15 @@ void TQWForm::buildViewActions()
                            {QKeySequence(Qt::CTRL | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
     NextAction = newAction(this, Texts::Next,
                            {QKeySequence(Qt::CTRL | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
+    GalleryAction = newAction(this, Texts::Gallery, {QKeySequence(Qt::CTRL | Qt::Key_T)});
+    // A text box's own Ctrl+C copies its text: the box takes the key before the window does.
+    CopyAction = newAction(this, Texts::Copy, {QKeySequence(Qt::CTRL | Qt::Key_C)});
+    ShownMedia1 = new ShownMedia(this);
 
-    const QList<QAction*> all{ZoomInAction,     ZoomOutAction,     ActualSizeAction, FitAction,
-                              FullScreenAction, NowPlayingAction,  StopAction,       PauseAction,
-                              SeekBackAction,   SeekForwardAction, VolumeDownAction, VolumeUpAction,
-                              SaveAction,       BackAction,        NextAction};
+    const QList<QAction*> all{
+        ZoomInAction, ZoomOutAction, ActualSizeAction, FitAction,         FullScreenAction, NowPlayingAction,
+        StopAction,   PauseAction,   SeekBackAction,   SeekForwardAction, VolumeDownAction, VolumeUpAction,
+        SaveAction,   BackAction,    NextAction,       GalleryAction,     CopyAction};
     addActions(all);
     FullScreenView1->addActions(all);
 
@@ -71,10 +77,12 @@ void TQWForm::buildViewActions()
     separator->setSeparator(true);
     auto* soundSeparator = new QAction(this);
     soundSeparator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction,  ZoomOutAction,    ActualSizeAction,  FitAction,
-                               separator,     FullScreenAction, NowPlayingAction,  soundSeparator,
-                               PauseAction,   SeekBackAction,   SeekForwardAction, VolumeDownAction,
-                               VolumeUpAction};
+    auto* outSeparator = new QAction(this);
+    outSeparator->setSeparator(true);
+    const QList<QAction*> menu{ZoomInAction,   ZoomOutAction,    ActualSizeAction,  FitAction,
+                               separator,      FullScreenAction, NowPlayingAction,  soundSeparator,
+                               PauseAction,    SeekBackAction,   SeekForwardAction, VolumeDownAction,
+                               VolumeUpAction, outSeparator,     GalleryAction,     CopyAction};
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -103,6 +111,8 @@ void TQWForm::buildViewActions()
     wire(SaveAction, this, &TQWForm::SaveActionExecute);
     wire(BackAction, this, &TQWForm::BackActionExecute);
     wire(NextAction, this, &TQWForm::NextActionExecute);
+    wire(GalleryAction, this, &TQWForm::GalleryActionExecute);
+    wire(CopyAction, this, &TQWForm::CopyActionExecute);
 
     connect(FileListBox, &TListBox::OnKeyUp, this, &TQWForm::FileListBoxKeyUp);
     connect(ScrollBox1, &TScrollBox::OnZoomWheel, this, [this](int steps, QPoint at) {
@@ -267,4 +277,16 @@ void TQWForm::BackActionExecute()
 void TQWForm::NextActionExecute()
 {
     NextSBMouseUp(NextSB, mbLeft, Qt::NoModifier, 0, 0);
+}
+
+void TQWForm::GalleryActionExecute()
+{
+    if (!Gallery)
+        Gallery = new GalleryWindow(this);
+    Gallery->toggle();
+}
+
+void TQWForm::CopyActionExecute()
+{
+    ShownMedia1->copy();
 }

@@ -354,6 +354,25 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     </message>
 </context>
 <context>
+    <name>GalleryText</name>
+    <message>
+        <source>サムネイル一覧 - </source>
+        <translation>Thumbnails - </translation>
+    </message>
+    <message>
+        <source>矢印キー: 移動&#x3000;Enter・ダブルクリック: 開く&#x3000;Ctrl+C: コピー&#x3000;Esc・Ctrl+T: 閉じる</source>
+        <translation>Arrows: move   Enter, double-click: open   Ctrl+C: copy   Esc, Ctrl+T: close</translation>
+    </message>
+    <message>
+        <source>画像に変換できません</source>
+        <translation>Cannot be made into a picture</translation>
+    </message>
+    <message>
+        <source>大きすぎるため縮小画像を作れません</source>
+        <translation>Too large for a thumbnail</translation>
+    </message>
+</context>
+<context>
     <name>OpenArgumentText</name>
     <message>
         <source>ファイル「%1」が見つかりません。</source>
@@ -687,6 +706,14 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     <message>
         <source>（一時停止中）</source>
         <translation> (paused)</translation>
+    </message>
+    <message>
+        <source>サムネイル一覧</source>
+        <translation>Thumbnails</translation>
+    </message>
+    <message>
+        <source>コピー</source>
+        <translation>Copy</translation>
     </message>
 </context>
 <context>

@@ -298,7 +298,8 @@ private slots:
                               QStringLiteral("全画面表示"), QStringLiteral("再生中のファイル名と時間を表示"),
                               QStringLiteral("-"), QStringLiteral("一時停止／再開"),
                               QStringLiteral("5 秒戻す"), QStringLiteral("5 秒進める"),
-                              QStringLiteral("音量を下げる"), QStringLiteral("音量を上げる")}));
+                              QStringLiteral("音量を下げる"), QStringLiteral("音量を上げる"),
+                              QStringLiteral("-"), QStringLiteral("サムネイル一覧"), QStringLiteral("コピー")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
             QCOMPARE(f->FullScreenView1->zoom(), ZoomStep(before, 1));
