@@ -28,6 +28,7 @@ bench:
 	xvfb-run -a -s '-screen 0 1920x1080x24' ./build-bench/bench/bench_player
 	./build-bench/bench/bench_batch
 	./build-bench/bench/bench_view
+	xvfb-run -a -s '-screen 0 1920x1080x24' ./build-bench/bench/bench_gallery
 
 package: build
 	cd $(BUILD) && cpack -G DEB

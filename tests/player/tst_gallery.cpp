@@ -2,9 +2,11 @@
 // grid's order and pixels, opening a tile as the entry list's double-click opens its entry, broken
 // tiles, the desktop's thumbnail cache as another program reads it, the clipboard's formats and a
 // drag's data and file.
+#include "DiscImageFixtures.h"
 #include "TestSupport.h"
 #include "platform/Remembered.h"
 #include "platform/controls/Picture.h"
+#include "platform/discs/ImageDrives.h"
 #include "player/ClipboardDrag.h"
 #include "player/Gallery.h"
 
@@ -310,6 +312,38 @@ private slots:
         stored(qint64(info.st_mtime) - 10);
         QCOMPARE(tileColour(), Red);
         QFile::remove(name);
+    }
+
+    // The pictures of an attached disc image are made all the same, their thumbnails kept in memory
+    // only: the desktop's cache gets nothing of them. A drag names its file as the save would.
+    void imageEntriesCachedInMemoryOnly()
+    {
+        const QString source = m_dir.path() + QStringLiteral("/disc");
+        QVERIFY(QDir().mkpath(source));
+        writeFile(source + QStringLiteral("/X.QWC"), solid(64, 48, Red));
+        writeFile(source + QStringLiteral("/Y.QWD"), solid(48, 64, Blue));
+        const QByteArray iso = DiscFixture::MakeIso(source, {QStringLiteral("-J")});
+        QVERIFY(!iso.isEmpty());
+        const QString image = m_dir.path() + QStringLiteral("/game.iso");
+        writeFile(image, iso);
+        const QByteArray root = AttachImage(QFile::encodeName(image));
+        QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        f->FileListBox->Items()->Clear();
+        f->FileListBox->Items()->Add(EntryTextFromBytes(root + "/X.QWC"));
+        f->FileListBox->Items()->Add(EntryTextFromBytes(root + "/Y.QWD"));
+        f->GalleryActionExecute();
+        GalleryModel* m = f->Gallery->model();
+        QCOMPARE(m->rowCount(), 2);
+        QTRY_COMPARE(m->madeCount(), 2);
+        for (const auto& [row, colour] : {std::pair{0, Red}, {1, Blue}}) {
+            const QImage tile = m->index(row).data(Qt::DecorationRole).value<QImage>();
+            QCOMPARE(tile.pixel(tile.width() / 2, tile.height() / 2), colour);
+        }
+        QVERIFY(!QFileInfo::exists(cache.path() + QStringLiteral("/thumbnails")));
+        std::unique_ptr<QMimeData> data(m->mimeData({m->index(1)}));
+        QCOMPARE(QFileInfo(data->urls().first().toLocalFile()).fileName(), QStringLiteral("Y.png"));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     }
 
     // Ctrl+C with a picture shown: PNG data and the image, both of the picture's pixels; with a sound
