@@ -30,7 +30,9 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -39,6 +41,8 @@ namespace
 constexpr size_t KeptTiles = 3000;
 // What the thumbnails of files on attached disc images may take in memory, which is their only cache.
 constexpr int ImageCacheKiB = 96 * 1024;
+// How much the workers yield to the window's thread.
+constexpr int WorkerNiceness = 10;
 
 QImage fitted(const QImage& image, int side)
 {
@@ -102,7 +106,8 @@ public:
     explicit ThumbnailMaker(Deliver deliver) : m_deliver(std::move(deliver))
     {
         m_memory.setMaxCost(ImageCacheKiB);
-        m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+        // One core is left to the window's thread, which paints the tiles as they come.
+        m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
     }
     ~ThumbnailMaker()
     {
@@ -145,6 +150,9 @@ public:
 private:
     void work()
     {
+        // Behind the window's thread wherever the two meet on a core: the window never waits on a
+        // thumbnail being made (the thread's own niceness; the pool's threads are its own).
+        ::setpriority(PRIO_PROCESS, pid_t(::gettid()), WorkerNiceness);
         for (;;) {
             Job job;
             Medium medium;
@@ -436,6 +444,7 @@ GalleryView::GalleryView(QWidget* parent) : QListView(parent)
     setResizeMode(Adjust);
     setWrapping(true);
     setUniformItemSizes(true);
+    setLayoutMode(Batched);
     setSelectionMode(SingleSelection);
     setVerticalScrollMode(ScrollPerPixel);
     setDragEnabled(true);
