@@ -1,6 +1,7 @@
 #pragma once
 // The user's own choices of the new features, kept between runs in ~/.config/qwplayer/: the language, the
-// volume and the thumbnail gallery's size and place. Nothing the window sets at start is kept: that is set afresh each time.
+// volume and the thumbnail gallery's size and place. Nothing the window sets at start is kept: that is set
+// afresh each time.
 #include <QSettings>
 
 namespace Remembered

@@ -292,14 +292,14 @@ private slots:
         const double before = fullScreen ? f->FullScreenView1->zoom() : f->Image1->Zoom();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(area, &event);
-        QCOMPARE(texts,
-                 QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"), QStringLiteral("等倍表示"),
-                              QStringLiteral("表示領域に合わせる"), QStringLiteral("-"),
-                              QStringLiteral("全画面表示"), QStringLiteral("再生中のファイル名と時間を表示"),
-                              QStringLiteral("-"), QStringLiteral("一時停止／再開"),
-                              QStringLiteral("5 秒戻す"), QStringLiteral("5 秒進める"),
-                              QStringLiteral("音量を下げる"), QStringLiteral("音量を上げる"),
-                              QStringLiteral("-"), QStringLiteral("サムネイル一覧"), QStringLiteral("コピー")}));
+        QCOMPARE(texts, QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"),
+                                     QStringLiteral("等倍表示"), QStringLiteral("表示領域に合わせる"),
+                                     QStringLiteral("-"), QStringLiteral("全画面表示"),
+                                     QStringLiteral("再生中のファイル名と時間を表示"), QStringLiteral("-"),
+                                     QStringLiteral("一時停止／再開"), QStringLiteral("5 秒戻す"),
+                                     QStringLiteral("5 秒進める"), QStringLiteral("音量を下げる"),
+                                     QStringLiteral("音量を上げる"), QStringLiteral("-"),
+                                     QStringLiteral("サムネイル一覧"), QStringLiteral("コピー")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
             QCOMPARE(f->FullScreenView1->zoom(), ZoomStep(before, 1));
