@@ -7,6 +7,7 @@
 
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -97,6 +98,15 @@ class TestAttachImage : public QObject
 
     QTemporaryDir m_dir;
     QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    static void startRunner(QProcess& runner, const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
+        runner.setProcessEnvironment(env);
+        runner.start(QStringLiteral(ENDING_RUNNER), arguments);
+    }
 
 private slots:
     void initTestCase()
@@ -260,22 +270,47 @@ private slots:
         const QString image = path(QStringLiteral("held.iso"));
         QVERIFY(DiscFixture::Write(image, DiscFixture::HandMadeIso(24, 20, 2048, oneFile())));
         QProcess runner;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("dummy"));
-        runner.setProcessEnvironment(env);
-        runner.start(QStringLiteral(ATTACH_RUNNER),
-                     {image, signal == 0 ? QStringLiteral("close") : QStringLiteral("signal")});
+        startRunner(runner, {QStringLiteral("attach"), image,
+                             signal == 0 ? QStringLiteral("close") : QStringLiteral("signal")});
         QVERIFY(runner.waitForReadyRead(30000));
         QCOMPARE(runner.readLine().trimmed(), QByteArray("reading"));
         if (signal != 0)
             ::kill(pid_t(runner.processId()), signal);
-        const bool ended = runner.waitForFinished(30000);
+        const bool ended = runner.state() == QProcess::NotRunning || runner.waitForFinished(30000);
         if (!ended)
             runner.kill();
         QVERIFY(ended);
         QCOMPARE(runner.exitStatus(), QProcess::NormalExit);
         QCOMPARE(runner.exitCode(), status);
+    }
+
+    // TERM while the window saves a file: the file is finished first, whole under its name, and no
+    // temporary file is left beside it.
+    void aFileBeingSavedIsFinishedFirst()
+    {
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("saved.bin"));
+        QProcess runner;
+        startRunner(runner, {QStringLiteral("save"), file});
+        QVERIFY(runner.waitForReadyRead(30000));
+        QCOMPARE(runner.readLine().trimmed(), QByteArray("writing"));
+        ::kill(pid_t(runner.processId()), SIGTERM);
+        // Not before the signal has been heard: the rest of the file is asked for only then.
+        const qint64 term = qint64(1) << (SIGTERM - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            runner.state() != QProcess::Running ||
+                (statusNumber(runner.processId(), runner.processId(), "ShdPnd:") & term) == 0,
+            30000);
+        runner.write("go\n");
+        runner.closeWriteChannel();
+        const bool ended = runner.state() == QProcess::NotRunning || runner.waitForFinished(30000);
+        if (!ended)
+            runner.kill();
+        QVERIFY(ended);
+        QCOMPARE(runner.exitCode(), 143);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("saved.bin")});
+        QCOMPARE(QFileInfo(file).size(), qint64(4) << 20);
     }
 };
 

@@ -48,21 +48,6 @@ Run run(const QStringList& args, const QString& folder = QString())
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-// A number from a line of a running process's status file ("voluntary_ctxt_switches:", say) of one of
-// its threads; -1 once it has gone.
-qint64 statusNumber(qint64 pid, qint64 thread, const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size())
-                .trimmed()
-                .toLongLong(nullptr, 16 * (key == "SigCgt:") + 10 * (key != "SigCgt:"));
-    return -1;
-}
-
 // Writes pictures of the size into src and starts their export to out as PNG, by one job: a run that
 // takes a while.
 void startSlowExport(QProcess& p, const QString& src, const QString& out, int files, QSize size)
