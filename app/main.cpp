@@ -4,6 +4,7 @@
 #include "app/WindowIcon.h"
 #include "platform/Application.h"
 #include "platform/Platform.h"
+#include "platform/Signals.h"
 #include "platform/discs/DiscImage.h"
 
 #include <QApplication>
@@ -42,5 +43,8 @@ int main(int argc, char* argv[])
     } catch (const std::exception& e) {
         Application->ShowException(e);
     }
+    // Ended by TERM or INT: as the shell tells a program the signal ended.
+    if (const int signal = TerminationSignal())
+        return 128 + signal;
     return 0;
 }

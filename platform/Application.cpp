@@ -98,8 +98,8 @@ void TApplication::Run()
     if (!m_mainForm)
         return;
     // TERM and INT end the program as closing the window does: every event loop ends, a dialog's too,
-    // and Run() goes on as after the window closed.
-    OnTerminationSignal(QCoreApplication::instance(), [](int) { QCoreApplication::exit(0); });
+    // and Run() goes on as after the window closed; in the middle of a handler, at once.
+    OnTerminationSignalOrAtOnce(QCoreApplication::instance(), [](int) { QCoreApplication::exit(0); });
     m_mainForm->show();
     QApplication::exec();
     Terminate();
@@ -134,6 +134,7 @@ void TApplication::ShowException(const QString& message)
 
 void TApplication::Guard(const std::function<void()>& work) noexcept
 {
+    const BusyOutsideEventLoop busy;
     try {
         try {
             work();

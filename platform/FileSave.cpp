@@ -1,6 +1,7 @@
 #include "platform/FileSave.h"
 
 #include "platform/Errors.h"
+#include "platform/Signals.h"
 #include "platform/Streams.h"
 
 #include <QFileInfo>
@@ -190,6 +191,7 @@ bool SaveBytesToNewFile(const QByteArray& data, const QString& fileName, NewFile
 
 bool SavePiecesToNewFile(const SavePieces& data, const QString& fileName, NewFileWay way)
 {
+    const FileBeingWritten writing;
     const QByteArray target = QFile::encodeName(fileName);
     switch (way == NewFileWay::Best ? saveUnnamedThenLink(data, target) : NewFile::Unsupported) {
     case NewFile::Saved:
@@ -280,6 +282,7 @@ void SaveBytesToFile(const QByteArray& data, const QString& fileName, SaveSync s
 
 void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync sync, AtLink atLink)
 {
+    const FileBeingWritten writing;
     if (atLink == AtLink::ReplaceLink) {
         // The link itself is replaced; anything else but a file under the name is refused.
         struct stat st {
@@ -305,6 +308,7 @@ void SavePiecesToFile(const SavePieces& data, const QString& fileName, SaveSync 
 
 void SaveFileCopy(const FileReader& source, const QString& fileName)
 {
+    const FileBeingWritten writing;
     refuseSpecialTarget(fileName);
     // A piece this size keeps the copy's memory small and the number of system calls low.
     constexpr qint64 Piece = qint64(1) << 20;

@@ -106,11 +106,21 @@ class DesktopBeeper : public Beeper
 public:
     void Beep() override { QApplication::beep(); }
 };
+
+class ImageFiles : public DiscImageSource
+{
+public:
+    std::unique_ptr<DiscImage> Open(const QByteArray& imageFile) override
+    {
+        return DiscImage::open(imageFile);
+    }
+};
 } // namespace
 
 PlatformContext::PlatformContext(std::unique_ptr<MountTableSource> mounts, std::unique_ptr<AudioSource> audio,
-                                 std::unique_ptr<Beeper> beeper)
-    : m_mounts(std::move(mounts)), m_audio(std::move(audio)), m_beeper(std::move(beeper)), m_before(installed)
+                                 std::unique_ptr<Beeper> beeper, std::unique_ptr<DiscImageSource> images)
+    : m_mounts(std::move(mounts)), m_audio(std::move(audio)), m_beeper(std::move(beeper)),
+      m_imageFiles(std::move(images)), m_before(installed)
 {
     installed = this;
 }
@@ -133,6 +143,11 @@ std::unique_ptr<AudioSource> PlatformContext::audioModule(const QString& program
 std::unique_ptr<Beeper> PlatformContext::systemBeeper()
 {
     return std::make_unique<DesktopBeeper>();
+}
+
+std::unique_ptr<DiscImageSource> PlatformContext::discImageFiles()
+{
+    return std::make_unique<ImageFiles>();
 }
 
 PlatformContext& Platform()
@@ -168,20 +183,39 @@ MountSnapshot::~MountSnapshot()
 
 QByteArray PlatformContext::attachImage(const QByteArray& imageFile)
 {
-    const QByteArray file = realPath(imageFile);
-    const QByteArray root = QByteArray(1, '\0') + file + QByteArray(1, '\0');
-    {
-        const std::shared_lock look(m_imagesLock);
-        for (const Attached& a : m_images)
-            if (a.root == root)
-                return root;
-    }
+    const QByteArray root = imageRootOf(imageFile);
+    if (!isAttached(root))
+        addImage(root, imageReader(root)());
+    return root;
+}
+
+QByteArray PlatformContext::imageRootOf(const QByteArray& imageFile) const
+{
+    return QByteArray(1, '\0') + realPath(imageFile) + QByteArray(1, '\0');
+}
+
+bool PlatformContext::isAttached(const QByteArray& root) const
+{
+    const std::shared_lock look(m_imagesLock);
+    for (const Attached& a : m_images)
+        if (a.root == root)
+            return true;
+    return false;
+}
+
+std::function<std::unique_ptr<DiscImage>()> PlatformContext::imageReader(const QByteArray& root) const
+{
     // Reading the image's directory takes a while; readers go on meanwhile.
-    std::unique_ptr<DiscImage> image = DiscImage::open(file);
+    return [files = m_imageFiles, file = root.mid(1, root.size() - 2)] { return files->Open(file); };
+}
+
+void PlatformContext::addImage(const QByteArray& root, std::unique_ptr<DiscImage> image)
+{
+    if (isAttached(root))
+        return;
     const std::unique_lock add(m_imagesLock);
     m_images.push_back({root, std::move(image)});
     m_roots.push_back(root);
-    return root;
 }
 
 bool PlatformContext::locateOnImage(const QByteArray& path, ImageLocation& where) const

@@ -36,6 +36,16 @@ public:
     virtual AudioConverter* Converter(QString& why) = 0;
 };
 
+// Where attached disc images are read from: DiscImage::open for the program. Called on the thread that
+// reads an image for attaching, which is not the window's.
+class DiscImageSource
+{
+public:
+    virtual ~DiscImageSource() = default;
+    // Throws EDiscImageError when the image cannot be used.
+    virtual std::unique_ptr<DiscImage> Open(const QByteArray& imageFile) = 0;
+};
+
 // The system's simple beep.
 class Beeper
 {
@@ -50,7 +60,8 @@ public:
     // Installs itself as the context Platform() gives for its lifetime; the one installed before comes
     // back when it goes.
     PlatformContext(std::unique_ptr<MountTableSource> mounts, std::unique_ptr<AudioSource> audio,
-                    std::unique_ptr<Beeper> beeper);
+                    std::unique_ptr<Beeper> beeper,
+                    std::unique_ptr<DiscImageSource> images = PlatformContext::discImageFiles());
     ~PlatformContext();
     PlatformContext(const PlatformContext&) = delete;
     PlatformContext& operator=(const PlatformContext&) = delete;
@@ -62,6 +73,7 @@ public:
     static std::unique_ptr<MountTableSource> systemMountTable();
     static std::unique_ptr<AudioSource> audioModule(const QString& programFolder = {});
     static std::unique_ptr<Beeper> systemBeeper();
+    static std::unique_ptr<DiscImageSource> discImageFiles();
 
     // ---- drives
     // The mount table: the reading of the snapshot in force on this thread, or a fresh one.
@@ -71,6 +83,15 @@ public:
     // Attaching is the window's (or the command line's) work; locating is also done by a batch's
     // readers while the window goes on, and may so meet an image being attached.
     QByteArray attachImage(const QByteArray& imageFile);
+    // The same in its three steps, for reading on another thread: the root an image file has (its real
+    // path, resolved against the process's current folder now), which is attached already or not...
+    QByteArray imageRootOf(const QByteArray& imageFile) const;
+    bool isAttached(const QByteArray& root) const;
+    // ... the image read, on any thread and while it runs even after the context is gone (the call
+    // throws EDiscImageError) ...
+    std::function<std::unique_ptr<DiscImage>()> imageReader(const QByteArray& root) const;
+    // ... and added as a drive, on the thread that attaches, unless it was meanwhile.
+    void addImage(const QByteArray& root, std::unique_ptr<DiscImage> image);
     // Only for the thread that attaches.
     const std::vector<QByteArray>& imageRoots() const { return m_roots; }
     bool locateOnImage(const QByteArray& path, ImageLocation& where) const;
@@ -98,6 +119,7 @@ private:
     std::unique_ptr<MountTableSource> m_mounts;
     std::unique_ptr<AudioSource> m_audio;
     std::unique_ptr<Beeper> m_beeper;
+    std::shared_ptr<DiscImageSource> m_imageFiles;
     std::vector<Attached> m_images; // under m_imagesLock
     mutable std::shared_mutex m_imagesLock;
     std::vector<QByteArray> m_roots;

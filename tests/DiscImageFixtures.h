@@ -285,6 +285,28 @@ inline QByteArray HandMadeIso(quint32 sectors, quint32 rootLsn, quint32 rootSize
     return iso;
 }
 
+// An image of depth folders, each inside the last and named by 200 bytes, with one file, TUNE.QWM
+// ("MThd"), at the bottom.
+inline QByteArray DeepIso(quint32 depth)
+{
+    const quint32 first = 20;
+    const quint32 fileLsn = first + depth + 1;
+    std::map<quint32, std::vector<IsoRecord>> records;
+    for (quint32 i = 0; i <= depth; ++i) {
+        const quint32 lsn = first + i;
+        std::vector<IsoRecord>& list = records[lsn];
+        list.push_back({QByteArray(1, '\0'), lsn, 2048, true});
+        list.push_back({QByteArray(1, '\1'), i == 0 ? lsn : lsn - 1, 2048, true});
+        if (i < depth)
+            list.push_back({QByteArray::number(i).rightJustified(200, 'D'), lsn + 1, 2048, true});
+        else
+            list.push_back({"TUNE.QWM;1", fileLsn, 4, false});
+    }
+    QByteArray iso = HandMadeIso(fileLsn + 1, first, 2048, records);
+    iso.replace(qsizetype(fileLsn) * 2048, 4, "MThd");
+    return iso;
+}
+
 inline bool Write(const QString& path, const QByteArray& data)
 {
     QFile f(path);

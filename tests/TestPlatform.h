@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 
 // A back end that plays nothing: every sound it opens is accepted, and once started is in the mode the
@@ -66,7 +67,7 @@ class TestPlatform
 public:
     TestPlatform()
         : m_context(std::make_unique<Mounts>(*this), std::make_unique<Audio>(*this),
-                    std::make_unique<CountingBeeper>(*this))
+                    std::make_unique<CountingBeeper>(*this), std::make_unique<Images>(*this))
     {
         s_instance = this;
     }
@@ -103,6 +104,13 @@ public:
         return m_fakeAudio;
     }
     int beeps() const { return m_beeps; }
+    // Every image attached from now on is read only after this has run, on the thread that reads it (a
+    // test makes an image slow on purpose with one); none again with an empty one.
+    void beforeImageReads(std::function<void(const QByteArray& imageFile)> wait)
+    {
+        const std::lock_guard lock(m_lock);
+        m_beforeImageRead = std::move(wait);
+    }
     // The folders the program was kept from listing: a walk that left the test's own files.
     QList<QByteArray> refusedFolders() const
     {
@@ -129,6 +137,21 @@ private:
         AudioConverter* Converter(QString& why) override { return real->Converter(why); }
         TestPlatform& owner;
         std::unique_ptr<AudioSource> real;
+    };
+    struct Images : DiscImageSource {
+        explicit Images(TestPlatform& test) : owner(test) {}
+        std::unique_ptr<DiscImage> Open(const QByteArray& imageFile) override
+        {
+            std::function<void(const QByteArray&)> wait;
+            {
+                const std::lock_guard lock(owner.m_lock);
+                wait = owner.m_beforeImageRead;
+            }
+            if (wait)
+                wait(imageFile);
+            return DiscImage::open(imageFile);
+        }
+        TestPlatform& owner;
     };
     struct CountingBeeper : Beeper {
         explicit CountingBeeper(TestPlatform& test) : owner(test) {}
@@ -173,6 +196,7 @@ private:
     mutable std::mutex m_lock;
     QByteArray m_table;
     bool m_given = false;
+    std::function<void(const QByteArray&)> m_beforeImageRead;
     std::atomic<bool> m_fake{false};
     FakeAudioBackend m_fakeAudio;
     std::atomic<int> m_beeps{0};

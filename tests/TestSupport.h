@@ -163,6 +163,20 @@ inline WorkDone workDone()
     return done;
 }
 
+// A number from a line of a running process's status file ("voluntary_ctxt_switches:", say) of one of
+// its threads; -1 once it has gone. The signal masks ("SigCgt:", "ShdPnd:") are read as hexadecimal.
+inline qint64 statusNumber(qint64 pid, qint64 thread, const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const bool mask = key.startsWith("Sig") || key.startsWith("Shd");
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().toLongLong(nullptr, mask ? 16 : 10);
+    return -1;
+}
+
 // The peak memory of the largest child process this one has waited for, in MiB.
 inline long childPeakMiB()
 {

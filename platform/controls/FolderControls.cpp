@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStyle>
 #include <QUrl>
 #include <QWheelEvent>
@@ -343,25 +344,37 @@ bool TDriveComboBox::eventFilter(QObject* watched, QEvent* event)
 
 void TDriveComboBox::openImageDialog()
 {
-    QFileDialog dialog(window());
-    dialog.setWindowTitle(DiscImageText::OpenImageTitle());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setOptions(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilter(DiscImageText::ImageFilter());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    AttachImageFile(QFile::encodeName(dialog.selectedFiles().first()));
+    QByteArray image;
+    {
+        QFileDialog dialog(window());
+        dialog.setWindowTitle(DiscImageText::OpenImageTitle());
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setOptions(QFileDialog::DontUseNativeDialog);
+        dialog.setNameFilter(DiscImageText::ImageFilter());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        image = QFile::encodeName(dialog.selectedFiles().first());
+    }
+    AttachImageFile(image);
 }
 
 void TDriveComboBox::AttachImageFile(const QByteArray& imageFile)
 {
-    const QByteArray root = AttachImage(imageFile);
+    const int attach = ++m_attachesBegun;
+    const QPointer<TDriveComboBox> self(this);
+    const QByteArray root = AttachImageWhileEventsRun(imageFile);
+    if (!self || root.isEmpty())
+        return;
     ReadDrives();
+    if (m_attachEntered > attach)
+        return;
     const auto at = std::find(m_drives.begin(), m_drives.end(), root);
     const int index = at == m_drives.end() ? -1 : int(at - m_drives.begin());
-    if (index >= 0 && index != m_shown && m_dirList)
+    if (index >= 0 && index != m_shown && m_dirList) {
         enter(index);
+        m_attachEntered = attach;
+    }
 }
 
 void TDriveComboBox::enter(int index)

@@ -90,8 +90,9 @@ public:
     void SetDirList(TDirectoryListBox* list);
     // The index of the last item, which opens the disc image dialog.
     int OpenImageIndex() const { return int(m_drives.size()); }
-    // Attaches a disc image as a drive (or finds it attached) and enters it as if picked. Throws the
-    // image's error, and then the drive shown stays.
+    // Attaches a disc image as a drive (or finds it attached) and enters it as if picked. The image is
+    // read while the event loop runs; should another image be attached and entered meanwhile, that one
+    // stays shown. Throws the image's error, and then the drive shown stays.
     void AttachImageFile(const QByteArray& imageFile);
     // Rebuilds the drive list from the current mount table and the attached images, keeping the drive
     // shown.
@@ -114,4 +115,7 @@ private:
     // Set while the closed box steps through its items (arrow keys, wheel, typing).
     bool m_stepping = false;
     bool m_shownGone = false;
+    // Images asked for, and the last of them whose drive was entered.
+    int m_attachesBegun = 0;
+    int m_attachEntered = 0;
 };

@@ -14,6 +14,11 @@ bool IsImagePath(QByteArrayView path);
 // Attaches the image a file names (relative to the process's real current folder) and returns its
 // root; an image already attached gives the root it has. Throws EDiscImageError when it cannot be read.
 QByteArray AttachImage(const QByteArray& imageFile);
+// The same for the window: the image is read on a thread of its own while this thread's event loop
+// runs (the window is painted and answers), and added as a drive here once read, so that the disc
+// search sees it only then. Empty, with nothing attached, when the event loops were told to end before
+// it was read (the program is ending); the thread then finishes alone. Throws EDiscImageError.
+QByteArray AttachImageWhileEventsRun(const QByteArray& imageFile);
 // The roots of the attached images, in the order attached.
 const std::vector<QByteArray>& ImageDriveRoots();
 

@@ -136,7 +136,8 @@ def main():
         shutil.rmtree(folder)
     for failure in failures:
         print("FAIL:", failure)
-    if window and window.returncode not in (0, -15):
+    # TERM ends the window with 143, as the shell tells of a program that TERM ended.
+    if window and window.returncode not in (143, -15):
         failures.append("the player ended with %d" % window.returncode)
         print("FAIL: the player ended with", window.returncode)
     sys.exit(1 if failures else 0)

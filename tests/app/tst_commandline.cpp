@@ -48,21 +48,6 @@ Run run(const QStringList& args, const QString& folder = QString())
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-// A number from a line of a running process's status file ("voluntary_ctxt_switches:", say) of one of
-// its threads; -1 once it has gone.
-qint64 statusNumber(qint64 pid, qint64 thread, const QByteArray& key)
-{
-    QFile status(QStringLiteral("/proc/%1/task/%2/status").arg(pid).arg(thread));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size())
-                .trimmed()
-                .toLongLong(nullptr, 16 * (key == "SigCgt:") + 10 * (key != "SigCgt:"));
-    return -1;
-}
-
 // Writes pictures of the size into src and starts their export to out as PNG, by one job: a run that
 // takes a while.
 void startSlowExport(QProcess& p, const QString& src, const QString& out, int files, QSize size)
@@ -323,7 +308,8 @@ private slots:
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(p.exitCode(), 0);
+        // Ended by TERM while idle: the window closes in order (Qt tells its widgets), and says so.
+        QCOMPARE(p.exitCode(), 128 + SIGTERM);
         QVERIFY2(err.contains(QStringLiteral("Widgets left")), qPrintable(err));
         QVERIFY2(!err.contains(QStringLiteral("引数が正しくありません")), qPrintable(err));
     }
@@ -481,22 +467,7 @@ private slots:
     // system's longest path could not be made.
     void aDeepImageExportsInBoundedMemory()
     {
-        const quint32 depth = 6000;
-        const quint32 first = 20;
-        const quint32 fileLsn = first + depth + 1;
-        std::map<quint32, std::vector<DiscFixture::IsoRecord>> records;
-        for (quint32 i = 0; i <= depth; ++i) {
-            const quint32 lsn = first + i;
-            std::vector<DiscFixture::IsoRecord>& list = records[lsn];
-            list.push_back({QByteArray(1, '\0'), lsn, 2048, true});
-            list.push_back({QByteArray(1, '\1'), i == 0 ? lsn : lsn - 1, 2048, true});
-            if (i < depth)
-                list.push_back({QByteArray::number(i).rightJustified(200, 'D'), lsn + 1, 2048, true});
-            else
-                list.push_back({"TUNE.QWM;1", fileLsn, 4, false});
-        }
-        QByteArray iso = DiscFixture::HandMadeIso(fileLsn + 1, first, 2048, records);
-        iso.replace(qsizetype(fileLsn) * 2048, 4, "MThd");
+        QByteArray iso = DiscFixture::DeepIso(6000);
         QTemporaryDir work;
         const QString image = work.filePath(QStringLiteral("deep.iso"));
         QVERIFY(DiscFixture::Write(image, iso));
