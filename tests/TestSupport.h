@@ -177,6 +177,28 @@ inline qint64 statusNumber(qint64 pid, qint64 thread, const QByteArray& key)
     return -1;
 }
 
+// Waits until a process's main thread has slept through several looks in a row (its event loop idle,
+// no handler running); false when it ended or did not settle within the time given.
+inline bool waitUntilIdle(qint64 pid, int timeoutMs = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int asleep = 0;
+    while (clock.elapsed() < timeoutMs) {
+        QFile stat(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const char state = close >= 0 && close + 2 < line.size() ? line[close + 2] : '?';
+        asleep = state == 'S' ? asleep + 1 : 0;
+        if (asleep >= 10)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
 // The peak memory of the largest child process this one has waited for, in MiB.
 inline long childPeakMiB()
 {

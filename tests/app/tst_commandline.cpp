@@ -304,6 +304,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(
             p.state() != QProcess::Running || (statusNumber(pid, pid, "SigCgt:") & term) != 0, 60000);
         QVERIFY2(p.state() == QProcess::Running, p.readAllStandardError().constData());
+        // TERM while a handler runs ends the program at once; this case is about the idle window.
+        QVERIFY2(waitUntilIdle(pid), p.readAllStandardError().constData());
         ::kill(pid_t(pid), SIGTERM);
         QVERIFY(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
