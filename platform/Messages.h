@@ -270,4 +270,14 @@ extern const TranslatedText VolumeDown;
 extern const TranslatedText VolumeUp;
 // Follows the now-playing line's times while the sound is paused.
 extern const TranslatedText PausedMark;
+// The now-playing line's tooltip, as it plays and while it is paused.
+extern const TranslatedText SeekBarTip;
+extern const TranslatedText SeekBarPausedTip;
+// The synthesizer's menu items, and the soundfont's dialog.
+extern const TranslatedText ChooseSoundFont;
+extern const TranslatedText DefaultSoundFont;
+extern const TranslatedText Reverb;
+extern const TranslatedText Chorus;
+extern const TranslatedText SoundFontTitle;
+extern const TranslatedText SoundFontFilter;
 } // namespace ViewText

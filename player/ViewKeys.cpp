@@ -71,10 +71,12 @@ void TQWForm::buildViewActions()
     separator->setSeparator(true);
     auto* soundSeparator = new QAction(this);
     soundSeparator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction,  ZoomOutAction,    ActualSizeAction,  FitAction,
-                               separator,     FullScreenAction, NowPlayingAction,  soundSeparator,
-                               PauseAction,   SeekBackAction,   SeekForwardAction, VolumeDownAction,
-                               VolumeUpAction};
+    auto* synthSeparator = new QAction(this);
+    synthSeparator->setSeparator(true);
+    QList<QAction*> menu{ZoomInAction,      ZoomOutAction,    ActualSizeAction, FitAction,     separator,
+                         FullScreenAction,  NowPlayingAction, soundSeparator,   PauseAction,   SeekBackAction,
+                         SeekForwardAction, VolumeDownAction, VolumeUpAction,   synthSeparator};
+    menu += buildSynthActions();
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);

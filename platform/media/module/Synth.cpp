@@ -3,6 +3,7 @@
 #include "platform/Messages.h"
 #include "platform/media/module/SoundFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <cstring>
 #include <mutex>
@@ -77,6 +78,16 @@ bool resetMode(const unsigned char* d, int n, MidiBanks::Mode& mode)
     }
     return false;
 }
+// FluidSynth hands a file that is no soundfont on to its DLS reader, which complains on stderr: only a
+// regular file that begins as a soundfont does (RIFF, then "sfbk") is offered to it.
+bool isSoundFontFile(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(12);
+    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "sfbk";
+}
 } // namespace
 
 QString SoundFontFor(const SynthSettings& settings)
@@ -113,9 +124,7 @@ std::unique_ptr<SynthParts> MakeSynth(const SynthSettings& chosen, int rate, boo
     fluid_settings_setint(s, "synth.reverb.active", chosen.reverb ? 1 : 0);
     fluid_settings_setint(s, "synth.chorus.active", chosen.chorus ? 1 : 0);
     parts->synth.reset(new_fluid_synth(s));
-    // FluidSynth reads any file it is handed; only a regular one is offered to it.
-    const QFileInfo file(font);
-    if (!parts->synth || !file.isFile() ||
+    if (!parts->synth || !isSoundFontFile(font) ||
         fluid_synth_sfload(parts->synth.get(), QFile::encodeName(font).constData(), 1) == FLUID_FAILED) {
         error = player ? AudioText::UnloadableSoundFont(font) : ConvertText::UnloadableSoundFont(font);
         return nullptr;
