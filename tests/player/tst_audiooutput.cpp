@@ -74,39 +74,8 @@ qsizetype rampAt(const QByteArray& raw, qint64 frame)
             return i / 2;
     return -1;
 }
-// A one-track piece at 120 beats a minute, 960 ticks a second: each event its tick and its bytes.
-constexpr int TicksPerSecond = 960;
-QByteArray midiOf(QList<std::pair<int, QByteArray>> events)
-{
-    std::stable_sort(events.begin(), events.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    QByteArray track;
-    auto number = [&track](quint32 v) {
-        QByteArray b(1, char(v & 0x7F));
-        while (v >>= 7)
-            b.prepend(char(0x80 | (v & 0x7F)));
-        track.append(b);
-    };
-    int now = 0;
-    for (const auto& [tick, bytes] : events) {
-        number(quint32(tick - now));
-        track.append(bytes);
-        now = tick;
-    }
-    track.append(QByteArray::fromHex("00FF2F00"));
-    auto be = [](quint32 v, int n) {
-        QByteArray b;
-        for (int i = n - 1; i >= 0; --i)
-            b.append(char((v >> (8 * i)) & 0xFF));
-        return b;
-    };
-    return "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(480, 2) + "MTrk" + be(quint32(track.size()), 4) +
-           track;
-}
-QByteArray midiEvent(const char* hex)
-{
-    return QByteArray::fromHex(hex);
-}
+using Fixture::midiEvent;
+constexpr int TicksPerSecond = Fixture::MidiTicksPerSecond;
 // An organ (steady while held) on channel 1 with key 60 from `on` to `off` seconds.
 QList<std::pair<int, QByteArray>> organ(double on, double off)
 {
@@ -321,7 +290,9 @@ private slots:
         QTest::addColumn<QByteArray>("piece");
         QTest::addColumn<double>("first"); // a seek before the one measured; negative for none
         QTest::addColumn<double>("to");
-        auto piece = [](QList<std::pair<int, QByteArray>> events) { return midiOf(std::move(events)); };
+        auto piece = [](QList<std::pair<int, QByteArray>> events) {
+            return Fixture::midiOf(std::move(events));
+        };
         QTest::newRow("a held note sounds from the new place") << piece(organ(0, 9)) << -1.0 << 5.0;
         QTest::newRow("past its note-off a note sounds no more")
             << piece(organ(0, 2) +
