@@ -76,6 +76,7 @@ qsizetype rampAt(const QByteArray& raw, qint64 frame)
 }
 using Fixture::midiEvent;
 constexpr int TicksPerSecond = Fixture::MidiTicksPerSecond;
+constexpr int Second = TicksPerSecond;
 // An organ (steady while held) on channel 1 with key 60 from `on` to `off` seconds.
 QList<std::pair<int, QByteArray>> organ(double on, double off)
 {
@@ -304,6 +305,14 @@ private slots:
                                                                   {3 * TicksPerSecond, midiEvent("B00719")}});
         QTest::newRow("forward past a controller") << quieter << -1.0 << 5.0;
         QTest::newRow("back before a controller") << quieter << 6.0 << 1.0;
+        // A GS reset at 2 s undoes the quieter volume of 1 s; the organ is struck again after it.
+        const QByteArray reset = Fixture::midiOf({{0, midiEvent("C013")},
+                                                  {Second, midiEvent("B00719")},
+                                                  {2 * Second, midiEvent("F00A411042124000 7F0041F7")},
+                                                  {2 * Second + 1, midiEvent("C013")},
+                                                  {2 * Second + 1, midiEvent("903C64")},
+                                                  {9 * Second, midiEvent("803C00")}});
+        QTest::newRow("a reset on the way undoes the controllers before it") << reset << -1.0 << 5.0;
     }
     void aMidiSeekSoundsAsThePieceDoesThere()
     {

@@ -536,6 +536,8 @@ private:
         if (fluid_player_add_mem(player.get(), m_smf.constData(), size_t(m_smf.size())) != FLUID_OK)
             return false;
         m_restrike = std::move(point.held);
+        if (point.tick > 0)
+            m_banks.beginCatchUp();
         if (point.tick > 0 &&
             fluid_player_seek(player.get(), int(std::min<quint64>(point.tick, INT_MAX))) != FLUID_OK)
             return false;
@@ -555,10 +557,12 @@ private:
         return self->m_banks.handle(self->m_synth, event);
     }
 
-    // After the player's first step, which takes it to the tick of a seek, the held notes sound again.
+    // After the player's first step, which takes it to the tick of a seek, the controllers noted on
+    // the way reach the synthesizer and the held notes sound again.
     static int tick(void* data, int /*tick*/)
     {
         auto* self = static_cast<MidiSource*>(data);
+        self->m_banks.endCatchUp(self->m_synth);
         if (!self->m_restrike.empty() && !self->halted())
             for (const MidiSeekPoint::Note& note : self->m_restrike)
                 fluid_synth_noteon(self->m_synth, note.channel, note.key, note.velocity);

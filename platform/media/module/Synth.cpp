@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace
 {
@@ -15,6 +16,28 @@ constexpr int BankSelectMsb = 0;
 constexpr int BankSelectLsb = 32;
 constexpr int MidiSysex = 0xF0;
 constexpr int MidiControlChange = 0xB0;
+constexpr int MidiNoteOn = 0x90;
+constexpr int MidiChannelPressure = 0xD0;
+constexpr int MidiPitchBend = 0xE0;
+
+// Controllers whose meaning depends on what came before them, and the channel-mode messages: never
+// held back.
+bool inOrder(int control)
+{
+    switch (control) {
+    case 6:   // data entry
+    case 38:  // data entry LSB
+    case 96:  // data increment
+    case 97:  // data decrement
+    case 98:  // NRPN LSB
+    case 99:  // NRPN MSB
+    case 100: // RPN LSB
+    case 101: // RPN MSB
+        return true;
+    default:
+        return control >= 120; // sounds off, reset controllers, local, notes off, modes
+    }
+}
 
 // FluidSynth 2.3 gives no reader for a SysEx event's bytes; its event keeps them as below. The layout
 // is checked once against an event the library itself fills, and reset messages are recognised only
@@ -143,8 +166,45 @@ void MidiBanks::reset(fluid_synth_t* synth)
     resetTo(synth, Mode::Gs);
 }
 
+void MidiBanks::beginCatchUp()
+{
+    m_catchingUp = true;
+    for (auto& controls : m_heldControls)
+        controls.fill(-1);
+    m_heldBend.fill(-1);
+    m_heldPressure.fill(-1);
+    m_holding = false;
+}
+
+void MidiBanks::flushHeld(fluid_synth_t* synth)
+{
+    if (!m_holding)
+        return;
+    for (int c = 0; c < 16; ++c) {
+        for (int control = 0; control < 128; ++control)
+            if (const short value = m_heldControls[size_t(c)][size_t(control)]; value >= 0) {
+                fluid_synth_cc(synth, c, control, value);
+                m_heldControls[size_t(c)][size_t(control)] = -1;
+            }
+        if (m_heldBend[size_t(c)] >= 0)
+            fluid_synth_pitch_bend(synth, c, std::exchange(m_heldBend[size_t(c)], -1));
+        if (m_heldPressure[size_t(c)] >= 0)
+            fluid_synth_channel_pressure(synth, c, std::exchange(m_heldPressure[size_t(c)], -1));
+    }
+    m_holding = false;
+}
+
+void MidiBanks::endCatchUp(fluid_synth_t* synth)
+{
+    flushHeld(synth);
+    m_catchingUp = false;
+}
+
 void MidiBanks::resetTo(fluid_synth_t* synth, Mode mode)
 {
+    // What was held before the reset is undone by it.
+    if (m_catchingUp)
+        beginCatchUp();
     m_mode = mode;
     m_msb.fill(0);
     m_lsb.fill(0);
@@ -176,6 +236,31 @@ void MidiBanks::selectBank(fluid_synth_t* synth, int channel)
 int MidiBanks::handle(fluid_synth_t* synth, fluid_midi_event_t* event)
 {
     const int type = fluid_midi_event_get_type(event);
+    if (m_catchingUp) {
+        const int channel = fluid_midi_event_get_channel(event);
+        const bool onChannel = channel >= 0 && channel < 16;
+        if (onChannel && type == MidiControlChange) {
+            const int control = fluid_midi_event_get_control(event);
+            if (control != BankSelectMsb && control != BankSelectLsb && !inOrder(control)) {
+                m_heldControls[size_t(channel)][size_t(control & 0x7F)] =
+                    short(fluid_midi_event_get_value(event));
+                m_holding = true;
+                return FLUID_OK;
+            }
+            if (control == 121) // reset all controllers: what was held goes first
+                flushHeld(synth);
+        } else if (onChannel && type == MidiPitchBend) {
+            m_heldBend[size_t(channel)] = fluid_midi_event_get_pitch(event);
+            m_holding = true;
+            return FLUID_OK;
+        } else if (onChannel && type == MidiChannelPressure) {
+            m_heldPressure[size_t(channel)] = fluid_midi_event_get_program(event);
+            m_holding = true;
+            return FLUID_OK;
+        } else if (type == MidiNoteOn) {
+            flushHeld(synth);
+        }
+    }
     if (type == MidiControlChange) {
         const int channel = fluid_midi_event_get_channel(event);
         const int control = fluid_midi_event_get_control(event);

@@ -50,11 +50,25 @@ public:
     void reset(fluid_synth_t* synth);
     int handle(fluid_synth_t* synth, fluid_midi_event_t* event);
     Mode mode() const { return m_mode; }
+    // While a seek catches up with the events before its tick, each channel's controllers that stand
+    // alone (volume, pan, expression, the effects' sends, the pedal ...), its pitch bend and its
+    // pressure are only noted, the last value of each reaching the synthesizer once it is there (or
+    // before a note): a long piece holds hundreds of thousands of them. What depends on its order
+    // (programs, bank selects, RPN and NRPN, resets) goes on at once.
+    void beginCatchUp();
+    void endCatchUp(fluid_synth_t* synth);
 
 private:
     void resetTo(fluid_synth_t* synth, Mode mode);
     void selectBank(fluid_synth_t* synth, int channel);
+    void flushHeld(fluid_synth_t* synth);
     Mode m_mode = Mode::Gs;
     std::array<int, 16> m_msb{};
     std::array<int, 16> m_lsb{};
+    bool m_catchingUp = false;
+    bool m_holding = false;
+    // Per channel: the last value of each controller (-1: none held), the pitch bend and the pressure.
+    std::array<std::array<short, 128>, 16> m_heldControls{};
+    std::array<int, 16> m_heldBend{};
+    std::array<int, 16> m_heldPressure{};
 };
