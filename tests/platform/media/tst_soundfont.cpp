@@ -312,6 +312,35 @@ private slots:
         QCOMPARE(Remembered::Synth(), SynthSettings{});
     }
 
+    // --soundfont for the window: tried as the window opens; one that cannot be loaded is named, and
+    // the remembered one stays, while one that loads plays for this run without being remembered.
+    void theWindowTriesTheSoundFontOfTheCommandLine_data()
+    {
+        QTest::addColumn<QString>("asked"); // in the test's folder unless absolute
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("TimGM6mb") << TimGM << true;
+        QTest::newRow("a damaged soundfont") << QStringLiteral("damaged.sf2") << false;
+    }
+    void theWindowTriesTheSoundFontOfTheCommandLine()
+    {
+        QFETCH(QString, asked);
+        QFETCH(bool, loads);
+        const QString path = asked.startsWith(u'/') ? asked : m_dir.filePath(asked);
+        Remembered::SetSoundFont(QString());
+        Remembered::AskForSoundFont(path);
+        DialogAnswerer answerer;
+        freshWindow();
+        QTRY_COMPARE(Platform().synthSettings().soundFont, loads ? path : QString());
+        QTest::qWait(100);
+        answerer.lookNow();
+        Remembered::AskForSoundFont(QString());
+        QCOMPARE(answerer.boxes.size(), loads ? 0 : 1);
+        if (!loads)
+            QCOMPARE(answerer.boxes[0].text,
+                     QStringLiteral("サウンドフォント %1 を読み込めません。").arg(path));
+        QCOMPARE(Remembered::Synth().soundFont, QString());
+    }
+
 private:
     QTemporaryDir m_dir;
     QByteArray m_wet;
