@@ -678,6 +678,11 @@ private slots:
             QVERIFY(!QFileInfo::exists(wav));
             return;
         }
+        const QString timGM =
+            QFileInfo(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")).canonicalFilePath();
+        if (differs &&
+            QFileInfo(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")).canonicalFilePath() == timGM)
+            QSKIP("the system's soundfont is TimGM6mb itself (fluid-soundfont-gm is not installed)");
         QCOMPARE(readFile(wav) != readFile(defaultWav), differs);
         // export takes it too, after the source and destination.
         const Run e =

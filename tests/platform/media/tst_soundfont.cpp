@@ -21,6 +21,13 @@ constexpr int Second = Fixture::MidiTicksPerSecond;
 const QString TimGM = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
 const QString FluidR3 = QStringLiteral("/usr/share/sounds/sf2/FluidR3_GM.sf2");
 
+// Whether the system's General MIDI soundfont is TimGM6mb, as on a system without fluid-soundfont-gm.
+bool defaultIsTimGM()
+{
+    return QFileInfo(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")).canonicalFilePath() ==
+           QFileInfo(TimGM).canonicalFilePath();
+}
+
 // A short melody on a few programs, drums among them.
 QByteArray melody()
 {
@@ -171,6 +178,8 @@ private slots:
             QCOMPARE(why, QStringLiteral("サウンドフォント %1 を読み込めません").arg(path));
             return;
         }
+        if (differs && defaultIsTimGM())
+            QSKIP("the system's soundfont is TimGM6mb itself (fluid-soundfont-gm is not installed)");
         QVERIFY(differs ? otherSound(out, m_default) : sameSound(out, m_default));
     }
 
