@@ -684,7 +684,9 @@ private slots:
             QFileInfo(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")).canonicalFilePath() == timGM)
             QSKIP("the system's soundfont is TimGM6mb itself (fluid-soundfont-gm is not installed)");
         QCOMPARE(readFile(wav) != readFile(defaultWav), differs);
-        // export takes it too, after the source and destination.
+        // export takes it too, after the source and destination (once: the program has a minute).
+        if (!words.last().startsWith(QStringLiteral("--soundfont=")))
+            return;
         const Run e =
             run(QStringList{QStringLiteral("export"), m_src.path(), out.filePath(QStringLiteral("x")),
                             QStringLiteral("--render"), QStringLiteral("wav")} +
