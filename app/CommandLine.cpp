@@ -6,8 +6,12 @@
 #include "platform/Language.h"
 #include "platform/Messages.h"
 #include "platform/Names.h"
+#include "platform/Platform.h"
+#include "platform/Remembered.h"
+#include "platform/media/AudioConvert.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 #include <cstring>
 
@@ -55,6 +59,52 @@ bool isOneOf(const char* name, const auto& names)
         if (std::strcmp(name, n) == 0)
             return true;
     return false;
+}
+
+// Takes "--soundfont FILE" (or "--soundfont=FILE") out of the words wherever it stands before "--",
+// and asks for that soundfont for this run; false when the option has no file after it.
+bool takeSoundFont(int& argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            return true;
+        int taken = 0;
+        const char* font = nullptr;
+        if (std::strcmp(argv[i], "--soundfont") == 0) {
+            if (i + 1 >= argc)
+                return false;
+            font = argv[i + 1];
+            taken = 2;
+        } else if (std::strncmp(argv[i], "--soundfont=", 12) == 0) {
+            font = argv[i] + 12;
+            taken = 1;
+        } else {
+            continue;
+        }
+        if (*font == 0)
+            return false;
+        Remembered::AskForSoundFont(QFile::decodeName(font));
+        for (int j = i; j + taken <= argc; ++j)
+            argv[j] = argv[j + taken]; // argv[argc] is the null pointer, moved along
+        argc -= taken;
+        --i;
+    }
+    return true;
+}
+
+// The synthesizers of export and convert play with the remembered settings, and with the soundfont
+// asked for; one that cannot be loaded ends the run before anything is done.
+int useChosenSoundFont()
+{
+    Platform().setSynthSettings(Remembered::ChosenSynth());
+    if (Remembered::AskedSoundFont().isEmpty())
+        return ExitOk;
+    QString why;
+    AudioConverter* converter = Platform().converter(why);
+    if (converter && converter->loadSynth(why))
+        return ExitOk;
+    PrintError(why);
+    return ExitBadArguments;
 }
 
 bool startsWithOneOf(const char* name, const auto& prefixes)
@@ -115,6 +165,8 @@ int RunCommandLine(int& argc, char* argv[])
             return UsageError(badLanguage.isEmpty() ? MissingValueText(QStringLiteral("--lang"))
                                                     : BadValueText(QStringLiteral("--lang"), badLanguage));
         });
+    if (!takeSoundFont(argc, argv))
+        return inLanguage([] { return UsageError(MissingValueText(QStringLiteral("--soundfont"))); });
     if (argc < 2)
         return -1;
     QStringList words;
@@ -135,8 +187,11 @@ int RunCommandLine(int& argc, char* argv[])
         return RunThumbnail(argc - 2, argv + 2);
     if (first == QStringLiteral("export") || first == QStringLiteral("convert")) {
         // The conversions need no display: a core application is enough.
-        return inLanguage(
-            [&] { return first == QStringLiteral("export") ? RunExport(words) : RunConvert(words); });
+        return inLanguage([&] {
+            if (const int status = useChosenSoundFont(); status != ExitOk)
+                return status;
+            return first == QStringLiteral("export") ? RunExport(words) : RunConvert(words);
+        });
     }
     if (first == QStringLiteral("--"))
         return -1; // a path to open in the window follows

@@ -75,6 +75,11 @@ public:
     QAction* CopyAction;
     GalleryWindow* Gallery = nullptr;
     ShownMedia* ShownMedia1;
+    // The synthesizer's: the soundfont chosen in a dialog, the system's again, and the two effects.
+    QAction* SoundFontAction;
+    QAction* DefaultSoundFontAction;
+    QAction* ReverbAction;
+    QAction* ChorusAction;
 
     // Event handlers.
     void Timer1Timer(TObject* Sender);
@@ -112,6 +117,12 @@ public:
     void NextActionExecute();
     void GalleryActionExecute();
     void CopyActionExecute();
+    // The soundfont from a file dialog, or the system's again; one that cannot be loaded is named in
+    // a message and the one before stays. Each choice is remembered.
+    void SoundFontActionExecute();
+    void DefaultSoundFontActionExecute();
+    void ReverbActionExecute();
+    void ChorusActionExecute();
 
     // What the last disc search could not read (folders, entries past a cut image's end), for the
     // whole-list save to tell; empty once the list shows a folder.
@@ -135,6 +146,11 @@ private:
     void buildViewActions();
     void nameControls();
     void buildLanguageAction();
+    // The synthesizer's menu items; the settings of this run handed to the platform.
+    QList<QAction*> buildSynthActions();
+    // Plays MIDI with the soundfont from now on; false, after the message, when it cannot be loaded.
+    bool UseSoundFont(const QString& Font);
+    void UseEffects();
 };
 
 extern TQWForm* QWForm;

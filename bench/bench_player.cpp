@@ -196,13 +196,14 @@ QByteArray bitmapOf(const QByteArray& packedFile)
     return out.Memory();
 }
 
-QByteArray wave(double seconds)
+// A stereo tone, silent for its first seconds when asked.
+QByteArray wave(double seconds, double silentFor = 0)
 {
     const int rate = 44100;
     const int frames = int(seconds * rate);
     QByteArray data(frames * 4, '\0');
     auto* s = reinterpret_cast<qint16*>(data.data());
-    for (int i = 0; i < frames; ++i)
+    for (int i = int(silentFor * rate); i < frames; ++i)
         s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(i * 0.05));
     QByteArray out("RIFF");
     auto u32 = [&out](quint32 v) { out.append(reinterpret_cast<const char*>(&v), 4); };
@@ -613,6 +614,114 @@ void soundRows()
     addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
 }
 
+// ---- pause, resume and seek
+
+// Waits until the device's output turns audible, or silent for two periods on end; the milliseconds
+// from `start` to the first audible byte, or to the last one before the silence. NaN after 3 s.
+double untilAudible(Clock::time_point start)
+{
+    const quint64 before = deviceOutput->audibleBytes();
+    while (deviceOutput->audibleBytes() == before)
+        if (std::chrono::duration<double>(Clock::now() - start).count() > 3)
+            return NAN;
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+double untilSilent(Clock::time_point start)
+{
+    constexpr quint64 TwoPeriods = 2 * 1024 * 2 * sizeof(float);
+    quint64 audible = deviceOutput->audibleBytes();
+    quint64 quietFrom = deviceOutput->bytes();
+    auto last = Clock::now();
+    while (deviceOutput->bytes() < quietFrom + TwoPeriods) {
+        if (std::chrono::duration<double>(Clock::now() - start).count() > 3)
+            return NAN;
+        if (const quint64 now = deviceOutput->audibleBytes(); now != audible) {
+            audible = now;
+            quietFrom = deviceOutput->bytes();
+            last = Clock::now();
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return std::max(0.0, std::chrono::duration<double, std::milli>(last - start).count());
+}
+
+// Opens an entry and lets it play for a while.
+void playFor(TQWForm* f, const QString& entry, int ms)
+{
+    f->MediaPlayer1->Close();
+    f->FileListBox->Items()->Clear();
+    f->FileListBox->Items()->Add(entry);
+    f->FileListBox->SetItemIndex(0);
+    f->FileListBoxDblClick(f->FileListBox);
+    QThread::msleep(ms);
+}
+
+// A five-minute piece: silent for 200 s but for a controller, a pan and a pitch bend on each of 16
+// channels every 100 ms (144,000 events a seek replays), then an organ held to the end.
+QByteArray fiveMinutePiece()
+{
+    QList<std::pair<int, QByteArray>> events;
+    for (int at = 0; at < 200 * Fixture::MidiTicksPerSecond; at += Fixture::MidiTicksPerSecond / 10)
+        for (int c = 0; c < 16; ++c) {
+            events.append(
+                {at, QByteArray(1, char(0xB0 | c)) + QByteArray::fromHex("07") + char(80 + at % 40)});
+            events.append({at, QByteArray(1, char(0xB0 | c)) + QByteArray::fromHex("0A") + char(at % 128)});
+            events.append({at, QByteArray(1, char(0xE0 | c)) + QByteArray::fromHex("0040")});
+        }
+    events.append({200 * Fixture::MidiTicksPerSecond, QByteArray::fromHex("C013")});
+    events.append({200 * Fixture::MidiTicksPerSecond, QByteArray::fromHex("B0077F")});
+    events.append({200 * Fixture::MidiTicksPerSecond, QByteArray::fromHex("903C64")});
+    events.append({300 * Fixture::MidiTicksPerSecond, QByteArray::fromHex("803C00")});
+    return Fixture::midiOf(events);
+}
+
+// Pause to silence and resume to sound in what the device is handed, and seeks from a silent place to
+// one that sounds: to the first audible byte after the seek.
+void transportRows()
+{
+    const QString tone = dataRoot + QStringLiteral("/tone.QWV");
+    const QString wave5 = dataRoot + QStringLiteral("/five.QWV");
+    const QString piece5 = dataRoot + QStringLiteral("/five.QWM");
+    writeBytes(tone, wave(60));
+    writeBytes(wave5, wave(300, 150));
+    writeBytes(piece5, fiveMinutePiece());
+    TQWForm* f = window();
+    const double periodMs = 1024.0 / 44100 * 1000;
+    std::vector<double> silent, sounding, waveSeek, midiSeek;
+    for (int i = 0; i < runs; ++i) {
+        playFor(f, tone, 300);
+        auto start = Clock::now();
+        f->MediaPlayer1->Pause();
+        silent.push_back(untilSilent(start));
+        QThread::msleep(100);
+        start = Clock::now();
+        f->MediaPlayer1->Resume();
+        sounding.push_back(untilAudible(start));
+
+        playFor(f, wave5, 200);
+        start = Clock::now();
+        f->MediaPlayer1->Seek(200);
+        waveSeek.push_back(untilAudible(start));
+
+        playFor(f, piece5, 200);
+        start = Clock::now();
+        f->MediaPlayer1->Seek(250);
+        midiSeek.push_back(untilAudible(start));
+    }
+    f->MediaPlayer1->Close();
+    const Stats period{periodMs + 2, periodMs + 2, periodMs + 2};
+    const char* bound = "bound: one device period + 2 ms, the goal";
+    addRow("pause to silence, wave", stats(silent), period, bound, 1.0,
+           "the last audible byte the device got");
+    addRow("resume to sound, wave", stats(sounding), period, bound, 1.0, "the first audible byte");
+    addRow("seek in a 5-minute wave", stats(waveSeek), period, bound, 1.0, "from silence to its tone");
+    const Stats fifty{50, 50, 50};
+    addRow("seek in a 5-minute MIDI piece", stats(midiSeek), fifty, "bound: 50 ms, the goal", 1.0,
+           "past 144,000 events to a held note");
+}
+
 // ---- disc images
 
 // The disc search over an attached image (no real optical drive in the table) against a plain walk
@@ -976,7 +1085,7 @@ int main(int argc, char** argv)
     // The sound rows time the first sound the device is handed: SDL's disk driver, one buffer each
     // device period, into a FIFO this process reads.
     std::unique_ptr<Fixture::DeviceOutput> device;
-    if (wanted("sound")) {
+    if (wanted("sound") || wanted("transport")) {
         device = std::make_unique<Fixture::DeviceOutput>();
         deviceOutput = device.get();
     }
@@ -1054,6 +1163,8 @@ int main(int argc, char** argv)
     }
     if (wanted("sound"))
         soundRows();
+    if (wanted("transport"))
+        transportRows();
     if (wanted("image"))
         imageRows();
     if (wanted("commands"))

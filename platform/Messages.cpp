@@ -376,6 +376,12 @@ const TranslatedText HelpText{
         "  qwplayer --version              版を表示します\n"
         "  qwplayer -- ファイル            -- の後はオプションとして扱いません\n"
         "  qwplayer --lang en|ja ...       英語または日本語で表示します（既定は日本語）\n"
+        "  qwplayer --soundfont ファイル ...\n"
+        "                                  MIDI "
+        "をこのサウンドフォント（.sf2/.sf3）で鳴らします。ウィンドウ、\n"
+        "                                  export、convert "
+        "のどれにも使え、この回かぎりです（既定はメニューで\n"
+        "                                  選んだもの、なければシステムの GM サウンドフォント）\n"
         "\n"
         "ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg\n"
         "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
@@ -702,6 +708,20 @@ const TranslatedText VolumeUp{"ViewText", QT_TRANSLATE_NOOP("ViewText", "音量�
 const TranslatedText PausedMark{"ViewText", QT_TRANSLATE_NOOP("ViewText", "（一時停止中）")};
 const TranslatedText Gallery{"ViewText", QT_TRANSLATE_NOOP("ViewText", "サムネイル一覧")};
 const TranslatedText Copy{"ViewText", QT_TRANSLATE_NOOP("ViewText", "コピー")};
+const TranslatedText SeekBarTip{
+    "ViewText",
+    QT_TRANSLATE_NOOP("ViewText", "再生位置: クリックかドラッグでその位置へ移動します (5 秒: Alt+←/→)")};
+const TranslatedText SeekBarPausedTip{
+    "ViewText",
+    QT_TRANSLATE_NOOP("ViewText", "一時停止中 (再開: Ctrl+P)。クリックかドラッグでその位置へ移動します")};
+const TranslatedText ChooseSoundFont{"ViewText", QT_TRANSLATE_NOOP("ViewText", "サウンドフォントを選ぶ…")};
+const TranslatedText DefaultSoundFont{"ViewText",
+                                      QT_TRANSLATE_NOOP("ViewText", "既定のサウンドフォントに戻す")};
+const TranslatedText Reverb{"ViewText", QT_TRANSLATE_NOOP("ViewText", "MIDI のリバーブ")};
+const TranslatedText Chorus{"ViewText", QT_TRANSLATE_NOOP("ViewText", "MIDI のコーラス")};
+const TranslatedText SoundFontTitle{"ViewText", QT_TRANSLATE_NOOP("ViewText", "サウンドフォントを開く")};
+const TranslatedText SoundFontFilter{"ViewText",
+                                     QT_TRANSLATE_NOOP("ViewText", "サウンドフォント (*.sf2 *.sf3)")};
 } // namespace ViewText
 
 namespace GalleryText

@@ -272,6 +272,16 @@ extern const TranslatedText VolumeUp;
 extern const TranslatedText PausedMark;
 extern const TranslatedText Gallery;
 extern const TranslatedText Copy;
+// The now-playing line's tooltip, as it plays and while it is paused.
+extern const TranslatedText SeekBarTip;
+extern const TranslatedText SeekBarPausedTip;
+// The synthesizer's menu items, and the soundfont's dialog.
+extern const TranslatedText ChooseSoundFont;
+extern const TranslatedText DefaultSoundFont;
+extern const TranslatedText Reverb;
+extern const TranslatedText Chorus;
+extern const TranslatedText SoundFontTitle;
+extern const TranslatedText SoundFontFilter;
 } // namespace ViewText
 
 // The thumbnail gallery's.

@@ -269,3 +269,40 @@ bool PlatformContext::enterFolder(const QByteArray& folder)
     m_imageFolder.clear();
     return true;
 }
+
+AudioBackend& PlatformContext::audio()
+{
+    AudioBackend& backend = m_audio->Backend();
+    std::lock_guard lock(m_synthLock);
+    if (m_backendTook != m_synthChanges) {
+        backend.setSynthSettings(m_synth);
+        m_backendTook = m_synthChanges;
+    }
+    return backend;
+}
+
+AudioConverter* PlatformContext::converter(QString& why)
+{
+    AudioConverter* converter = m_audio->Converter(why);
+    std::lock_guard lock(m_synthLock);
+    if (converter && m_converterTook != m_synthChanges) {
+        converter->setSynthSettings(m_synth);
+        m_converterTook = m_synthChanges;
+    }
+    return converter;
+}
+
+void PlatformContext::setSynthSettings(const SynthSettings& settings)
+{
+    std::lock_guard lock(m_synthLock);
+    if (settings == m_synth)
+        return;
+    m_synth = settings;
+    ++m_synthChanges;
+}
+
+SynthSettings PlatformContext::synthSettings() const
+{
+    std::lock_guard lock(m_synthLock);
+    return m_synth;
+}

@@ -5,11 +5,13 @@
 // own parts read the system; a test program builds the same context from parts of its own.
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
+#include "platform/media/SynthSettings.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <vector>
@@ -107,8 +109,13 @@ public:
     bool mayList(const QByteArray& folder) const { return !m_folderGate || m_folderGate(folder); }
 
     // ---- sound
-    AudioBackend& audio() { return m_audio->Backend(); }
-    AudioConverter* converter(QString& why) { return m_audio->Converter(why); }
+    // The back end and the converter, each told the synthesizers' settings before it is handed out.
+    AudioBackend& audio();
+    AudioConverter* converter(QString& why);
+    // What the synthesizers play MIDI with: handed to the back end and the converter the next time
+    // either is asked for (the audio module is loaded only then). Loads nothing.
+    void setSynthSettings(const SynthSettings& settings);
+    SynthSettings synthSettings() const;
     void beep() { m_beeper->Beep(); }
 
 private:
@@ -126,6 +133,12 @@ private:
     QByteArray m_imageFolder;
     PlatformContext* m_before = nullptr;
     std::function<bool(const QByteArray&)> m_folderGate;
+    // The settings, and how many times they changed when the back end and the converter last took them.
+    mutable std::mutex m_synthLock;
+    SynthSettings m_synth;
+    int m_synthChanges = 0;
+    int m_backendTook = 0;
+    int m_converterTook = 0;
 };
 
 // The context main installed.

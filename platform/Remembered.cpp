@@ -8,6 +8,11 @@ namespace
 {
 const QString VolumeKey = QStringLiteral("playback/volume");
 const QString GalleryKey = QStringLiteral("gallery/geometry");
+const QString SoundFontKey = QStringLiteral("synth/soundfont");
+const QString ReverbKey = QStringLiteral("synth/reverb");
+const QString ChorusKey = QStringLiteral("synth/chorus");
+
+QString g_askedFont;
 } // namespace
 
 namespace Remembered
@@ -37,5 +42,51 @@ QByteArray GalleryGeometry()
 void SetGalleryGeometry(const QByteArray& geometry)
 {
     Store().setValue(GalleryKey, geometry);
+}
+
+SynthSettings Synth()
+{
+    const QSettings store = Store();
+    SynthSettings settings;
+    settings.soundFont = store.value(SoundFontKey).toString();
+    settings.reverb = store.value(ReverbKey, true).toBool();
+    settings.chorus = store.value(ChorusKey, true).toBool();
+    return settings;
+}
+
+void SetSoundFont(const QString& font)
+{
+    if (font.isEmpty())
+        Store().remove(SoundFontKey);
+    else
+        Store().setValue(SoundFontKey, font);
+}
+
+void SetReverb(bool on)
+{
+    Store().setValue(ReverbKey, on);
+}
+
+void SetChorus(bool on)
+{
+    Store().setValue(ChorusKey, on);
+}
+
+void AskForSoundFont(const QString& font)
+{
+    g_askedFont = font;
+}
+
+QString AskedSoundFont()
+{
+    return g_askedFont;
+}
+
+SynthSettings ChosenSynth()
+{
+    SynthSettings settings = Synth();
+    if (!g_askedFont.isEmpty())
+        settings.soundFont = g_askedFont;
+    return settings;
 }
 } // namespace Remembered

@@ -79,10 +79,13 @@ void TQWForm::buildViewActions()
     soundSeparator->setSeparator(true);
     auto* outSeparator = new QAction(this);
     outSeparator->setSeparator(true);
-    const QList<QAction*> menu{ZoomInAction,   ZoomOutAction,    ActualSizeAction,  FitAction,
-                               separator,      FullScreenAction, NowPlayingAction,  soundSeparator,
-                               PauseAction,    SeekBackAction,   SeekForwardAction, VolumeDownAction,
-                               VolumeUpAction, outSeparator,     GalleryAction,     CopyAction};
+    auto* synthSeparator = new QAction(this);
+    synthSeparator->setSeparator(true);
+    QList<QAction*> menu{ZoomInAction,      ZoomOutAction,    ActualSizeAction, FitAction,    separator,
+                         FullScreenAction,  NowPlayingAction, soundSeparator,   PauseAction,  SeekBackAction,
+                         SeekForwardAction, VolumeDownAction, VolumeUpAction,   outSeparator, GalleryAction,
+                         CopyAction,        synthSeparator};
+    menu += buildSynthActions();
     ScrollBox1->setContextMenuPolicy(Qt::ActionsContextMenu);
     ScrollBox1->addActions(menu);
     FullScreenView1->setContextMenuPolicy(Qt::CustomContextMenu);

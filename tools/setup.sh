@@ -5,7 +5,7 @@ set -eu
 packages=(
   cmake ninja-build g++ pkg-config make
   qt6-base-dev qt6-translations-l10n libgl-dev qt6-tools-dev qt6-l10n-tools
-  libsdl2-dev libsndfile1-dev libfluidsynth-dev libpng-dev timgm6mb-soundfont
+  libsdl2-dev libsndfile1-dev libfluidsynth-dev libpng-dev timgm6mb-soundfont fluid-soundfont-gm
   fonts-ipafont-gothic
   genisoimage fuseiso
   xvfb x11-utils xdotool imagemagick at-spi2-core python3-pyatspi dbus-daemon

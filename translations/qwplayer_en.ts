@@ -110,6 +110,30 @@
         <translation><byte value="xd"/>[%1] %2/%3 files  %4/%5 MB  %6 MB/s  %7 left</translation>
     </message>
     <message>
+        <source>データがイメージの終わりより先にあります（イメージが途中で切れています）</source>
+        <translation>Its data lies beyond the end of the image (the image is cut short)</translation>
+    </message>
+    <message>
+        <source>export の元と保存先は空にできません</source>
+        <translation>export&apos;s source and destination cannot be empty</translation>
+    </message>
+    <message>
+        <source>元 %1 を読めません: %2</source>
+        <translation>Cannot read the source %1: %2</translation>
+    </message>
+    <message>
+        <source>保存先 %1 を作成できません: %2</source>
+        <translation>Cannot create the destination %1: %2</translation>
+    </message>
+    <message>
+        <source>ウィンドウを開けません: ディスプレイに接続できません（export、convert、thumbnail はディスプレイなしで使えます）</source>
+        <translation>Cannot open the window: no display can be reached (export, convert and thumbnail work without a display)</translation>
+    </message>
+    <message>
+        <source>フォルダを読めません（中のファイルは書き出していません）</source>
+        <translation>Cannot read the folder (the files in it were not exported)</translation>
+    </message>
+    <message>
         <source>使い方:
   qwplayer                        ウィンドウを開きます
   qwplayer ファイル|フォルダ|ディスクイメージ
@@ -129,6 +153,10 @@
   qwplayer --version              版を表示します
   qwplayer -- ファイル            -- の後はオプションとして扱いません
   qwplayer --lang en|ja ...       英語または日本語で表示します（既定は日本語）
+  qwplayer --soundfont ファイル ...
+                                  MIDI をこのサウンドフォント（.sf2/.sf3）で鳴らします。ウィンドウ、
+                                  export、convert のどれにも使え、この回かぎりです（既定はメニューで
+                                  選んだもの、なければシステムの GM サウンドフォント）
 
 ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg
 export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、
@@ -163,6 +191,10 @@ export のオプション:
   qwplayer --version              shows the version
   qwplayer -- FILE                nothing after -- is taken as an option
   qwplayer --lang en|ja ...       shows English or Japanese texts (Japanese by default)
+  qwplayer --soundfont FILE ...
+                                  plays MIDI with this soundfont (.sf2/.sf3), in the window,
+                                  export and convert alike, for this run only (by default the
+                                  one chosen in the menu, else the system&apos;s GM soundfont)
 
 Disc images: .iso, .cue (with its .bin), a .bin or .img alone, .nrg
 export, convert and thumbnail run without a display. Qt&apos;s options (-style, -session,
@@ -179,30 +211,6 @@ export&apos;s options:
 Exit status: 0 everything saved, 1 some files could not be saved (or the window could not open),
 2 bad arguments, source or destination, 130 stopped by Ctrl+C (143 by TERM)
 </translation>
-    </message>
-    <message>
-        <source>データがイメージの終わりより先にあります（イメージが途中で切れています）</source>
-        <translation>Its data lies beyond the end of the image (the image is cut short)</translation>
-    </message>
-    <message>
-        <source>export の元と保存先は空にできません</source>
-        <translation>export&apos;s source and destination cannot be empty</translation>
-    </message>
-    <message>
-        <source>元 %1 を読めません: %2</source>
-        <translation>Cannot read the source %1: %2</translation>
-    </message>
-    <message>
-        <source>保存先 %1 を作成できません: %2</source>
-        <translation>Cannot create the destination %1: %2</translation>
-    </message>
-    <message>
-        <source>ウィンドウを開けません: ディスプレイに接続できません（export、convert、thumbnail はディスプレイなしで使えます）</source>
-        <translation>Cannot open the window: no display can be reached (export, convert and thumbnail work without a display)</translation>
-    </message>
-    <message>
-        <source>フォルダを読めません（中のファイルは書き出していません）</source>
-        <translation>Cannot read the folder (the files in it were not exported)</translation>
     </message>
 </context>
 <context>
@@ -714,6 +722,38 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     <message>
         <source>コピー</source>
         <translation>Copy</translation>
+    </message>
+    <message>
+        <source>再生位置: クリックかドラッグでその位置へ移動します (5 秒: Alt+←/→)</source>
+        <translation>Position: click or drag to move there (5 s: Alt+←/→)</translation>
+    </message>
+    <message>
+        <source>一時停止中 (再開: Ctrl+P)。クリックかドラッグでその位置へ移動します</source>
+        <translation>Paused (resume: Ctrl+P). Click or drag to move there</translation>
+    </message>
+    <message>
+        <source>サウンドフォントを選ぶ…</source>
+        <translation>Choose soundfont…</translation>
+    </message>
+    <message>
+        <source>既定のサウンドフォントに戻す</source>
+        <translation>Default soundfont</translation>
+    </message>
+    <message>
+        <source>MIDI のリバーブ</source>
+        <translation>MIDI reverb</translation>
+    </message>
+    <message>
+        <source>MIDI のコーラス</source>
+        <translation>MIDI chorus</translation>
+    </message>
+    <message>
+        <source>サウンドフォントを開く</source>
+        <translation>Open soundfont</translation>
+    </message>
+    <message>
+        <source>サウンドフォント (*.sf2 *.sf3)</source>
+        <translation>Soundfonts (*.sf2 *.sf3)</translation>
     </message>
 </context>
 <context>

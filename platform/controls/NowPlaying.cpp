@@ -5,8 +5,10 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -27,6 +29,13 @@ QString PlayTimeText(double seconds)
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+double SeekBarTime(int x, int width, double length)
+{
+    if (length < 0 || width <= 0)
+        return -1;
+    return std::clamp(double(x) / width, 0.0, 1.0) * length;
+}
+
 QString NowPlayingText(const QString& name, double played, double length)
 {
     if (length < 0)
@@ -38,8 +47,8 @@ QString NowPlayingText(const QString& name, double played, double length)
 NowPlayingLine::NowPlayingLine(QScrollArea* box, TMediaPlayer* player)
     : QWidget(box), m_viewport(box->viewport()), m_player(player)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
     hide();
     m_timer.setInterval(UpdateMs);
     connect(&m_timer, &QTimer::timeout, this, &NowPlayingLine::refresh);
@@ -94,13 +103,17 @@ void NowPlayingLine::refresh()
         end();
         return;
     }
-    QString text = NowPlayingText(m_name, m_player->Position(), m_player->Length());
+    const double length = m_player->Length();
+    QString text = NowPlayingText(m_name, m_player->Position(), length);
     if (mode == mpPaused) {
         m_timer.stop();
         text += ViewText::PausedMark;
     }
-    if (text != m_text) {
+    setToolTip(mode == mpPaused ? ViewText::SeekBarPausedTip : ViewText::SeekBarTip);
+    const double played = length > 0 ? std::clamp(m_player->Position() / length, 0.0, 1.0) : 0;
+    if (text != m_text || std::abs(played - m_played) * width() >= 1) {
         m_text = text;
+        m_played = played;
         update();
     }
 }
@@ -121,10 +134,33 @@ bool NowPlayingLine::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+void NowPlayingLine::seekTo(int x)
+{
+    const double to = SeekBarTime(x, width(), m_player->Length());
+    if (to >= 0)
+        m_player->Seek(to);
+}
+
+void NowPlayingLine::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    seekTo(int(event->position().x()));
+}
+
+void NowPlayingLine::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::LeftButton)
+        seekTo(int(event->position().x()));
+}
+
 void NowPlayingLine::paintEvent(QPaintEvent* /*event*/)
 {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0, 0, 0, 160));
+    painter.fillRect(QRectF(0, 0, m_played * width(), height()), QColor(255, 255, 255, 60));
     painter.setPen(Qt::white);
     painter.drawText(rect().adjusted(2 * Padding, 0, -2 * Padding, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      m_text);

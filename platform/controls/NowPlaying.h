@@ -1,7 +1,9 @@
 #pragma once
 // The now-playing line: at the bottom of the picture area, over the picture, it names the sound that
 // plays with the time played and its length. It updates on a timer of its own that runs only while a
-// sound plays; off, it shows nothing and its timer stays stopped.
+// sound plays; off, it shows nothing and its timer stays stopped. It is the seek bar too: the part
+// played is shaded, and a left click or drag on it moves the sound to that time (no other control
+// lies under it; the right button still opens the picture area's menu).
 #include <QTimer>
 #include <QWidget>
 
@@ -12,6 +14,8 @@ class TMediaPlayer;
 QString NowPlayingText(const QString& name, double played, double length);
 // m:ss, or h:mm:ss from an hour on; whole seconds, rounded down.
 QString PlayTimeText(double seconds);
+// The time of a sound at x on a seek bar of the width, held to the bar; -1 when the length is unknown.
+double SeekBarTime(int x, int width, double length);
 
 class NowPlayingLine : public QWidget
 {
@@ -27,6 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -34,11 +40,14 @@ private:
     void end();
     void refresh();
     void place();
+    void seekTo(int x);
 
     QWidget* m_viewport;
     TMediaPlayer* m_player;
     QTimer m_timer;
     QString m_name;
     QString m_text;
+    // The part of the bar played, 0 to 1.
+    double m_played = 0;
     bool m_on = false;
 };

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/media/MediaPlayer.h"
+#include "platform/media/SynthSettings.h"
 
 // A sound the audio device pulls from. Only the audio thread renders it, and only it (or the thread
 // that closes the device, once the audio thread has ended) holds what rendering needs.
@@ -70,4 +71,10 @@ public:
         source->setPaused(paused);
         return true;
     }
+    // The soundfont and effects for MIDI: the effects from the next period on, the soundfont from the
+    // next piece opened on (the one that plays keeps its own). Loads nothing.
+    virtual void setSynthSettings(const SynthSettings& /*settings*/) {}
+    // Loads the synthesizer for the settings now; false, with the reason naming the soundfont, when it
+    // cannot be loaded. The synthesizer loaded before then stays, for the settings it was made for.
+    virtual bool loadSynth(QString& /*error*/) { return true; }
 };

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/media/SynthSettings.h"
+
 class AudioConverter
 {
 public:
@@ -19,4 +21,9 @@ public:
     // Uses synthesizers of its own, at most maxSynths of them at once (one per rendering thread).
     virtual bool renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QString& why) = 0;
     virtual void setMaxSynths(int count) = 0;
+    // The soundfont and effects of the renderings that start from now on; loads nothing.
+    virtual void setSynthSettings(const SynthSettings& settings) = 0;
+    // Loads a synthesizer for the settings now, kept for the next rendering; false, with the reason
+    // naming the soundfont, when it cannot be loaded.
+    virtual bool loadSynth(QString& why) = 0;
 };

@@ -598,6 +598,75 @@ private slots:
         QCOMPARE(readFile(out.filePath(QStringLiteral("v.wav"))), QByteArray("RIFF the wave"));
     }
 
+    // --soundfont FILE, for convert and export alike, wherever it stands before "--": a render with
+    // another soundfont than the system's differs from the default one; one that cannot be loaded is
+    // named on stderr, ends the run with 2 and writes nothing.
+    void theSoundFontOfARender_data()
+    {
+        QTest::addColumn<QStringList>("words"); // after "convert"; IN, OUT and FONT stand for files
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("differs");
+        QTest::addColumn<QString>("said"); // on stderr
+        const QString font = QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2");
+        const QString in = QStringLiteral("IN"), out = QStringLiteral("OUT"),
+                      option = QStringLiteral("--soundfont");
+        QTest::newRow("the system's") << QStringList{in, out} << 0 << false << QString();
+        QTest::newRow("TimGM6mb") << QStringList{option, font, in, out} << 0 << true << QString();
+        QTest::newRow("TimGM6mb, in one word, last")
+            << QStringList{in, out, option + u'=' + font} << 0 << true << QString();
+        QTest::newRow("a missing file") << QStringList{option, QStringLiteral("FONT"), in, out} << 2 << false
+                                        << QStringLiteral("サウンドフォント FONT を読み込めません");
+        QTest::newRow("no file named") << QStringList{in, out, option} << 2 << false
+                                       << QStringLiteral("オプション --soundfont に値がありません");
+    }
+    void theSoundFontOfARender()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(int, status);
+        QFETCH(bool, differs);
+        QFETCH(QString, said);
+        QTemporaryDir out;
+        Fixture::MidiPiece piece;
+        piece.notes = 8;
+        const QString in = out.filePath(QStringLiteral("TUNE.QWM"));
+        writeFile(in, Fixture::midi(piece));
+        const QString wav = out.filePath(QStringLiteral("t.wav"));
+        const QString missing = out.filePath(QStringLiteral("none.sf2"));
+        QStringList options; // the words without the files, for export
+        for (QString& w : words) {
+            if (w == QStringLiteral("IN") || w == QStringLiteral("OUT")) {
+                w = w == QStringLiteral("IN") ? in : wav;
+                continue;
+            }
+            w.replace(QStringLiteral("FONT"), missing);
+            options << w;
+        }
+        said.replace(QStringLiteral("FONT"), missing);
+        const QString defaultWav = out.filePath(QStringLiteral("default.wav"));
+        QCOMPARE(run({QStringLiteral("convert"), in, defaultWav}).status, 0);
+        const Run r = run(QStringList{QStringLiteral("convert")} + words);
+        QVERIFY2(r.status == status, qPrintable(r.err));
+        if (status != 0) {
+            QVERIFY2(r.err.contains(said), qPrintable(r.err));
+            QVERIFY(!QFileInfo::exists(wav));
+            return;
+        }
+        const QString timGM =
+            QFileInfo(QStringLiteral("/usr/share/sounds/sf2/TimGM6mb.sf2")).canonicalFilePath();
+        if (differs &&
+            QFileInfo(QStringLiteral("/usr/share/sounds/sf2/default-GM.sf2")).canonicalFilePath() == timGM)
+            QSKIP("the system's soundfont is TimGM6mb itself (fluid-soundfont-gm is not installed)");
+        QCOMPARE(readFile(wav) != readFile(defaultWav), differs);
+        // export takes it too, after the source and destination (once: the program has a minute).
+        if (!words.last().startsWith(QStringLiteral("--soundfont=")))
+            return;
+        const Run e =
+            run(QStringList{QStringLiteral("export"), m_src.path(), out.filePath(QStringLiteral("x")),
+                            QStringLiteral("--render"), QStringLiteral("wav")} +
+                options);
+        QVERIFY2(e.status == 0, qPrintable(e.err));
+    }
+
     // TERM or INT in the middle of an export, over new files or replacing old ones: the files in
     // flight are finished, no temporary file is left, every target holds its old or its new bytes,
     // and the status tells the signal as a shell does.

@@ -1,6 +1,8 @@
 // What reaches the audio device when the window opens a game sound and a game piece: SDL's disk
 // driver writes the device's output to a file, which must not be silence.
 #include "TestSupport.h"
+#include "platform/Platform.h"
+#include "platform/media/AudioConvert.h"
 #include "player/Transport.h"
 
 #include <QElapsedTimer>
@@ -71,6 +73,29 @@ qsizetype rampAt(const QByteArray& raw, qint64 frame)
         if (f[i] == a && f[i + 1] == a && f[i + 2] == b && f[i + 3] == b)
             return i / 2;
     return -1;
+}
+using Fixture::midiEvent;
+constexpr int TicksPerSecond = Fixture::MidiTicksPerSecond;
+constexpr int Second = TicksPerSecond;
+// An organ (steady while held) on channel 1 with key 60 from `on` to `off` seconds.
+QList<std::pair<int, QByteArray>> organ(double on, double off)
+{
+    return {{0, midiEvent("C013")},
+            {int(on * TicksPerSecond), midiEvent("903C64")},
+            {int(off * TicksPerSecond), midiEvent("803C00")}};
+}
+// The RMS of a 16-bit stereo WAV's samples from `from` to `to` seconds, as floats.
+double wavRms(const QByteArray& wav, double from, double to)
+{
+    const qsizetype data = wav.indexOf("data") + 8;
+    QByteArray floats;
+    const auto* s = reinterpret_cast<const qint16*>(wav.constData() + data);
+    const qsizetype n = (wav.size() - data) / 2;
+    for (qsizetype i = qsizetype(from * 44100) * 2; i < std::min(n, qsizetype(to * 44100) * 2); ++i) {
+        const float v = float(s[i]) / 32768.0f;
+        floats.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
+    return rms(floats);
 }
 double cpuSeconds()
 {
@@ -256,6 +281,76 @@ private slots:
             const QByteArray before = out.left(at * 8);
             QCOMPARE(before.count('\0'), before.size());
         }
+    }
+
+    // A seek in a piece: what the device gets from the new place on sounds as the piece sounds there,
+    // rendered from its start by the converter: held notes struck again, controllers as of that tick,
+    // and nothing left hanging from before.
+    void aMidiSeekSoundsAsThePieceDoesThere_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<double>("first"); // a seek before the one measured; negative for none
+        QTest::addColumn<double>("to");
+        auto piece = [](QList<std::pair<int, QByteArray>> events) {
+            return Fixture::midiOf(std::move(events));
+        };
+        QTest::newRow("a held note sounds from the new place") << piece(organ(0, 9)) << -1.0 << 5.0;
+        QTest::newRow("past its note-off a note sounds no more")
+            << piece(organ(0, 2) +
+                     QList<std::pair<int, QByteArray>>{{9 * TicksPerSecond, midiEvent("903E64")}})
+            << -1.0 << 5.5;
+        // The channel's volume falls from full to a fifth at 3 s.
+        const QByteArray quieter =
+            piece(organ(0, 9) + QList<std::pair<int, QByteArray>>{{0, midiEvent("B0077F")},
+                                                                  {3 * TicksPerSecond, midiEvent("B00719")}});
+        QTest::newRow("forward past a controller") << quieter << -1.0 << 5.0;
+        QTest::newRow("back before a controller") << quieter << 6.0 << 1.0;
+        // A GS reset at 2 s undoes the quieter volume of 1 s; the organ is struck again after it.
+        const QByteArray reset = Fixture::midiOf({{0, midiEvent("C013")},
+                                                  {Second, midiEvent("B00719")},
+                                                  {2 * Second, midiEvent("F00A411042124000 7F0041F7")},
+                                                  {2 * Second + 1, midiEvent("C013")},
+                                                  {2 * Second + 1, midiEvent("903C64")},
+                                                  {9 * Second, midiEvent("803C00")}});
+        QTest::newRow("a reset on the way undoes the controllers before it") << reset << -1.0 << 5.0;
+    }
+    void aMidiSeekSoundsAsThePieceDoesThere()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(double, first);
+        QFETCH(double, to);
+        QString why;
+        AudioConverter* converter = Platform().converter(why);
+        QVERIFY2(converter, qPrintable(why));
+        QByteArray rendered;
+        QVERIFY2(converter->renderMidi(piece, false, rendered, why), qPrintable(why));
+        const double expected = wavRms(rendered, to + 0.15, to + 0.65);
+
+        writeFile(QStringLiteral("seek.QWM"), piece);
+        TQWForm* f = freshWindow();
+        openEntry(f, QStringLiteral("seek.QWM"));
+        QTest::qWait(500);
+        if (first >= 0) {
+            QVERIFY(f->MediaPlayer1->Seek(first));
+            QTest::qWait(400);
+        }
+        const qint64 from = QFileInfo(m_out).size();
+        QVERIFY(f->MediaPlayer1->Seek(to));
+        QVERIFY(std::abs(f->MediaPlayer1->Position() - to) < 0.001);
+        QTest::qWait(800);
+        const QByteArray out = outputFrom(m_out, from);
+        f->StopActionExecute();
+        // 0.15 s on, what the device held from before the seek has long gone.
+        const QByteArray window = out.mid(qsizetype(0.15 * 44100) * 8, qsizetype(0.5 * 44100) * 8);
+        const double heard = rms(window);
+        qInfo("after a seek to %.2f s: RMS %.5f heard, %.5f in the piece there", to, heard, expected);
+        QCOMPARE(window.size(), qsizetype(0.5 * 44100) * 8);
+        // Silence: 30 dB under the note, where a hanging note or its reverb would be well over.
+        if (expected < 1e-3)
+            QVERIFY2(heard < 1e-3, qPrintable(QString::number(heard)));
+        else
+            QVERIFY2(heard > expected / 1.5 && heard < expected * 1.5,
+                     qPrintable(QString::number(heard / expected)));
     }
 
     void theVolumeScalesWhatTheDeviceGets_data()

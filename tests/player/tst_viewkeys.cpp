@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -292,14 +293,27 @@ private slots:
         const double before = fullScreen ? f->FullScreenView1->zoom() : f->Image1->Zoom();
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20), area->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(area, &event);
-        QCOMPARE(texts, QStringList({QStringLiteral("拡大"), QStringLiteral("縮小"),
-                                     QStringLiteral("等倍表示"), QStringLiteral("表示領域に合わせる"),
-                                     QStringLiteral("-"), QStringLiteral("全画面表示"),
-                                     QStringLiteral("再生中のファイル名と時間を表示"), QStringLiteral("-"),
-                                     QStringLiteral("一時停止／再開"), QStringLiteral("5 秒戻す"),
-                                     QStringLiteral("5 秒進める"), QStringLiteral("音量を下げる"),
-                                     QStringLiteral("音量を上げる"), QStringLiteral("-"),
-                                     QStringLiteral("サムネイル一覧"), QStringLiteral("コピー")}));
+        QCOMPARE(texts, QStringList({QStringLiteral("拡大"),
+                                     QStringLiteral("縮小"),
+                                     QStringLiteral("等倍表示"),
+                                     QStringLiteral("表示領域に合わせる"),
+                                     QStringLiteral("-"),
+                                     QStringLiteral("全画面表示"),
+                                     QStringLiteral("再生中のファイル名と時間を表示"),
+                                     QStringLiteral("-"),
+                                     QStringLiteral("一時停止／再開"),
+                                     QStringLiteral("5 秒戻す"),
+                                     QStringLiteral("5 秒進める"),
+                                     QStringLiteral("音量を下げる"),
+                                     QStringLiteral("音量を上げる"),
+                                     QStringLiteral("-"),
+                                     QStringLiteral("サムネイル一覧"),
+                                     QStringLiteral("コピー"),
+                                     QStringLiteral("-"),
+                                     QStringLiteral("サウンドフォントを選ぶ…"),
+                                     QStringLiteral("既定のサウンドフォントに戻す"),
+                                     QStringLiteral("MIDI のリバーブ"),
+                                     QStringLiteral("MIDI のコーラス")}));
         QVERIFY(ZoomStep(before, 1) != before);
         if (fullScreen) {
             QCOMPARE(f->FullScreenView1->zoom(), ZoomStep(before, 1));
@@ -761,6 +775,55 @@ private slots:
         QVERIFY2(line->text() == QStringLiteral("♪ long.QWV 0:12 / 0:30"), qPrintable(line->text()));
         press(f->FileListBox, Qt::Key_Escape);
         QVERIFY(!line->isVisible() && !line->updateTimer().isActive());
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
+    }
+
+    // A left click or drag on the line moves the sound to the time under the pointer; paused, it stays
+    // paused and says so. The right button is the picture area's, as elsewhere over the picture.
+    void nowPlayingLineIsTheSeekBar_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("drag");
+        QTest::addColumn<double>("fraction");
+        QTest::newRow("a click while it plays") << false << false << 0.75;
+        QTest::newRow("a click while paused") << true << false << 0.25;
+        QTest::newRow("a drag back") << false << true << 0.1;
+    }
+    void nowPlayingLineIsTheSeekBar()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, drag);
+        QFETCH(double, fraction);
+        NowPlayingLine* line = f->NowPlaying1;
+        press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
+        open(QStringLiteral("long.QWV"));
+        QVERIFY(line->isVisible());
+        if (paused)
+            press(f->FileListBox, Qt::Key_P, Qt::ControlModifier);
+        const QPoint at(int(fraction * line->width()), line->height() / 2);
+        if (drag) {
+            QTest::mousePress(line, Qt::LeftButton, Qt::NoModifier, QPoint(line->width() - 2, at.y()));
+            QMouseEvent move(QEvent::MouseMove, QPointF(at), line->mapToGlobal(QPointF(at)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(line, &move);
+            QTest::mouseRelease(line, Qt::LeftButton, Qt::NoModifier, at);
+        } else {
+            QTest::mouseClick(line, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        const double to = 30.0 * at.x() / line->width();
+        QVERIFY2(std::abs(f->MediaPlayer1->Position() - to) < 0.05,
+                 qPrintable(QString::number(f->MediaPlayer1->Position())));
+        QCOMPARE(f->MediaPlayer1->Mode(), paused ? mpPaused : mpPlaying);
+        QVERIFY2(line->text().startsWith(QStringLiteral("♪ long.QWV ") + PlayTimeText(to)),
+                 qPrintable(line->text()));
+        QCOMPARE(line->text().endsWith(QStringLiteral("（一時停止中）")), paused);
+        QCOMPARE(line->toolTip(),
+                 paused ? QString(ViewText::SeekBarPausedTip) : QString(ViewText::SeekBarTip));
+        // The right button moves nothing.
+        const double held = f->MediaPlayer1->Position();
+        QTest::mouseClick(line, Qt::RightButton, Qt::NoModifier, QPoint(line->width() - 2, at.y()));
+        QVERIFY(f->MediaPlayer1->Position() < held + 1);
+        press(f->FileListBox, Qt::Key_Escape);
         press(f->FileListBox, Qt::Key_I, Qt::ControlModifier);
     }
 

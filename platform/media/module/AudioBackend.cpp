@@ -8,8 +8,10 @@
 // device once nothing has played for a while; the next sound opens it again.
 #include "platform/media/AudioBackend.h"
 #include "platform/Messages.h"
+#include "platform/media/MidiLength.h"
 #include "platform/media/module/Parts.h"
 #include "platform/media/module/SoundFiles.h"
+#include "platform/media/module/Synth.h"
 
 #include <SDL.h>
 #include <fluidsynth.h>
@@ -18,14 +20,17 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -61,63 +66,45 @@ struct PlayerDelete {
         delete_fluid_player(player);
     }
 };
-struct SynthDelete {
-    void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
-};
-struct SettingsDelete {
-    void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
-};
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileClose>;
 using AudioStreamHandle = std::unique_ptr<SDL_AudioStream, AudioStreamFree>;
 using PlayerHandle = std::unique_ptr<fluid_player_t, PlayerDelete>;
-using SynthHandle = std::unique_ptr<fluid_synth_t, SynthDelete>;
-using SettingsHandle = std::unique_ptr<fluid_settings_t, SettingsDelete>;
 
 // ---- the one synthesizer
 
-// The player's one synthesizer, made on the first piece; the soundfont is loaded once.
+// The player's one synthesizer, made on the first piece with the chosen soundfont. Choosing another
+// soundfont makes another synthesizer on the next piece; the piece that plays keeps the one it has.
 class Synth
 {
 public:
-    fluid_synth_t* get()
+    void choose(const SynthSettings& settings)
     {
-        std::call_once(m_once, [this] { create(); });
-        if (!m_synth)
-            throw BackendError{m_failure};
-        return m_synth.get();
+        std::lock_guard lock(m_lock);
+        m_chosen = settings;
+        if (m_current && m_current->chosen.soundFont == settings.soundFont) {
+            ApplyEffects(m_current->synth.get(), settings);
+            m_current->chosen = settings;
+        }
+    }
+    // The synthesizer for the chosen settings; throws, keeping the one made before, when its
+    // soundfont cannot be loaded.
+    std::shared_ptr<SynthParts> get()
+    {
+        std::lock_guard lock(m_lock);
+        if (m_current && m_current->chosen.soundFont == m_chosen.soundFont)
+            return m_current;
+        QString error;
+        std::unique_ptr<SynthParts> made = MakeSynth(m_chosen, DeviceRate, true, SynthTexts::Player, error);
+        if (!made)
+            throw BackendError{error};
+        m_current = std::move(made);
+        return m_current;
     }
 
 private:
-    void create()
-    {
-        for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-            fluid_set_log_function(level, nullptr, nullptr);
-        const QString font = FindSoundFont();
-        if (font.isEmpty()) {
-            m_failure = Text::NoSoundFont();
-            return;
-        }
-        SettingsHandle settings(new_fluid_settings());
-        if (!settings) {
-            m_failure = Text::NoMemory();
-            return;
-        }
-        fluid_settings_setnum(settings.get(), "synth.sample-rate", DeviceRate);
-        fluid_settings_setnum(settings.get(), "synth.gain", 0.5);
-        fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
-        SynthHandle synth(new_fluid_synth(settings.get()));
-        if (!synth || fluid_synth_sfload(synth.get(), font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
-            m_failure = Text::UnloadableSoundFont(font);
-            return;
-        }
-        m_settings = std::move(settings);
-        m_synth = std::move(synth);
-    }
-    std::once_flag m_once;
-    // The synthesizer goes before its settings.
-    SettingsHandle m_settings;
-    SynthHandle m_synth;
-    QString m_failure;
+    std::mutex m_lock;
+    SynthSettings m_chosen;
+    std::shared_ptr<SynthParts> m_current;
 };
 
 // ---- the one audio device
@@ -463,21 +450,46 @@ private:
 
 // A piece on the one synthesizer. Its player is made on the audio thread when the piece first renders
 // and freed there when the device lets go of it, because the synthesizer runs its players' timers
-// while it renders.
+// while it renders. A seek makes a new player that FluidSynth moves to the tick (fluid_player_seek):
+// on the way it hands on every event but the notes, so that programs, controllers, pitch bend and
+// resets stand as they do at that tick; the notes held there are struck again once it is there.
 class MidiSource final : public SoundSource
 {
+    // One block of the synthesizer.
+    static constexpr int SilencedFrames = 64;
+
 public:
-    MidiSource(QByteArray smf, fluid_synth_t* synth) : m_smf(std::move(smf)), m_synth(synth) {}
+    MidiSource(QByteArray smf, std::shared_ptr<SynthParts> synth)
+        : m_smf(std::move(smf)), m_parts(std::move(synth)), m_synth(m_parts->synth.get())
+    {
+    }
 
     void start() override { m_started.store(true); }
     TMPModes mode() const override { return m_started.load() && !m_ended.load() ? playingMode() : mpStopped; }
     double playedSeconds() const override { return double(m_rendered.load()) / DeviceRate; }
 
+    bool seek(double seconds) override
+    {
+        MidiSeekPoint point = MidiSeekPointAt(m_smf, seconds);
+        {
+            std::lock_guard lock(m_seekLock);
+            m_seekTo = std::move(point);
+        }
+        m_rendered.store(quint64(std::llround(std::max(0.0, seconds) * DeviceRate)));
+        m_ended.store(false);
+        return true;
+    }
+
     void render(float* out, int frames) override
     {
         if (!m_started.load() || m_released || paused())
             return;
-        if (!m_player && !attach()) {
+        std::optional<MidiSeekPoint> seekTo;
+        {
+            std::lock_guard lock(m_seekLock);
+            seekTo = std::exchange(m_seekTo, std::nullopt);
+        }
+        if ((seekTo || !m_player) && !startAt(seekTo ? std::move(*seekTo) : MidiSeekPoint{})) {
             m_ended.store(true);
             return;
         }
@@ -505,17 +517,30 @@ public:
     }
 
 private:
-    bool attach()
+    // A player at the point: every sound of the old one off first, so that none hangs.
+    bool startAt(MidiSeekPoint point)
     {
+        m_player.reset();
+        fluid_synth_all_notes_off(m_synth, -1);
         fluid_synth_all_sounds_off(m_synth, -1);
-        fluid_synth_system_reset(m_synth);
+        // The voices end only in the synthesizer's next block; a reset before that would let them
+        // fade out instead, and leave the reverb ringing with them.
+        std::array<float, 2 * SilencedFrames> scratch{};
+        fluid_synth_write_float(m_synth, SilencedFrames, scratch.data(), 0, 2, scratch.data(), 1, 2);
+        m_banks.reset(m_synth);
         PlayerHandle player(new_fluid_player(m_synth));
         if (!player)
             return false;
         fluid_player_set_playback_callback(player.get(), &MidiSource::event, this);
+        fluid_player_set_tick_callback(player.get(), &MidiSource::tick, this);
         if (fluid_player_add_mem(player.get(), m_smf.constData(), size_t(m_smf.size())) != FLUID_OK)
             return false;
-        m_smf = QByteArray(); // the player keeps its own copy
+        m_restrike = std::move(point.held);
+        if (point.tick > 0)
+            m_banks.beginCatchUp();
+        if (point.tick > 0 &&
+            fluid_player_seek(player.get(), int(std::min<quint64>(point.tick, INT_MAX))) != FLUID_OK)
+            return false;
         if (fluid_player_play(player.get()) != FLUID_OK)
             return false;
         m_player = std::move(player);
@@ -529,14 +554,33 @@ private:
         auto* self = static_cast<MidiSource*>(data);
         if (self->halted())
             return FLUID_OK;
-        return fluid_synth_handle_midi_event(self->m_synth, event);
+        return self->m_banks.handle(self->m_synth, event);
     }
 
-    QByteArray m_smf;
+    // After the player's first step, which takes it to the tick of a seek, the controllers noted on
+    // the way reach the synthesizer and the held notes sound again.
+    static int tick(void* data, int /*tick*/)
+    {
+        auto* self = static_cast<MidiSource*>(data);
+        self->m_banks.endCatchUp(self->m_synth);
+        if (!self->m_restrike.empty() && !self->halted())
+            for (const MidiSeekPoint::Note& note : self->m_restrike)
+                fluid_synth_noteon(self->m_synth, note.channel, note.key, note.velocity);
+        self->m_restrike.clear();
+        return FLUID_OK;
+    }
+
+    // The piece, read by a seek on the window's thread and copied by each new player.
+    const QByteArray m_smf;
+    std::shared_ptr<SynthParts> m_parts;
     fluid_synth_t* m_synth;
     // The audio thread's.
     PlayerHandle m_player;
+    MidiBanks m_banks;
+    std::vector<MidiSeekPoint::Note> m_restrike;
     bool m_released = false;
+    std::mutex m_seekLock;
+    std::optional<MidiSeekPoint> m_seekTo;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_ended{false};
     std::atomic<quint64> m_rendered{0};
@@ -554,8 +598,7 @@ public:
     std::shared_ptr<SoundSource> openMidi(QByteArray smf, QString& error) override
     {
         return guarded(error, [&] {
-            fluid_synth_t* synth = m_synth.get();
-            return std::shared_ptr<SoundSource>(std::make_shared<MidiSource>(std::move(smf), synth));
+            return std::shared_ptr<SoundSource>(std::make_shared<MidiSource>(std::move(smf), m_synth.get()));
         });
     }
     bool openDevice(QString& error) override
@@ -576,6 +619,11 @@ public:
     }
     void stop() override { m_device.setSource(nullptr); }
     void setVolume(double gain) override { m_device.setGain(float(std::clamp(gain, 0.0, 1.0))); }
+    void setSynthSettings(const SynthSettings& settings) override { m_synth.choose(settings); }
+    bool loadSynth(QString& error) override
+    {
+        return guarded(error, [this] { return m_synth.get() != nullptr; });
+    }
     bool pause(const std::shared_ptr<SoundSource>& source, bool paused) override
     {
         QString error;

@@ -4,6 +4,7 @@
 #include "platform/media/AudioConvert.h"
 #include "platform/media/module/Parts.h"
 #include "platform/media/module/SoundFiles.h"
+#include "platform/media/module/Synth.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,18 +27,9 @@ struct SndFileCloser {
 };
 using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-// A synthesizer for rendering: its soundfont is loaded once, and it is reused piece after piece.
-struct RenderSynth {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    ~RenderSynth()
-    {
-        if (synth)
-            delete_fluid_synth(synth);
-        if (settings)
-            delete_fluid_settings(settings);
-    }
-};
+// A synthesizer for rendering: its soundfont is loaded once, and it is reused piece after piece while
+// the settings it was made for hold.
+using RenderSynth = SynthParts;
 
 class Converter final : public AudioConverter
 {
@@ -50,6 +42,25 @@ public:
         m_max = std::max(1, count);
         m_free.notify_all();
     }
+    void setSynthSettings(const SynthSettings& settings) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (settings == m_chosen)
+            return;
+        // The synthesizers made for the settings before are let go as they come back.
+        m_chosen = settings;
+        m_made -= int(m_idle.size());
+        m_idle.clear();
+        m_free.notify_all();
+    }
+    bool loadSynth(QString& why) override
+    {
+        std::unique_ptr<RenderSynth> synth = acquire(why);
+        if (!synth)
+            return false;
+        release(std::move(synth));
+        return true;
+    }
 
 private:
     std::unique_ptr<RenderSynth> acquire(QString& why);
@@ -58,6 +69,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_free;
     std::vector<std::unique_ptr<RenderSynth>> m_idle;
+    SynthSettings m_chosen;
     int m_made = 0;
     int m_max = 1;
 };
@@ -128,26 +140,13 @@ std::unique_ptr<RenderSynth> Converter::acquire(QString& why)
         return synth;
     }
     ++m_made;
+    const SynthSettings chosen = m_chosen;
     lock.unlock();
-    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
-        fluid_set_log_function(level, nullptr, nullptr);
-    auto synth = std::make_unique<RenderSynth>();
-    const QString font = FindSoundFont();
-    if (!font.isEmpty()) {
-        synth->settings = new_fluid_settings();
-        fluid_settings_setnum(synth->settings, "synth.sample-rate", RenderRate);
-        fluid_settings_setnum(synth->settings, "synth.gain", 0.5);
-        fluid_settings_setint(synth->settings, "synth.threadsafe-api", 0);
-        fluid_settings_setstr(synth->settings, "player.timing-source", "sample");
-        synth->synth = new_fluid_synth(synth->settings);
-    }
-    if (font.isEmpty() || !synth->synth ||
-        fluid_synth_sfload(synth->synth, font.toLocal8Bit().constData(), 1) == FLUID_FAILED) {
-        why = font.isEmpty() ? ConvertText::NoSoundFont() : ConvertText::UnloadableSoundFont(font);
+    std::unique_ptr<RenderSynth> synth = MakeSynth(chosen, RenderRate, false, SynthTexts::Converter, why);
+    if (!synth) {
         std::lock_guard again(m_mutex);
         --m_made;
         m_free.notify_one();
-        return nullptr;
     }
     return synth;
 }
@@ -155,7 +154,10 @@ std::unique_ptr<RenderSynth> Converter::acquire(QString& why)
 void Converter::release(std::unique_ptr<RenderSynth> synth)
 {
     std::lock_guard lock(m_mutex);
-    m_idle.push_back(std::move(synth));
+    if (synth->chosen == m_chosen)
+        m_idle.push_back(std::move(synth));
+    else
+        --m_made;
     m_free.notify_one();
 }
 
@@ -164,9 +166,19 @@ bool Converter::renderMidi(const QByteArray& smf, bool flac, QByteArray& out, QS
     std::unique_ptr<RenderSynth> synth = acquire(why);
     if (!synth)
         return false;
-    fluid_synth_t* s = synth->synth;
-    fluid_synth_system_reset(s);
+    fluid_synth_t* s = synth->synth.get();
+    MidiBanks banks;
+    banks.reset(s);
+    std::pair<MidiBanks*, fluid_synth_t*> route{&banks, s};
     fluid_player_t* player = new_fluid_player(s);
+    if (player)
+        fluid_player_set_playback_callback(
+            player,
+            [](void* data, fluid_midi_event_t* event) {
+                auto* self = static_cast<std::pair<MidiBanks*, fluid_synth_t*>*>(data);
+                return self->first->handle(self->second, event);
+            },
+            &route);
     if (!player || fluid_player_add_mem(player, smf.constData(), size_t(smf.size())) != FLUID_OK ||
         fluid_player_play(player) != FLUID_OK) {
         if (player)
