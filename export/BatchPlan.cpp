@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImage>
-#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QThread>

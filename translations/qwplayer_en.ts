@@ -204,6 +204,14 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <source>フォルダを読めません（中のファイルは書き出していません）</source>
         <translation>Cannot read the folder (the files in it were not exported)</translation>
     </message>
+    <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）が見つかりません（%1）。</source>
+        <translation>The window module (libqwwindow.so) was not found (%1).</translation>
+    </message>
+    <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）を読み込めません：%1</source>
+        <translation>Cannot load the window module (libqwwindow.so): %1</translation>
+    </message>
 </context>
 <context>
     <name>ConvertText</name>
