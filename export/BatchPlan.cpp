@@ -157,7 +157,8 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     const MountSnapshot drivesNow;
     Plan plan;
     plan.destination = destination;
-    const bool fold = FoldsCase(destination);
+    // Asked of the destination (a file made and linked there) only when something is to be saved.
+    const bool fold = !entries.isEmpty() && FoldsCase(destination);
     QSet<QString> taken;
     Claims claims(options, fold);
     const auto add = [&](const QString& source, const QString& readable, const Target& target,

@@ -346,8 +346,14 @@ QByteArray rockRidgeName(const unsigned char* record, int recordLength, int name
         const char a = char(record[p]), b = char(record[p + 1]);
         if (a == 'S' && b == 'T')
             break;
-        if (a == 'N' && b == 'M' && entryLength >= 5 && (record[p + 4] & 0x06) == 0)
-            name.append(reinterpret_cast<const char*>(record + p + 5), entryLength - 5);
+        if (a == 'N' && b == 'M' && entryLength >= 5 && (record[p + 4] & 0x06) == 0) {
+            const auto* piece = reinterpret_cast<const char*>(record + p + 5);
+            // Most names are one piece: made at their size, not grown.
+            if (name.isEmpty())
+                name = QByteArray(piece, entryLength - 5);
+            else
+                name.append(piece, entryLength - 5);
+        }
         p += entryLength;
     }
     return name;
