@@ -28,14 +28,24 @@ QString programFolder()
     return length > 0 ? QFileInfo(QFile::decodeName(QByteArray(path, length))).path() : QString();
 }
 
-// Loaded once, by whichever thread asks first; never closed. Its symbols are global, as those of
-// libraries the program was linked with are, for the plugins Qt loads.
+// How the module is loaded: its symbols global, as those of libraries the program was linked with
+// are, for the plugins Qt loads. The GUI libraries look their symbols up among their own first (the
+// module's scope ahead of the program's), as they would in a program linked with them: looked up
+// through the core library's twenty dependencies first, the window's start took some 5% more
+// instructions. The sanitizers' runtime does not allow that order, and gets the plain one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int WindowModuleFlags = RTLD_NOW | RTLD_GLOBAL;
+#else
+constexpr int WindowModuleFlags = RTLD_NOW | RTLD_GLOBAL | RTLD_DEEPBIND;
+#endif
+
+// Loaded once, by whichever thread asks first; never closed.
 const LoadedWindow& window()
 {
     static const LoadedWindow loaded = [] {
         LoadedWindow w;
         w.places = ModuleFolders(programFolder());
-        w.module = LoadModule(QStringLiteral("libqwwindow.so"), w.places, RTLD_NOW | RTLD_GLOBAL, w.reason);
+        w.module = LoadModule(QStringLiteral("libqwwindow.so"), w.places, WindowModuleFlags, w.reason);
         return w;
     }();
     return loaded;
