@@ -109,7 +109,7 @@ private:
         DirEnum dir(BytesFromEntryText(folder));
         DirEntry entry;
         while (dir.Next(entry)) {
-            if (entry.name == "." || entry.name == ".." || dir.LeadsToDirectory(entry))
+            if (IsDotOrDotDot(entry.name) || dir.LeadsToDirectory(entry))
                 continue;
             const QString name = EntryTextFromBytes(entry.name);
             const QString extension = EntryKindExtension(folder + name);

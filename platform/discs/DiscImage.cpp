@@ -297,7 +297,7 @@ void quietLibrary()
 // A name that can be a path part: not empty, not "." or "..", no "/", no NUL or control byte.
 bool usableName(const QByteArray& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || IsDotOrDotDot(name))
         return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -312,7 +312,7 @@ QByteArray withoutVersion(QByteArray name)
     const qsizetype semicolon = name.indexOf(';');
     if (semicolon >= 0)
         name.truncate(semicolon);
-    if (name.endsWith('.') && name != "." && name != "..")
+    if (name.endsWith('.') && !IsDotOrDotDot(name))
         name.chop(1);
     return name;
 }
