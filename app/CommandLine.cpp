@@ -150,14 +150,19 @@ CommandLineWords SplitQtOptions(int argc, char* argv[])
     return words;
 }
 
+int InLanguage(int& argc, char* argv[], const std::function<int()>& work)
+{
+    QCoreApplication app(argc, argv);
+    const auto translators = InstallLanguage(ChosenLanguage());
+    return work();
+}
+
 int RunCommandLine(int& argc, char* argv[])
 {
     // "--lang en" may stand before anything else; the rest is read as without it.
     // Messages are read once Qt's application and the language's texts are there.
-    auto inLanguage = [&argc, argv](const auto& work) {
-        QCoreApplication app(argc, argv);
-        const auto translators = InstallLanguage(ChosenLanguage());
-        return work();
+    auto inLanguage = [&argc, argv](const std::function<int()>& work) {
+        return InLanguage(argc, argv, work);
     };
     QString badLanguage;
     if (!TakeLanguageArgument(argc, argv, &badLanguage))

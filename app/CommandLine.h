@@ -1,5 +1,6 @@
 #pragma once
 // The command line: the first word decides what the program does. Only the window needs a display.
+#include <functional>
 #include <vector>
 
 // The words of the command line parted in two, each list beginning with the program's name: Qt's own
@@ -16,3 +17,7 @@ CommandLineWords SplitQtOptions(int argc, char* argv[]);
 // window (no argument at all, or a path to open), which main then starts. Takes "--lang CODE" from
 // the front of the arguments.
 int RunCommandLine(int& argc, char* argv[]);
+
+// Runs work with Qt's core application and the chosen language's texts installed (for the command
+// line's messages); gives what work gives.
+int InLanguage(int& argc, char* argv[], const std::function<int()>& work);

@@ -1,50 +1,30 @@
+// The program: the command line runs here, with the core library alone; the window is in a module of
+// its own, loaded only to show it (app/WindowModule.h).
 #include "app/CommandLine.h"
-#include "app/OpenArgument.h"
-#include "app/Unit1.h"
-#include "app/WindowIcon.h"
-#include "platform/Application.h"
+#include "app/WindowModule.h"
 #include "platform/Platform.h"
-#include "platform/Signals.h"
 #include "platform/discs/DiscImage.h"
 
-#include <QApplication>
-#include <QTimer>
+#include <memory>
 
 int main(int argc, char* argv[])
 {
-    // What the whole program shares: the drives, the disc images and the current folder, the sound.
-    PlatformContext platform(PlatformContext::systemMountTable(), PlatformContext::audioModule(),
-                             PlatformContext::systemBeeper());
+    // What the commands share: the drives, the disc images and the current folder, the sound
+    // converter. The command line has no window to beep.
+    auto platform = std::make_unique<PlatformContext>(PlatformContext::systemMountTable(),
+                                                      PlatformContext::audioModule(), nullptr);
     // Qt's own options are Qt's; what is left is the program's. A command runs without the window, and
     // without a display.
     CommandLineWords words = SplitQtOptions(argc, argv);
     int ourCount = int(words.ours.size());
     words.ours.push_back(nullptr); // as argv ends
-    char** ours = words.ours.data();
-    if (const int status = RunCommandLine(ourCount, ours); status >= 0)
+    if (const int status = RunCommandLine(ourCount, words.ours.data()); status >= 0) {
+        // What the command read, a disc image's whole tree of names say, ends with the process: freed
+        // a piece at a time it would only make the exit later.
+        static const PlatformContext* const kept = platform.release();
+        (void)kept;
         return status;
-    int qtCount = int(words.qt.size());
-    words.qt.push_back(nullptr);
-    TApplication application;
-    try {
-        if (words.namesStyle)
-            Application->KeepStyleOfCommandLine();
-        Application->Initialize(qtCount, words.qt.data());
-        QGuiApplication::setDesktopFileName(QStringLiteral("org.qwplayer.QWPlayer"));
-        Application->CreateForm(QWForm);
-        SetWindowIconAfterFirstFrame(QWForm);
-        // A file or folder named on the command line (after "--", or alone), opened once the window shows.
-        if (ourCount > 1) {
-            const QByteArray argument(ours[ourCount - 1]);
-            QTimer::singleShot(0, QWForm,
-                               [argument] { Application->Guard([&] { OpenArgument(QWForm, argument); }); });
-        }
-        Application->Run();
-    } catch (const std::exception& e) {
-        Application->ShowException(e);
     }
-    // Ended by TERM or INT: as the shell tells a program the signal ended.
-    if (const int signal = TerminationSignal())
-        return 128 + signal;
-    return 0;
+    platform.reset();
+    return RunWindowModule(argc, argv);
 }

@@ -1,5 +1,7 @@
 #include "catalogue/MediaKinds.h"
 
+#include "platform/discs/Drives.h"
+
 #include <array>
 
 namespace
@@ -78,6 +80,20 @@ const MediaKind* MediaKindOf(QByteArrayView extension)
         if (codes[i] == x)
             return &kinds[i];
     return nullptr;
+}
+
+const MediaKind* MediaKindOn(bool upper, QByteArrayView extension)
+{
+    // Every kind's extension is four ASCII bytes; other bytes decode to text no kind has.
+    if (extension.size() != 4)
+        return nullptr;
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) {
+        if (uchar(extension[i]) >= 0x80)
+            return nullptr;
+        bytes[i] = KindLetter(upper, extension[i]);
+    }
+    return MediaKindOf(QByteArrayView(bytes, 4));
 }
 
 bool MediaKindListed(int filter, QByteArrayView extension)

@@ -32,6 +32,10 @@ std::span<const MediaKind> MediaKinds();
 // The kind of an extension, compared byte for byte; nullptr for none. No allocation.
 const MediaKind* MediaKindOf(QByteArrayView extension);
 const MediaKind* MediaKindOf(QStringView extension);
+// The kind of a name's extension bytes as the folder it lies in compares them (KindLetter, upper
+// where names are shown in lower case): what MediaKindOf gives for its decoded text, without
+// decoding or allocating.
+const MediaKind* MediaKindOn(bool upper, QByteArrayView extension);
 
 // Whether kind filter 0..6 lists the extension (compared byte for byte); false for any other filter.
 bool MediaKindListed(int filter, QByteArrayView extension);

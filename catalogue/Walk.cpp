@@ -1,5 +1,7 @@
 #include "catalogue/Walk.h"
 
+#include "platform/Names.h"
+
 #include <utility>
 
 namespace
@@ -58,7 +60,7 @@ void SourceWalk::run(const QByteArray& root)
         DirEntry entry;
         found.clear();
         while (dir.Next(entry)) {
-            if (entry.name == "." || entry.name == "..")
+            if (IsDotOrDotDot(entry.name))
                 continue;
             const bool enters = WalkEnters(dir, entry);
             if (m_entrySeen)

@@ -59,6 +59,10 @@ bool FoldsCase(const QString& folder);
 // keptAsWave.
 QByteArray Convert(const Item& item, const QByteArray& source, const Options& options, QString& keptAsWave);
 
+// A bitmap file's picture as PNG bytes, through Qt's image writer; false when it cannot be read or
+// written. From any thread.
+bool PngFromBitmap(const QByteArray& bitmap, QByteArray& png);
+
 // "name (n).ext": the nth name of targets that meet at one name.
 QString NumberedName(const QString& path, int n);
 

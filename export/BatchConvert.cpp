@@ -14,8 +14,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QThread>
@@ -44,14 +42,8 @@ QByteArray Convert(const Item& item, const QByteArray& source, const Options& op
             throw EError(ConversionFailedText);
         if (options.pictures == Pictures::Bmp)
             return bitmap.TakeMemory();
-        QImage image;
-        if (!image.loadFromData(bitmap.Memory(), "BMP"))
-            throw EError(ConversionFailedText);
         QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "png");
-        if (!writer.write(image))
+        if (!PngFromBitmap(bitmap.Memory(), png))
             throw EError(ConversionFailedText);
         return png;
     }

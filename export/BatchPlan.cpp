@@ -16,8 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QImage>
-#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QThread>
@@ -111,7 +109,7 @@ private:
         DirEnum dir(BytesFromEntryText(folder));
         DirEntry entry;
         while (dir.Next(entry)) {
-            if (entry.name == "." || entry.name == ".." || dir.LeadsToDirectory(entry))
+            if (IsDotOrDotDot(entry.name) || dir.LeadsToDirectory(entry))
                 continue;
             const QString name = EntryTextFromBytes(entry.name);
             const QString extension = EntryKindExtension(folder + name);
@@ -159,7 +157,8 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
     const MountSnapshot drivesNow;
     Plan plan;
     plan.destination = destination;
-    const bool fold = FoldsCase(destination);
+    // Asked of the destination (a file made and linked there) only when something is to be saved.
+    const bool fold = !entries.isEmpty() && FoldsCase(destination);
     QSet<QString> taken;
     Claims claims(options, fold);
     const auto add = [&](const QString& source, const QString& readable, const Target& target,

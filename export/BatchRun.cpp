@@ -15,8 +15,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImage>
-#include <QImageWriter>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QThread>

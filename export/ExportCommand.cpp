@@ -44,13 +44,17 @@ QString lowerExtension(const QString& path)
 QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Batch::Failure>& damaged)
 {
     const bool upper = NamesShownInLowerCase(root);
+    // The kinds asked for, as entries of the kinds table: each name is told by its bytes alone.
+    std::vector<const MediaKind*> wanted;
+    for (const MediaKind& k : MediaKinds())
+        if (k.name && kinds.contains(QLatin1StringView(k.name)))
+            wanted.push_back(&k);
     QStringList found;
     SourceWalk walk({}, [&](const QByteArray& folder, const DirEntry& entry, bool isFolder) {
         if (isFolder || entry.type == DT_DIR)
             return;
-        const MediaKind* kind = MediaKindOf(
-            QStringView(KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()))));
-        if (kind && kind->name && kinds.contains(QLatin1StringView(kind->name)))
+        const MediaKind* kind = MediaKindOn(upper, NameExtension(entry.name));
+        if (kind && std::find(wanted.begin(), wanted.end(), kind) != wanted.end())
             found << EntryTextFromBytes(JoinPath(folder, entry.name));
     });
     walk.run(root);

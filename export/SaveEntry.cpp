@@ -7,6 +7,7 @@
 #include "platform/Streams.h"
 #include "platform/controls/Dialogs.h"
 #include "platform/discs/Drives.h"
+#include "player/PackedPicture.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -30,6 +31,12 @@ QString DefaultSaveName(const QString& entry, ExportKind kind)
         if (k.save == kind && k.saveLetters)
             return stem + QLatin1StringView(k.saveLetters);
     return QString();
+}
+
+// The packed picture of a file as a bitmap file in memory: 0 when converted, 1 when not.
+int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)
+{
+    return PackedPictureFileToBitmapImage(FileName, *Stream);
 }
 
 void TQWForm::SaveSBMouseUp(TObject* /*Sender*/, TMouseButton Button, TShiftState /*Shift*/, int /*X*/,

@@ -482,6 +482,18 @@ QString NoDisplay()
                                        "ウィンドウを開けません: ディスプレイに接続できません"
                                        "（export、convert、thumbnail はディスプレイなしで使えます）");
 }
+QString WindowModuleMissing(const QString& places)
+{
+    return QCoreApplication::translate("CommandLineText",
+                                       "ウィンドウのモジュール（libqwwindow.so）が見つかりません（%1）。")
+        .arg(places);
+}
+QString WindowModuleUnloadable(const QString& reason)
+{
+    return QCoreApplication::translate("CommandLineText",
+                                       "ウィンドウのモジュール（libqwwindow.so）を読み込めません：%1")
+        .arg(reason);
+}
 } // namespace CommandLineText
 
 namespace SystemText

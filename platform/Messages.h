@@ -158,6 +158,9 @@ QString SourceUnreadable(const QString& source, const QString& reason);
 QString DestNotMade(const QString& dest, const QString& reason);
 // The window was asked for where none can be shown.
 QString NoDisplay();
+// The window's module (its part of the program) is not where it is installed, or cannot be loaded.
+QString WindowModuleMissing(const QString& places);
+QString WindowModuleUnloadable(const QString& reason);
 QString KeptAsWaveLine(const QString& what);
 extern const TranslatedText DiskFullLine;
 extern const TranslatedText CancelledLine;

@@ -2,6 +2,7 @@
 // File names are bytes; entry texts are what the lists show and what the program passes around.
 // This pair of functions is the one place where the two meet.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // UTF-8 names decode as they are. A byte that is not part of a valid UTF-8 sequence becomes the
@@ -19,6 +20,13 @@ QString ExtractFileName(const QString& text);
 // The extension of a file name's bytes: from its last "." to its end, the dot included; empty when
 // the name holds no ".".
 QByteArrayView NameExtension(QByteArrayView name);
+
+// Whether a name is "." or "..", the folder itself or the one above it; no call, as a walk asks it of
+// every name.
+inline bool IsDotOrDotDot(QByteArrayView name)
+{
+    return (name.size() == 1 || name.size() == 2) && name[0] == '.' && (name.size() == 1 || name[1] == '.');
+}
 
 // What the user is shown for an entry text: the text itself, except that a path part holding bytes
 // that are not UTF-8 is decoded as Shift-JIS (the encoding of old discs) where it decodes, and shows

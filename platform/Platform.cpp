@@ -5,7 +5,6 @@
 #include "platform/discs/Directory.h"
 #include "platform/media/SoundModule.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -67,23 +66,11 @@ private:
 
     void load()
     {
-        const QString here =
-            m_programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_programFolder;
-        QStringList places{here, here + QStringLiteral("/.."),
-                           here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
-        for (QString& place : places)
-            place = QDir::cleanPath(place);
+        const QStringList places = ModuleFolders(m_programFolder);
         QString reason;
-        for (const QString& place : places) {
-            const QString file = QDir(place).filePath(QStringLiteral("libqwaudio.so"));
-            if (!QFileInfo::exists(file))
-                continue;
-            // Never closed: the device's threads and the libraries' own state live until the end.
-            void* module = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-            if (!module) {
-                reason = QString::fromLocal8Bit(::dlerror());
-                continue;
-            }
+        // Never closed: the device's threads and the libraries' own state live until the end.
+        if (void* module =
+                LoadModule(QStringLiteral("libqwaudio.so"), places, RTLD_NOW | RTLD_LOCAL, reason)) {
             using Factory = SoundModule* (*)();
             if (auto factory = reinterpret_cast<Factory>(::dlsym(module, "qw_sound_module"))) {
                 m_module.reset(factory());
@@ -101,12 +88,6 @@ private:
     QString m_failure;
 };
 
-class DesktopBeeper : public Beeper
-{
-public:
-    void Beep() override { QApplication::beep(); }
-};
-
 class ImageFiles : public DiscImageSource
 {
 public:
@@ -116,6 +97,30 @@ public:
     }
 };
 } // namespace
+
+QStringList ModuleFolders(const QString& programFolder)
+{
+    const QString here = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
+    QStringList places{here, here + QStringLiteral("/.."),
+                       here + QStringLiteral("/../") + QStringLiteral(QW_MODULE_DIR)};
+    for (QString& place : places)
+        place = QDir::cleanPath(place);
+    return places;
+}
+
+void* LoadModule(const QString& fileName, const QStringList& folders, int flags, QString& reason)
+{
+    reason.clear();
+    for (const QString& place : folders) {
+        const QString file = QDir(place).filePath(fileName);
+        if (!QFileInfo::exists(file))
+            continue;
+        if (void* module = ::dlopen(QFile::encodeName(file).constData(), flags))
+            return module;
+        reason = QString::fromLocal8Bit(::dlerror());
+    }
+    return nullptr;
+}
 
 PlatformContext::PlatformContext(std::unique_ptr<MountTableSource> mounts, std::unique_ptr<AudioSource> audio,
                                  std::unique_ptr<Beeper> beeper, std::unique_ptr<DiscImageSource> images)
@@ -138,11 +143,6 @@ std::unique_ptr<MountTableSource> PlatformContext::systemMountTable()
 std::unique_ptr<AudioSource> PlatformContext::audioModule(const QString& programFolder)
 {
     return std::make_unique<LoadedModule>(programFolder);
-}
-
-std::unique_ptr<Beeper> PlatformContext::systemBeeper()
-{
-    return std::make_unique<DesktopBeeper>();
 }
 
 std::unique_ptr<DiscImageSource> PlatformContext::discImageFiles()

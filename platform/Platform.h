@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -48,6 +49,15 @@ public:
     virtual std::unique_ptr<DiscImage> Open(const QByteArray& imageFile) = 0;
 };
 
+// The folders where the program's modules are looked for, in turn: beside the program in the build,
+// and the module folder of the installed layout. programFolder is where the program sits, the running
+// one's (which needs Qt's application object) when empty.
+QStringList ModuleFolders(const QString& programFolder = {});
+// Loads the module of that file name from the first of the folders that holds it (dlopen's flags), never
+// to be closed; nullptr when none does or it cannot be loaded, with the loader's reason (empty when no
+// folder holds it).
+void* LoadModule(const QString& fileName, const QStringList& folders, int flags, QString& reason);
+
 // The system's simple beep.
 class Beeper
 {
@@ -71,7 +81,7 @@ public:
     // The parts that read this system: /proc/self/mounts, the audio module (loaded once, on the first
     // sound or conversion, beside the program in the build or in the module folder of the installed
     // layout; programFolder is where the program sits, the running one's when empty) and the desktop's
-    // beep.
+    // beep (which the window's part of the program gives).
     static std::unique_ptr<MountTableSource> systemMountTable();
     static std::unique_ptr<AudioSource> audioModule(const QString& programFolder = {});
     static std::unique_ptr<Beeper> systemBeeper();
@@ -116,7 +126,12 @@ public:
     // either is asked for (the audio module is loaded only then). Loads nothing.
     void setSynthSettings(const SynthSettings& settings);
     SynthSettings synthSettings() const;
-    void beep() { m_beeper->Beep(); }
+    // A context without a beeper (the command line's, which has no window) stays silent.
+    void beep()
+    {
+        if (m_beeper)
+            m_beeper->Beep();
+    }
 
 private:
     struct Attached {

@@ -1,6 +1,5 @@
 #include "player/PackedPicture.h"
 
-#include "app/Unit1.h"
 #include "platform/Streams.h"
 
 #include <QtEndian>
@@ -80,9 +79,4 @@ int PackedPictureFileToBitmapImage(const QString& fileName, TMemoryStream& out)
     return toBitmapImage(
         QByteArrayView(header, got), file.size() - PackedPicture::HeaderSize, out,
         [&file](char* to, qint64 count) { return file.readAt(PackedPicture::HeaderSize, to, count); });
-}
-
-int TQWForm::PackedPictureToBitmap(const QString& FileName, TMemoryStream* Stream)
-{
-    return PackedPictureFileToBitmapImage(FileName, *Stream);
 }

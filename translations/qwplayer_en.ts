@@ -212,6 +212,14 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
 2 bad arguments, source or destination, 130 stopped by Ctrl+C (143 by TERM)
 </translation>
     </message>
+    <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）が見つかりません（%1）。</source>
+        <translation>The window module (libqwwindow.so) was not found (%1).</translation>
+    </message>
+    <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）を読み込めません：%1</source>
+        <translation>Cannot load the window module (libqwwindow.so): %1</translation>
+    </message>
 </context>
 <context>
     <name>ConvertText</name>

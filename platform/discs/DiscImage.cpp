@@ -297,7 +297,7 @@ void quietLibrary()
 // A name that can be a path part: not empty, not "." or "..", no "/", no NUL or control byte.
 bool usableName(const QByteArray& name)
 {
-    if (name.isEmpty() || name == "." || name == "..")
+    if (name.isEmpty() || IsDotOrDotDot(name))
         return false;
     return std::none_of(name.begin(), name.end(), [](char c) {
         const auto u = static_cast<unsigned char>(c);
@@ -312,7 +312,7 @@ QByteArray withoutVersion(QByteArray name)
     const qsizetype semicolon = name.indexOf(';');
     if (semicolon >= 0)
         name.truncate(semicolon);
-    if (name.endsWith('.') && name != "." && name != "..")
+    if (name.endsWith('.') && !IsDotOrDotDot(name))
         name.chop(1);
     return name;
 }
@@ -346,8 +346,14 @@ QByteArray rockRidgeName(const unsigned char* record, int recordLength, int name
         const char a = char(record[p]), b = char(record[p + 1]);
         if (a == 'S' && b == 'T')
             break;
-        if (a == 'N' && b == 'M' && entryLength >= 5 && (record[p + 4] & 0x06) == 0)
-            name.append(reinterpret_cast<const char*>(record + p + 5), entryLength - 5);
+        if (a == 'N' && b == 'M' && entryLength >= 5 && (record[p + 4] & 0x06) == 0) {
+            const auto* piece = reinterpret_cast<const char*>(record + p + 5);
+            // Most names are one piece: made at their size, not grown.
+            if (name.isEmpty())
+                name = QByteArray(piece, entryLength - 5);
+            else
+                name.append(piece, entryLength - 5);
+        }
         p += entryLength;
     }
     return name;

@@ -5,6 +5,8 @@
 #include "catalogue/MediaKinds.h"
 #include "export/Batch.h"
 #include "export/SaveEntry.h"
+#include "platform/Names.h"
+#include "platform/discs/Drives.h"
 
 #include <QTemporaryDir>
 
@@ -90,6 +92,42 @@ private slots:
         for (int i = 0; i < items.size(); ++i)
             QCOMPARE(f->CharCB->itemText(i), items[i]);
         QCOMPARE(GameKindNames(), items.mid(0, 4));
+    }
+
+    // The command line's export tells a name's kind by its extension's bytes: the same kind as its
+    // decoded text gives, compared as the folder compares it, for names of every sort.
+    void kindOfExtensionBytes_data()
+    {
+        QTest::addColumn<QByteArray>("extension");
+        QTest::addColumn<bool>("upper");
+        QTest::addColumn<QString>("kind"); // its name; empty for none
+        const auto row = [](const char* name, const QByteArray& ext, bool upper, const char* kind) {
+            QTest::newRow(name) << ext << upper << QString::fromLatin1(kind);
+        };
+        row("QWD", ".QWD", false, "QWD");
+        row("qwd where compared as it stands", ".qwd", false, "");
+        row("qwd where shown in lower case", ".qwd", true, "QWD");
+        row("mixed case, lower-case mount", ".QwC", true, "QWC");
+        row("wave", ".wav", false, "");
+        row("three bytes", ".QW", true, "");
+        row("five bytes", ".QWDX", true, "");
+        row("no extension", "", true, "");
+        row("a Latin-1 byte", ".QW\xC4", true, "");
+        row("a UTF-8 letter", ".Q\xC3\x84", true, "");
+        row("a lone continuation byte", ".QW\x80", false, "");
+        row("an escaped-looking byte after the kind", ".QWD\xFF", true, "");
+    }
+    void kindOfExtensionBytes()
+    {
+        QFETCH(QByteArray, extension);
+        QFETCH(bool, upper);
+        QFETCH(QString, kind);
+        const MediaKind* byBytes = MediaKindOn(upper, extension);
+        QCOMPARE(byBytes && byBytes->name ? QString::fromLatin1(byBytes->name) : QString(), kind);
+        // What the decoded text gives, as the listing compares it.
+        const MediaKind* byText =
+            MediaKindOf(QStringView(KindExtensionOn(upper, EntryTextFromBytes(extension))));
+        QCOMPARE(byBytes, byText);
     }
 };
 

@@ -17,6 +17,7 @@ for want in ./usr/bin/qwplayer ./usr/bin/qwthumbnailer ./usr/share/mime/packages
   grep -qx -- "$want" <<<"$listing" || { echo "missing from the package: $want"; fail=1; }
 done
 grep -q '/qwplayer/libqwaudio.so$' <<<"$listing" || { echo "missing from the package: the sound module"; fail=1; }
+grep -q '/qwplayer/libqwwindow.so$' <<<"$listing" || { echo "missing from the package: the window module"; fail=1; }
 # No maintainer scripts: the triggers of shared-mime-info, desktop-file-utils and the icon cache do the work.
 scripts=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -E 'postinst|postrm|preinst|prerm' || true)
 [ -z "$scripts" ] || { echo "maintainer scripts in the package: $scripts"; fail=1; }
@@ -29,7 +30,8 @@ done
 # Stripped: no symbol table and no debug sections in what is shipped.
 mkdir "$out/unpacked"
 dpkg-deb -x "$deb" "$out/unpacked"
-for binary in "$out/unpacked/usr/bin/qwplayer" "$out/unpacked/usr/bin/qwthumbnailer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so; do
+for binary in "$out/unpacked/usr/bin/qwplayer" "$out/unpacked/usr/bin/qwthumbnailer" "$out"/unpacked/usr/lib/*/qwplayer/libqwaudio.so \
+    "$out"/unpacked/usr/lib/*/qwplayer/libqwwindow.so; do
   if readelf -S "$binary" | grep -qE '\.symtab|\.debug_'; then echo "not stripped: ${binary#"$out/unpacked"}"; fail=1; fi
 done
 # The installed program finds its sound module where the package puts it: a wave to FLAC, and a piece
@@ -54,6 +56,17 @@ if said=$(QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy "$program" export "$de
   done
 else
   echo "the installed program cannot export the demo to FLAC: $said"; fail=1
+fi
+# The installed program finds its window module where the package puts it: the window, offscreen,
+# shows and is closed by the signal that ends it (a program that could not load it would exit at once).
+QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy XDG_CONFIG_HOME="$out/config" "$program" >"$out/window.log" 2>&1 &
+window=$!
+sleep 3
+if kill -0 "$window" 2>/dev/null; then
+  kill "$window"; wait "$window" 2>/dev/null || true
+else
+  wait "$window" 2>/dev/null || true
+  echo "the installed program cannot show its window: $(cat "$out/window.log")"; fail=1
 fi
 if command -v lintian >/dev/null; then
   report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
