@@ -9,7 +9,6 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QGuiApplication>
 #include <cmath>
 #include <unistd.h>
 
@@ -122,11 +121,18 @@ private:
     MediaControls* m_controls;
 };
 
-MediaControls::MediaControls(TQWForm* form)
-    : QObject(form), m_form(form), m_bus(QDBusConnection::sessionBus())
+MediaControls::MediaControls(TQWForm* form) : QObject(form), m_form(form), m_bus(QString())
 {
+    // Reaching the bus takes a millisecond or two, which the window's first picture need not wait for.
+    AfterFirstFrame(form, this, [this] { join(); });
+}
+
+void MediaControls::join()
+{
+    m_bus = QDBusConnection::sessionBus();
     if (!m_bus.isConnected())
         return;
+    TQWForm* form = m_form;
     new MediaPlayer2Adaptor(this);
     auto* player = new PlayerAdaptor(this);
     m_player = player;

@@ -19,8 +19,8 @@ class MediaControls : public QObject, protected QDBusContext
 {
     Q_OBJECT
 public:
-    // Made by the window after its controls; takes the name org.mpris.MediaPlayer2.qwplayer, or that
-    // name with ".instance<pid>" when another player holds it.
+    // Made by the window after its controls; once the window has shown its first frame, takes the name
+    // org.mpris.MediaPlayer2.qwplayer, or that name with ".instance<pid>" when another player holds it.
     explicit MediaControls(TQWForm* form);
     ~MediaControls() override;
 
@@ -52,6 +52,8 @@ public:
     void openUri(const QString& uri);
 
 private:
+    // Takes the name and starts announcing; without a session bus, nothing.
+    void join();
     // Whether a sound plays, or the slide show runs, and whether either is paused (held).
     bool running() const;
     bool paused() const;

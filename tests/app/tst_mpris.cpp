@@ -76,6 +76,16 @@ Ran call(const QString& interface, const QString& method, const QStringList& arg
                                              arguments);
 }
 
+// A fresh window, once it has taken its name on the bus, which it does after its first frame.
+TQWForm* windowOnTheBus()
+{
+    TQWForm* f = freshWindow();
+    const auto* controls = f->findChild<MediaControls*>();
+    if (!QTest::qWaitFor([controls] { return !controls->serviceName().isEmpty(); }, 10000))
+        QTest::qFail("the window took no name on the bus", __FILE__, __LINE__);
+    return f;
+}
+
 Fixture::MidiPiece melody(int notes)
 {
     Fixture::MidiPiece piece;
@@ -178,7 +188,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QJsonValue, expected);
-        freshWindow();
+        windowOnTheBus();
         QCOMPARE(busProperty(Root, name), expected);
     }
 
@@ -211,7 +221,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QJsonValue, expected);
-        freshWindow();
+        windowOnTheBus();
         QCOMPARE(busProperty(Player, name), expected);
         const QJsonObject none = busProperty(Player, QStringLiteral("Metadata")).toObject();
         QCOMPARE(none.keys(), QStringList{QStringLiteral("mpris:trackid")});
@@ -232,7 +242,7 @@ private slots:
     {
         QFETCH(QString, entry);
         QFETCH(qlonglong, length);
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         f->FileListBox->Items()->Add(QStringLiteral("another.QWV"));
         openEntry(f, entry);
         const Ran meta =
@@ -269,7 +279,7 @@ private slots:
     void pauseSilencesTheSoundAndHoldsItsPlace()
     {
         QFETCH(QString, entry);
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         f->RadioGroup1->SetItemIndex(EndPlayNext);
         openEntry(f, entry);
         QTest::qWait(600);
@@ -307,7 +317,7 @@ private slots:
 
     void aPositionMovesTheSoundAndItEndsWhenItShould()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         openEntry(f, QStringLiteral("tone.QWV"));
         QTest::qWait(300);
         QCOMPARE(playerctl({QStringLiteral("position"), QStringLiteral("5")}).exitCode, 0);
@@ -351,7 +361,7 @@ private slots:
 
     void theVolumeQuartersTheAmplitudeAndIsRemembered()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         openEntry(f, QStringLiteral("tone.QWV"));
         QTest::qWait(300);
         const qint64 fullFrom = QFileInfo(m_out).size();
@@ -404,7 +414,7 @@ private slots:
         int byButton = -2;
         bool openedByButton = false;
         for (bool button : {true, false}) {
-            TQWForm* f = freshWindow();
+            TQWForm* f = windowOnTheBus();
             for (const QString& s : sounds)
                 f->FileListBox->Items()->Add(s);
             f->FileListBox->SetItemIndex(from);
@@ -438,7 +448,7 @@ private slots:
 
     void playWithNothingOpenIsAClickOnPlay()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         f->FileListBox->Items()->Add(QStringLiteral("tone.QWV"));
         f->FileListBox->SetItemIndex(0);
         QTRY_COMPARE(busProperty(Player, QStringLiteral("CanPlay")), QJsonValue(true));
@@ -465,7 +475,7 @@ private slots:
     {
         writeFile(QStringLiteral("p.QWC"), Fixture::packedPicture8(8, 8));
         writeFile(QStringLiteral("q.QWC"), Fixture::packedPicture8(8, 8));
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         f->RadioGroup1->SetItemIndex(EndPlayNext);
         f->TimerEdit->SetText(QStringLiteral("400"));
         f->FileListBox->Items()->Add(QStringLiteral("p.QWC"));
@@ -482,7 +492,7 @@ private slots:
 
     void raiseShowsTheWindowAndQuitClosesIt()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         f->showMinimized();
         QTRY_VERIFY(f->isMinimized());
         QCOMPARE(call(Root, QStringLiteral("Raise")).exitCode, 0);
@@ -494,7 +504,7 @@ private slots:
 
     void openUriIsRefused()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         const Ran ran = call(Player, QStringLiteral("OpenUri"),
                              {QStringLiteral("s"),
                               QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("tone.QWV"))).toString()});
@@ -509,7 +519,7 @@ private slots:
         Application->DestroyMainForm();
         QVERIFY(!m_announced->bus().interface()->isServiceRegistered(Service));
         QVERIFY(m_announced->bus().registerService(Service));
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         const QString taken = f->findChild<MediaControls*>()->serviceName();
         QCOMPARE(taken,
                  Service + QStringLiteral(".instance") + QString::number(QCoreApplication::applicationPid()));
@@ -531,7 +541,7 @@ private slots:
 
     void nothingRunsWhileNothingPlays()
     {
-        TQWForm* f = freshWindow();
+        TQWForm* f = windowOnTheBus();
         openEntry(f, QStringLiteral("short.QWV"));
         QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 5000);
         f->StopActionExecute();
