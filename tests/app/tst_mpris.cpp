@@ -230,6 +230,25 @@ private slots:
             QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
     }
 
+    void thePositionIsDescribedAsReadNotAnnounced()
+    {
+        windowOnTheBus();
+        const Ran ran = run(QStringLiteral("busctl"),
+                            {QStringLiteral("--user"), QStringLiteral("introspect"), Service, Path, Player});
+        QCOMPARE(ran.exitCode, 0);
+        QHash<QString, QString> flags;
+        for (const QString& line : ran.out.split(u'\n')) {
+            const QStringList words = line.simplified().split(u' ');
+            if (words.size() >= 2 && words[1] == u"property")
+                flags.insert(words[0], line);
+        }
+        QCOMPARE(flags.size(), 13);
+        QVERIFY2(!flags.value(QStringLiteral(".Position")).contains(u"emits-change"),
+                 qPrintable(flags.value(QStringLiteral(".Position"))));
+        QVERIFY(flags.value(QStringLiteral(".PlaybackStatus")).contains(u"emits-change"));
+        QVERIFY(flags.value(QStringLiteral(".Volume")).contains(u"writable"));
+    }
+
     void theSoundIsNamedWithItsLength_data()
     {
         QTest::addColumn<QString>("entry");
