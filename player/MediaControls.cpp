@@ -208,7 +208,11 @@ void MediaControls::join()
     connect(items, &QAbstractItemModel::modelReset, this, &MediaControls::changed);
     connect(form->FileListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MediaControls::changed);
+    // A sound may have started before the window joined (one named on the command line).
+    if (form->MediaPlayer1->IsOpen())
+        ++m_track;
     m_announced = announced();
+    awaitTheEnd();
 }
 
 MediaControls::~MediaControls()
@@ -416,7 +420,11 @@ void MediaControls::announce()
         signal << PlayerInterface << news << QStringList();
         m_bus.send(signal);
     }
-    // The sound's end is looked at once, when it is due.
+    awaitTheEnd();
+}
+
+void MediaControls::awaitTheEnd()
+{
     const TMediaPlayer* sound = m_form->MediaPlayer1;
     if (sound->Mode() == mpPlaying && sound->Length() >= 0) {
         // Past its length a sound whose device lags is looked at again a second later, not at once.

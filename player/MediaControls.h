@@ -66,6 +66,8 @@ private:
     // sound closed and the next one started give one announcement.
     void changed();
     void announce();
+    // The sound's end is looked at once, when it is due.
+    void awaitTheEnd();
 
     TQWForm* m_form;
     QDBusConnection m_bus;

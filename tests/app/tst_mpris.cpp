@@ -378,6 +378,24 @@ private slots:
         f->StopActionExecute();
     }
 
+    void aSoundStartedBeforeTheWindowJoinedIsKnownToTheEnd()
+    {
+        // As one named on the command line: opened before the first frame, when the window joins.
+        TQWForm* f = freshWindow();
+        openEntry(f, QStringLiteral("short.QWV"));
+        f->Timer1->SetEnabled(false);
+        const auto* controls = f->findChild<MediaControls*>();
+        QVERIFY(controls->serviceName().isEmpty());
+        QTRY_VERIFY(!controls->serviceName().isEmpty());
+        const Ran meta = playerctl({QStringLiteral("metadata"), QStringLiteral("--format"),
+                                    QStringLiteral("{{xesam:title}}|{{status}}")});
+        QCOMPARE(meta.out, QStringLiteral("short.QWV|Playing"));
+        QTRY_COMPARE_WITH_TIMEOUT(f->MediaPlayer1->Mode(), mpStopped, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_announced->values(QStringLiteral("PlaybackStatus")).endsWith(QStringLiteral("Stopped")), 3000);
+        f->StopActionExecute();
+    }
+
     void theVolumeQuartersTheAmplitudeAndIsRemembered()
     {
         TQWForm* f = windowOnTheBus();
