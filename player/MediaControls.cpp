@@ -168,7 +168,6 @@ void MediaControls::join()
     TQWForm* form = m_form;
     new MediaPlayer2Adaptor(this);
     auto* player = new PlayerAdaptor(this);
-    m_player = player;
     if (!m_bus.registerObject(ObjectPath, this, QDBusConnection::ExportAdaptors))
         return;
     // A second player (another window) takes a name of its own.

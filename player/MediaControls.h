@@ -72,7 +72,6 @@ private:
     TQWForm* m_form;
     QDBusConnection m_bus;
     QString m_service;
-    QObject* m_player = nullptr; // the player interface's adaptor, which sends Seeked
     QVariantMap m_announced;
     QTimer m_look;
     // The end of the sound that plays, which the player does not signal: one wake-up at its expected
