@@ -5,6 +5,7 @@
 #include "export/SaveListWindow.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "player/MediaControls.h"
 #include "player/Transport.h"
 
 #include <QFont>
@@ -36,6 +37,7 @@ TQWForm::TQWForm()
     buildViewActions();
     nameControls();
     buildLanguageAction();
+    new MediaControls(this); // the desktop's media keys, sound menu and playerctl
 }
 
 TQWForm::~TQWForm() = default;

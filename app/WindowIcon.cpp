@@ -1,36 +1,11 @@
 #include "app/WindowIcon.h"
 
+#include "platform/controls/Controls.h"
+
 #include <QApplication>
-#include <QEvent>
 #include <QImageReader>
 #include <QPixmap>
-#include <QTimer>
 #include <QWidget>
-
-namespace
-{
-
-// Watches the window for its first paint, then sets the icon from the event loop.
-class IconAfterFirstFrame : public QObject
-{
-public:
-    explicit IconAfterFirstFrame(QWidget* window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                QApplication::setWindowIcon(WindowIcon());
-                deleteLater();
-            });
-        }
-        return false;
-    }
-};
-
-} // namespace
 
 QIcon WindowIcon()
 {
@@ -49,5 +24,5 @@ QIcon WindowIcon()
 
 void SetWindowIconAfterFirstFrame(QWidget* window)
 {
-    new IconAfterFirstFrame(window);
+    AfterFirstFrame(window, window, [] { QApplication::setWindowIcon(WindowIcon()); });
 }

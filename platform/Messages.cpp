@@ -687,6 +687,15 @@ QString UnloadableSoundFont(const QString& font)
 }
 } // namespace ConvertText
 
+namespace MediaControlsText
+{
+QString OpensNoUri()
+{
+    return QCoreApplication::translate("MediaControlsText",
+                                       "このプレイヤーはアドレスを指定して開くことができません。");
+}
+} // namespace MediaControlsText
+
 namespace ViewText
 {
 const TranslatedText ZoomIn{"ViewText", QT_TRANSLATE_NOOP("ViewText", "拡大")};

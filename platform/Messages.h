@@ -248,6 +248,12 @@ QString UnloadableSoundFont(const QString& font);
 } // namespace ConvertText
 
 // The picture view's and the buttons' menu items and tooltips.
+// The desktop's media controls, to a client that asks for what the player does not do.
+namespace MediaControlsText
+{
+QString OpensNoUri();
+} // namespace MediaControlsText
+
 namespace ViewText
 {
 extern const TranslatedText ZoomIn;

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -131,6 +132,36 @@ inline QByteArray readFile(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return f.readAll();
+}
+
+// Has SDL's disk driver write what the audio device is handed into a file of the folder, and names the
+// file. Before the process's first sound.
+inline QString diskDriverOutput(const QTemporaryDir& dir)
+{
+    const QString out = dir.filePath(QStringLiteral("device.raw"));
+    qputenv("SDL_AUDIODRIVER", "disk");
+    qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(out));
+    return out;
+}
+
+// The root mean square of the device's output: interleaved float samples, as SDL's disk driver writes
+// them.
+inline double rms(const QByteArray& raw)
+{
+    const auto* samples = reinterpret_cast<const float*>(raw.constData());
+    const qsizetype n = raw.size() / qsizetype(sizeof(float));
+    double sum = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        sum += double(samples[i]) * samples[i];
+    return n ? std::sqrt(sum / double(n)) : 0.0;
+}
+
+// The disk driver's output file from byte `from` on; from the start when the driver began the file
+// afresh (the device closed and opened again) since.
+inline QByteArray outputFrom(const QString& out, qint64 from)
+{
+    const QByteArray all = readFile(out);
+    return from <= all.size() ? all.mid(from) : all;
 }
 
 // The work this process has done so far, as the system counts it: what its threads read (bytes and

@@ -389,6 +389,13 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     </message>
 </context>
 <context>
+    <name>MediaControlsText</name>
+    <message>
+        <source>このプレイヤーはアドレスを指定して開くことができません。</source>
+        <translation>This player does not open addresses.</translation>
+    </message>
+</context>
+<context>
     <name>OpenArgumentText</name>
     <message>
         <source>ファイル「%1」が見つかりません。</source>

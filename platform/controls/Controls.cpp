@@ -11,6 +11,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTimer>
 #include <QWheelEvent>
 
 quint16 VirtualKeyFromQt(int key)
@@ -421,4 +422,40 @@ bool TScrollBox::viewportEvent(QEvent* event)
         }
     }
     return QScrollArea::viewportEvent(event);
+}
+
+namespace
+{
+// Watches a window for its first paint, then runs the work from the event loop.
+class FirstFrameWatch : public QObject
+{
+public:
+    FirstFrameWatch(QWidget* window, QObject* owner, std::function<void()> work)
+        : QObject(owner), m_work(std::move(work))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                const std::function<void()> work = std::move(m_work);
+                deleteLater();
+                work();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_work;
+};
+} // namespace
+
+void AfterFirstFrame(QWidget* window, QObject* owner, std::function<void()> work)
+{
+    new FirstFrameWatch(window, owner, std::move(work));
 }

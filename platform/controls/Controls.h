@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QWidget>
+#include <functional>
 
 class QButtonGroup;
 class QRadioButton;
@@ -29,6 +30,10 @@ void SetAlign(QWidget* control, TAlign align);
 // Esc in the combo's open drop-down list closes the list and nothing else: the window's own keys
 // (Esc stops what plays) do not hear it.
 void KeepEscapeInDropDown(QComboBox* combo);
+
+// Runs work from the event loop once the window has painted its first frame, so that what can wait
+// does not hold up the window's first picture. Nothing runs if the owner goes first.
+void AfterFirstFrame(QWidget* window, QObject* owner, std::function<void()> work);
 
 // The top-level window. Aligned children are laid out at once on every size change.
 class TForm : public QWidget

@@ -47,7 +47,7 @@ public:
             target,
             [target] {
                 if (target)
-                    target->clickLeft();
+                    target->Click();
             },
             Qt::QueuedConnection);
     }
@@ -147,7 +147,7 @@ void TSpeedButton::mouseReleaseEvent(QMouseEvent* event)
                  m_latching && afterLeftPress && over);
 }
 
-void TSpeedButton::clickLeft()
+void TSpeedButton::Click()
 {
     raiseMouseUp(mbLeft, Qt::NoModifier, rect().center(), m_latching);
 }

@@ -25,6 +25,9 @@ public:
     void SetLatching(bool latching) { m_latching = latching; }
     bool Latching() const { return m_latching; }
     QSize sizeHint() const override { return {25, 25}; }
+    // What a left click over the button does: OnMouseUp with the left button at its centre, through
+    // the application's guard, and the latch's toggle.
+    void Click();
 
 signals:
     void OnMouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
@@ -36,10 +39,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    friend class SpeedButtonAccessible;
-    // What a left click over the button does: OnMouseUp with the left button at its centre, and the
-    // latch's toggle.
-    void clickLeft();
     void raiseMouseUp(TMouseButton button, TShiftState shift, QPoint at, bool toggle);
 
     QString m_caption;

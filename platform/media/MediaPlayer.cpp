@@ -160,10 +160,13 @@ void TMediaPlayer::Resume()
 
 void TMediaPlayer::SetVolume(double volume)
 {
+    const double before = m_volume;
     m_volume = std::clamp(std::isfinite(volume) ? volume : 1.0, 0.0, 1.0);
     // The back end is loaded only once a sound is open; the next play hands the volume on.
     if (m_source)
         backend()->setVolume(m_volume);
+    if (m_volume != before)
+        emit VolumeChanged(m_volume);
 }
 
 bool TMediaPlayer::Seek(double seconds)

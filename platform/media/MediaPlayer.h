@@ -86,6 +86,8 @@ signals:
     void PausedChanged(bool paused);
     // The open sound was moved to another time.
     void Seeked(double seconds);
+    // The volume changed.
+    void VolumeChanged(double volume);
 
 private:
     std::shared_ptr<SoundSource> m_source;

@@ -15,22 +15,6 @@
 
 namespace
 {
-double rms(const QByteArray& raw)
-{
-    const auto* samples = reinterpret_cast<const float*>(raw.constData());
-    const qsizetype n = raw.size() / qsizetype(sizeof(float));
-    double sum = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        sum += double(samples[i]) * samples[i];
-    return n ? std::sqrt(sum / double(n)) : 0.0;
-}
-// The device's output from byte `from` on; from the start when the driver began the file afresh (the
-// device closed and opened again) since.
-QByteArray outputFrom(const QString& out, qint64 from)
-{
-    const QByteArray all = readFile(out);
-    return from <= all.size() ? all.mid(from) : all;
-}
 // A 44.1 kHz mono 16-bit wave whose frame n holds n % 30000 + 1: each stretch of output names the
 // frames it came from.
 constexpr int RampPeriod = 30000;
@@ -113,9 +97,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
-        m_out = m_dir.filePath(QStringLiteral("device.raw"));
-        qputenv("SDL_AUDIODRIVER", "disk");
-        qputenv("SDL_DISKAUDIOFILE", QFile::encodeName(m_out));
+        m_out = diskDriverOutput(m_dir);
         initApplication();
         QVERIFY(m_here.entered());
     }
