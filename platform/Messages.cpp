@@ -197,10 +197,31 @@ QString ReasonNero()
         "DiscImageText",
         "Nero 形式 (.nrg) のトラック表が読めません（壊れているか、データトラックがありません）。");
 }
-QString ReasonKind()
+QString ReasonCloneCd()
 {
     return QCoreApplication::translate("DiscImageText",
-                                       "ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。");
+                                       "CloneCD 形式 (.ccd) のトラック表が読めません（壊れているか、CloneCD "
+                                       "の制御ファイルではありません）。");
+}
+QString ReasonCloneCdData()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "CloneCD 形式 (.ccd) の横にイメージファイル (.img) がないか、読み込めません。");
+}
+QString ReasonAlcohol()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "Alcohol 形式 (.mds) のトラック表が読めません（壊れているか、読めない版です）。");
+}
+QString ReasonAlcoholData()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "Alcohol 形式 (.mds) が指すイメージファイル (.mdf) がないか、読み込めません。");
+}
+QString ReasonKind()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。");
 }
 QString OpenImageItem()
 {
@@ -213,7 +234,9 @@ QString OpenImageTitle()
 QString ImageFilter()
 {
     return QCoreApplication::translate(
-        "DiscImageText", "ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
+        "DiscImageText",
+        "ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG "
+        "*.NRG *.CCD *.MDS *.CHD)");
 }
 } // namespace DiscImageText
 

@@ -271,10 +271,6 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <translation>Cannot read the track table of the Nero image (.nrg) (damaged, or no data track).</translation>
     </message>
     <message>
-        <source>ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。</source>
-        <translation>Not a disc image format (.iso .cue .bin .img .nrg).</translation>
-    </message>
-    <message>
         <source>ディスクイメージを開く…</source>
         <translation>Open a disc image…</translation>
     </message>
@@ -283,12 +279,32 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <translation>Open a disc image</translation>
     </message>
     <message>
-        <source>ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)</source>
-        <translation>Disc images (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)</translation>
-    </message>
-    <message>
         <source>ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 です。壊れているか、途中で切れています）。</source>
         <translation>Its root folder cannot be read (it points outside the image or its size is 0; the image is damaged or cut short).</translation>
+    </message>
+    <message>
+        <source>CloneCD 形式 (.ccd) のトラック表が読めません（壊れているか、CloneCD の制御ファイルではありません）。</source>
+        <translation>The CloneCD (.ccd) track table cannot be read (damaged, or not a CloneCD control file).</translation>
+    </message>
+    <message>
+        <source>CloneCD 形式 (.ccd) の横にイメージファイル (.img) がないか、読み込めません。</source>
+        <translation>The image file (.img) beside the CloneCD (.ccd) file is missing or unreadable.</translation>
+    </message>
+    <message>
+        <source>Alcohol 形式 (.mds) のトラック表が読めません（壊れているか、読めない版です）。</source>
+        <translation>The Alcohol (.mds) track table cannot be read (damaged, or a version not supported).</translation>
+    </message>
+    <message>
+        <source>Alcohol 形式 (.mds) が指すイメージファイル (.mdf) がないか、読み込めません。</source>
+        <translation>The image file (.mdf) the Alcohol (.mds) file names is missing or unreadable.</translation>
+    </message>
+    <message>
+        <source>ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。</source>
+        <translation>Not a disc image format (.iso .cue .bin .img .nrg .ccd .mds .chd).</translation>
+    </message>
+    <message>
+        <source>ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</source>
+        <translation>Disc images (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</translation>
     </message>
 </context>
 <context>

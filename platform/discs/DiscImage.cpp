@@ -5,11 +5,13 @@
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,8 @@ constexpr int MaxVolumeDescriptors = 64;
 constexpr qint64 MaxCueSheetBytes = 16 << 20;
 constexpr qsizetype CueChunkBytes = 64 << 10;
 constexpr qsizetype MaxCueLineBytes = 64 << 10;
+// A CloneCD or Alcohol track table is a few kilobytes; none is read beyond this.
+constexpr qint64 MaxTrackTableBytes = 1 << 20;
 
 // A file's name as a message shows it: bytes that are no text (a NUL, a control character, which a
 // sheet's FILE line may hold) as "\xNN".
@@ -71,6 +75,32 @@ qint64 fileSize(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
+// A file of at most maxBytes read whole; false when it cannot be read or is larger.
+bool readSmallFile(const QByteArray& path, qint64 maxBytes, QByteArray& out)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    if (ok) {
+        out.resize(qsizetype(st.st_size));
+        qint64 done = 0;
+        while (done < out.size()) {
+            const ssize_t got = ::pread(fd, out.data() + done, size_t(out.size() - done), off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        out.truncate(qsizetype(done));
+    }
+    ::close(fd);
+    return ok;
+}
+
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -92,12 +122,12 @@ struct CueTrack {
     QByteArray mode;
 };
 
-bool readCueSheet(const QByteArray& cue, CueTrack& track)
+bool readCueSheet(const QByteArray& cue, CueTrack& track, std::vector<DiscImageTrack>* tracks = nullptr)
 {
     const int fd = ::open(cue.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    CueSheetReader reader;
+    CueSheetReader reader(tracks ? CueSheetReader::Scope::AllTracks : CueSheetReader::Scope::FirstTrack);
     CueSheetReader::Status status = CueSheetReader::Status::More;
     QByteArray chunk(CueChunkBytes, Qt::Uninitialized);
     for (qint64 read = 0; status == CueSheetReader::Status::More;) {
@@ -115,8 +145,16 @@ bool readCueSheet(const QByteArray& cue, CueTrack& track)
     if (status != CueSheetReader::Status::Found)
         return false;
     const QByteArray& name = reader.dataFile();
-    track.file = name.startsWith('/') ? name : folderOf(cue) + name;
+    const auto beside = [&cue](const QByteArray& file) {
+        return file.startsWith('/') ? file : folderOf(cue) + file;
+    };
+    track.file = beside(name);
     track.mode = reader.mode();
+    if (tracks) {
+        *tracks = reader.tracks();
+        for (DiscImageTrack& t : *tracks)
+            t.file = beside(t.file);
+    }
     return true;
 }
 
@@ -181,6 +219,21 @@ bool readFileAt(int fd, qint64 offset, void* out, qint64 size)
         size -= got;
     }
     return true;
+}
+
+// Where the 2048 bytes of user data lie in a sector of frame bytes whose first one starts at start: a
+// raw sector says its own mode in its header; 2336-byte sectors start with the subheader. -1 when the
+// header cannot be read.
+int userDataOffset(int fd, qint64 start, int frame)
+{
+    if (frame == SectorBytes)
+        return 0;
+    if (frame == 2336)
+        return 8;
+    unsigned char header[16];
+    if (!readFileAt(fd, start, header, 16))
+        return -1;
+    return header[15] == 2 ? 24 : 16;
 }
 
 // The first data track of a Nero image: where its sectors start in the file, how many there are and
@@ -437,6 +490,92 @@ private:
     int m_user;
 };
 
+// A wave header of CD audio (PCM, 44.1 kHz, 16-bit, stereo) for samples of the given bytes.
+std::array<char, WaveHeaderBytes> waveHeader(quint32 samples)
+{
+    std::array<char, WaveHeaderBytes> h{};
+    const auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[size_t(at + i)] = char(v >> (8 * i));
+    };
+    std::memcpy(h.data(), "RIFF", 4);
+    put(4, 36 + samples, 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, 2, 2); // stereo
+    put(24, 44100, 4);
+    put(28, 44100 * 4, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    std::memcpy(h.data() + 36, "data", 4);
+    put(40, samples, 4);
+    return h;
+}
+} // namespace
+
+// ---- Tracks: the samples of the audio tracks.
+
+class DiscImage::Tracks
+{
+public:
+    virtual ~Tracks() = default;
+    // Reads count bytes of the samples of the track at index in the table (2352 bytes a sector) from
+    // at on; false when they cannot all be read.
+    virtual bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out,
+                         qint64 count) const = 0;
+};
+
+namespace
+{
+// Tracks in files, each file opened once.
+class FileTracks : public DiscImage::Tracks
+{
+public:
+    ~FileTracks() override
+    {
+        for (const auto& [file, fd] : m_files)
+            ::close(fd);
+    }
+    // Opens the file of the track at index; false when it cannot be opened.
+    bool add(size_t index, const QByteArray& file)
+    {
+        auto at = m_files.find(file);
+        if (at == m_files.end()) {
+            const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            at = m_files.emplace(file, fd).first;
+        }
+        if (m_fds.size() <= index)
+            m_fds.resize(index + 1, -1);
+        m_fds[index] = at->second;
+        return true;
+    }
+    bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out, qint64 count) const override
+    {
+        const int fd = index < m_fds.size() ? m_fds[index] : -1;
+        if (fd < 0 || at < 0 || count < 0 || at + count > qint64(track.sectors) * AudioSectorBytes)
+            return false;
+        if (track.frame == AudioSectorBytes)
+            return readFileAt(fd, track.offset + at, out, count);
+        // Sectors with subchannel data after their samples: a sector's samples at a time.
+        while (count > 0) {
+            const qint64 within = at % AudioSectorBytes;
+            const qint64 n = std::min<qint64>(count, AudioSectorBytes - within);
+            if (!readFileAt(fd, track.offset + at / AudioSectorBytes * track.frame + within, out, n))
+                return false;
+            at += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+private:
+    std::map<QByteArray, int> m_files;
+    std::vector<int> m_fds; // by the track's index
+};
 } // namespace
 
 CueSheetReader::Status CueSheetReader::feed(QByteArrayView bytes)
@@ -469,25 +608,80 @@ CueSheetReader::Status CueSheetReader::finish()
         m_status = line(m_pending);
         m_pending.clear();
     }
+    if (m_status == Status::More && m_scope == Scope::AllTracks)
+        m_status = endTrack() && !m_tracks.empty() ? Status::Found : Status::Bad;
     return m_status == Status::More ? Status::Bad : m_status;
 }
+
+namespace
+{
+QByteArrayView withoutBlanks(QByteArrayView text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The first word of a text and what follows it.
+QByteArrayView firstWord(QByteArrayView text, QByteArrayView& rest)
+{
+    text = withoutBlanks(text);
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    rest = withoutBlanks(text.sliced(end));
+    return text.first(end);
+}
+
+// A cue sheet's time, "mm:ss:ff", in sectors (75 a second); -1 when it is none.
+qint64 sectorsOfTime(QByteArrayView text)
+{
+    const QList<QByteArray> parts = text.toByteArray().split(':');
+    if (parts.size() != 3)
+        return -1;
+    qint64 value[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        value[i] = parts[i].size() <= 4 ? parts[i].toLongLong(&ok) : -1;
+        if (!ok || value[i] < 0)
+            return -1;
+    }
+    if (value[1] >= 60 || value[2] >= 75)
+        return -1;
+    return (value[0] * 60 + value[1]) * 75 + value[2];
+}
+
+// The track mode a cue sheet names and the bytes a sector of it takes; false for one it does not know.
+bool cueMode(const QByteArray& mode, DiscImageTrack::Mode& out, int& frame)
+{
+    using M = DiscImageTrack::Mode;
+    static const struct {
+        const char* name;
+        M mode;
+        int frame;
+    } modes[] = {{"MODE1/2048", M::Mode1_2048, 2048}, {"MODE2/2048", M::Mode1_2048, 2048},
+                 {"MODE1/2352", M::Mode1_2352, 2352}, {"MODE2/2336", M::Mode2_2336, 2336},
+                 {"MODE2/2352", M::Mode2_2352, 2352}, {"AUDIO", M::Audio, 2352}};
+    for (const auto& m : modes)
+        if (mode == m.name) {
+            out = m.mode;
+            frame = m.frame;
+            return true;
+        }
+    return false;
+}
+} // namespace
 
 CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
 {
     if (m_firstLine && text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
     m_firstLine = false;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    qsizetype at = 0;
-    while (at < text.size() && blank(text[at]))
-        ++at;
-    qsizetype end = at;
-    while (end < text.size() && !blank(text[end]))
-        ++end;
-    const QByteArray keyword = text.sliced(at, end - at).toByteArray().toUpper();
-    QByteArrayView rest = text.sliced(end);
-    while (!rest.isEmpty() && blank(rest.front()))
-        rest = rest.sliced(1);
+    QByteArrayView rest;
+    const QByteArray keyword = firstWord(text, rest).toByteArray().toUpper();
     if (keyword == "FILE") {
         // A quoted name keeps its spaces; a bare one ends at the first.
         QByteArrayView name;
@@ -497,24 +691,108 @@ CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
                 return Status::Bad;
             name = rest.sliced(1, close - 1);
         } else {
-            qsizetype stop = 0;
-            while (stop < rest.size() && !blank(rest[stop]))
-                ++stop;
-            name = rest.first(stop);
+            QByteArrayView after;
+            name = firstWord(rest, after);
         }
         if (name.isEmpty())
             return Status::Bad;
         m_file = name.toByteArray();
-    } else if (keyword == "TRACK") {
-        if (m_file.isEmpty())
+        m_index0 = -1;
+        m_inFile = 0;
+        m_fileIndex1 = 0;
+        m_fileOffset = 0;
+        return Status::More;
+    }
+    if (keyword == "TRACK")
+        return track(rest);
+    if (m_scope == Scope::FirstTrack || !m_open)
+        return Status::More;
+    if (keyword == "INDEX")
+        return index(rest);
+    if (keyword == "PREGAP") {
+        const qint64 pregap = sectorsOfTime(rest);
+        if (pregap < 0)
             return Status::Bad;
-        const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
-        if (words.size() < 2 || words[1].isEmpty())
-            return Status::Bad;
-        m_mode = words[1].toUpper();
-        return Status::Found;
+        m_tracks.back().pregap = quint32(pregap);
     }
     return Status::More;
+}
+
+CueSheetReader::Status CueSheetReader::track(QByteArrayView rest)
+{
+    if (m_file.isEmpty())
+        return Status::Bad;
+    const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
+    if (words.size() < 2 || words[1].isEmpty())
+        return Status::Bad;
+    const QByteArray mode = words[1].toUpper();
+    if (m_first.isEmpty()) {
+        m_first = m_file;
+        m_mode = mode;
+        if (m_scope == Scope::FirstTrack)
+            return Status::Found;
+    }
+    if (!endTrack())
+        return Status::Bad;
+    // The sheet is read as far as a disc can have tracks.
+    if (int(m_tracks.size()) >= MaxTracks)
+        return Status::Found;
+    DiscImageTrack t;
+    bool ok = false;
+    t.number = words[0].toInt(&ok);
+    if (!ok || !cueMode(mode, t.mode, t.frame))
+        return Status::Bad;
+    t.file = m_file;
+    m_tracks.push_back(std::move(t));
+    m_open = true;
+    m_index0 = m_index1 = -1;
+    return Status::More;
+}
+
+CueSheetReader::Status CueSheetReader::index(QByteArrayView rest)
+{
+    QByteArrayView time;
+    bool ok = false;
+    const int number = firstWord(rest, time).toInt(&ok);
+    const qint64 at = sectorsOfTime(time);
+    if (!ok || at < 0)
+        return Status::Bad;
+    if (number == 0) {
+        m_index0 = at;
+        return Status::More;
+    }
+    if (number != 1 || m_index1 >= 0)
+        return Status::More;
+    return placeTrack(at) ? Status::More : Status::Bad;
+}
+
+bool CueSheetReader::placeTrack(qint64 index1)
+{
+    // Sectors of the file up to here are those of the tracks before this one in it, each of its own size.
+    DiscImageTrack& t = m_tracks.back();
+    if (index1 < m_fileIndex1 || m_index0 > index1 || (m_index0 >= 0 && m_index0 < m_fileIndex1))
+        return false;
+    const int before = m_inFile > 0 ? m_fileFrame : t.frame;
+    t.file = m_file;
+    t.offset = m_fileOffset + (index1 - m_fileIndex1) * before;
+    t.index0 = m_index0 >= 0 ? quint32(index1 - m_index0) : 0;
+    if (m_inFile > 0)
+        m_tracks[m_tracks.size() - 2].end = t.offset;
+    m_index1 = index1;
+    m_fileIndex1 = index1;
+    m_fileOffset = t.offset;
+    m_fileFrame = t.frame;
+    ++m_inFile;
+    return true;
+}
+
+bool CueSheetReader::endTrack()
+{
+    if (m_scope == Scope::FirstTrack || !m_open)
+        return true;
+    m_open = false;
+    // A track without INDEX 01 starts its file, when it is the file's first; elsewhere it has no place.
+    return m_index1 >= 0 || (m_inFile == 0 && placeTrack(0));
 }
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
@@ -525,7 +803,8 @@ EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
 bool IsDiscImageName(const QByteArray& name)
 {
     const QByteArray ext = extensionOf(name);
-    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg";
+    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg" ||
+           ext == ".ccd" || ext == ".mds" || ext == ".chd";
 }
 
 DiscImage::~DiscImage() = default;
@@ -573,17 +852,41 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
         return size % 2048 != 0 && size % 2352 == 0 ? 2352 : 2048;
     };
 
+    // The formats with a table of the disc's tracks: the first data track holds the file system.
+    const auto openTable = [&](std::vector<DiscImageTrack> tracks, const auto& missingData) {
+        const auto data =
+            std::find_if(tracks.begin(), tracks.end(), [](const auto& t) { return !t.audio(); });
+        if (data == tracks.end())
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        if (!isReadableFile(data->file))
+            throw EDiscImageError(name, missingData(data->file));
+        image->openTracks(name, std::move(tracks));
+    };
     if (ext == ".cue") {
         CueTrack track;
-        if (!readCueSheet(imageFile, track))
+        std::vector<DiscImageTrack> tracks;
+        if (!readCueSheet(imageFile, track, &tracks))
             throw EDiscImageError(name, DiscImageText::ReasonCueSyntax());
-        if (!isReadableFile(track.file))
-            throw EDiscImageError(name, DiscImageText::ReasonCueData(shown(track.file)));
-        const int frame = frameOf(track.mode);
-        if (frame == 0)
-            throw EDiscImageError(name, track.mode == "AUDIO" ? DiscImageText::ReasonNoVolume()
-                                                              : DiscImageText::ReasonCueSyntax());
-        openSectors(track.file, frame);
+        openTable(std::move(tracks),
+                  [](const QByteArray& file) { return DiscImageText::ReasonCueData(shown(file)); });
+    } else if (ext == ".ccd" || ext == ".mds") {
+        const bool cloneCd = ext == ".ccd";
+        QByteArray table;
+        std::vector<DiscImageTrack> tracks;
+        QString reason = cloneCd ? DiscImageText::ReasonCloneCd() : DiscImageText::ReasonAlcohol();
+        if (!readSmallFile(imageFile, MaxTrackTableBytes, table) ||
+            !(cloneCd ? ReadCloneCdTracks(table, imageFile, tracks, reason)
+                      : ReadAlcoholTracks(table, imageFile, tracks, reason)))
+            throw EDiscImageError(name, reason);
+        // The data file beside it, by the extension in either case.
+        for (DiscImageTrack& t : tracks) {
+            const QByteArray upper = t.file.left(t.file.size() - 4) + t.file.right(4).toUpper();
+            if (!isReadableFile(t.file) && isReadableFile(upper))
+                t.file = upper;
+        }
+        openTable(std::move(tracks), [cloneCd](const QByteArray&) {
+            return cloneCd ? DiscImageText::ReasonCloneCdData() : DiscImageText::ReasonAlcoholData();
+        });
     } else if (ext == ".bin" || ext == ".img") {
         // The sheet beside it, when there is one, says how its sectors are laid out.
         const QByteArray stem = imageFile.left(imageFile.size() - 4);
@@ -613,19 +916,9 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
         if (fd < 0)
             throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
         NeroTrack track;
-        int user = 0;
         const bool found = readNeroTrack(fd, fileSize(imageFile), track);
-        if (found && track.frame != SectorBytes) {
-            // A raw sector says its own mode in its header; 2336-byte sectors start with the subheader.
-            unsigned char header[16];
-            if (track.frame == 2336)
-                user = 8;
-            else if (readFileAt(fd, track.start, header, 16))
-                user = header[15] == 2 ? 24 : 16;
-            else
-                track.sectors = 0;
-        }
-        if (!found || track.sectors <= ISO_PVD_SECTOR)
+        const int user = found ? userDataOffset(fd, track.start, track.frame) : -1;
+        if (!found || user < 0 || track.sectors <= ISO_PVD_SECTOR)
             throw EDiscImageError(name, DiscImageText::ReasonNero());
         image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
         file.fd = -1;
@@ -675,7 +968,91 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
     // An image whose root cannot be read is damaged, not a disc with nothing on it.
     if (!rootRead)
         throw EDiscImageError(name, DiscImageText::ReasonRoot());
+    image->addAudioFolder();
     return image;
+}
+
+void DiscImage::openTracks(const QString& name, std::vector<DiscImageTrack> tracks)
+{
+    // What each file holds of its tracks: a track past its file's end, or in a file that is missing, is
+    // cut; one that ends in a sector's middle is cut too.
+    for (DiscImageTrack& t : tracks) {
+        const qint64 size = isReadableFile(t.file) ? fileSize(t.file) : -1;
+        const qint64 end = t.end < 0 ? size : std::min(t.end, size);
+        t.cut = size < 0 || t.offset >= size || t.end > size ||
+                (t.end < 0 && (size - t.offset) % t.frame != 0 && t.audio());
+        t.sectors = quint32(std::clamp<qint64>((end - t.offset) / t.frame, 0, 0xFFFFFFFF));
+    }
+    const auto data = std::find_if(tracks.begin(), tracks.end(), [](const auto& t) { return !t.audio(); });
+    const int fd = ::open(data->file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+    const int user = userDataOffset(fd, data->offset, data->frame);
+    if (user < 0 || data->sectors <= ISO_PVD_SECTOR) {
+        ::close(fd);
+        throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+    }
+    m_sectors = std::make_unique<TrackSectors>(fd, NeroTrack{data->offset, data->sectors, data->frame}, user);
+    auto audio = std::make_unique<FileTracks>();
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].audio() && !tracks[i].cut && !audio->add(i, tracks[i].file))
+            tracks[i].cut = true;
+    m_audio = std::move(audio);
+    m_tracks = std::move(tracks);
+}
+
+void DiscImage::addAudioFolder()
+{
+    if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t.audio(); }))
+        return;
+    // The file system's own "CDDA" keeps its name.
+    QByteArray folderName = "CDDA";
+    for (int n = 2; find(Root, folderName); ++n)
+        folderName = "CDDA (" + QByteArray::number(n) + ')';
+    const int index = int(m_folders.size());
+    m_folders.emplace_back();
+    m_folders.back().parent = Root;
+    m_folders.back().name = folderName;
+    Folder& folder = m_folders.back();
+    constexpr quint32 MostSectors = (0xFFFFFFFFu - WaveHeaderBytes) / AudioSectorBytes;
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        const DiscImageTrack& t = m_tracks[i];
+        if (!t.audio() || t.number < 1 || t.number > 99)
+            continue;
+        const QByteArray fileName = "TRACK" + QByteArray::number(t.number).rightJustified(2, '0') + ".WAV";
+        if (folder.byName.contains(fileName))
+            continue;
+        if (t.cut || t.sectors > MostSectors) {
+            m_beyondEnd.emplace_back(index, fileName);
+            continue;
+        }
+        if (t.sectors == 0)
+            continue;
+        folder.byName.insert(fileName, int(folder.entries.size()));
+        folder.entries.push_back(
+            {fileName, -1, 0, quint32(WaveHeaderBytes + qint64(t.sectors) * AudioSectorBytes), int(i)});
+    }
+    if (folder.entries.empty())
+        return;
+    Folder& root = m_folders[Root];
+    root.byName.insert(folderName, int(root.entries.size()));
+    root.entries.push_back({folderName, index, 0, 0});
+    m_audioFolder = index;
+}
+
+qint64 DiscImage::readAudio(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+{
+    const DiscImageTrack& t = m_tracks.at(size_t(file.track));
+    qint64 done = 0;
+    if (offset < WaveHeaderBytes && count > 0) {
+        const auto header = waveHeader(quint32(qint64(t.sectors) * AudioSectorBytes));
+        done = std::min<qint64>(count, WaveHeaderBytes - offset);
+        std::memcpy(out, header.data() + offset, size_t(done));
+    }
+    if (done < count &&
+        !m_audio->Samples(t, size_t(file.track), offset + done - WaveHeaderBytes, out + done, count - done))
+        throw EReadError();
+    return count;
 }
 
 QByteArray DiscImage::pathOf(int folder) const
@@ -841,7 +1218,7 @@ QByteArray DiscImage::read(const DiscImageEntry& file, qint64 maxBytes) const
 bool DiscImage::plainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
 {
     qint64 start = 0;
-    if (!m_sectors->Plain(fd, start) ||
+    if (file.track >= 0 || !m_sectors->Plain(fd, start) ||
         qint64(file.lsn) + (qint64(file.size) + SectorBytes - 1) / SectorBytes > qint64(m_sectors->Count()))
         return false;
     offset = start + qint64(file.lsn) * SectorBytes;
@@ -852,6 +1229,8 @@ qint64 DiscImage::readAt(const DiscImageEntry& file, qint64 offset, char* out, q
 {
     offset = std::max<qint64>(offset, 0);
     count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));
+    if (file.track >= 0)
+        return readAudio(file, offset, out, count);
     // Whole sectors go straight into the result; only a first or last partial sector passes through a
     // buffer.
     constexpr quint32 Run = 4096;

@@ -113,7 +113,6 @@ class TestDiscImage : public QObject
     QString m_src;
     QMap<QByteArray, QByteArray> m_files; // path inside the image, as Joliet and Rock Ridge name it
     QByteArray m_plain;
-    int m_afterTrack = 0; // sectors of other tracks behind the data track, in its file
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -152,9 +151,9 @@ class TestDiscImage : public QObject
             return path(stem + QStringLiteral(".nrg"));
         }
         if (container == u"cue-tracks") {
-            // The data track first, then audio in the same file: the first track holds the file system.
+            // The data track first, then audio in the same file: the first track holds the file system,
+            // and ends where the audio begins.
             const int audio = 20;
-            m_afterTrack = audio;
             Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 1) + noise(audio * 2352, 11));
             const int at = int(iso.size() / 2048);
             Write(path(stem + QStringLiteral(".cue")),
@@ -225,10 +224,12 @@ private slots:
         QTest::newRow("MODE2/2352 cue") << names({"-R"}) << QStringLiteral("raw2") << longRoot << longData;
         QTest::newRow("MODE2/2352, ISO names")
             << QStringList() << QStringLiteral("raw2") << isoRoot << isoData;
+        // Their audio tracks are wave files in a folder of their own.
+        const QStringList withAudio = QStringList{QStringLiteral("CDDA")} + longRoot;
         QTest::newRow("cue of a data track and an audio track")
-            << names({"-J"}) << QStringLiteral("cue-tracks") << longRoot << longData;
+            << names({"-J"}) << QStringLiteral("cue-tracks") << withAudio << longData;
         QTest::newRow("cue of a file for each track")
-            << names({"-R"}) << QStringLiteral("cue-files") << longRoot << longData;
+            << names({"-R"}) << QStringLiteral("cue-files") << withAudio << longData;
         QTest::newRow(".bin beside its .cue")
             << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
         QTest::newRow("raw .bin without a cue")
@@ -257,9 +258,8 @@ private slots:
         QFETCH(QStringList, data);
         const QByteArray iso = DiscFixture::MakeIso(m_src, options);
         QVERIFY(!iso.isEmpty());
-        m_afterTrack = 0;
         const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
-        QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
+        QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
         const DiscImageEntry* dataFolder = image->find(DiscImage::Root, "DATA");
         QVERIFY(dataFolder && dataFolder->folder > 0);
