@@ -50,8 +50,11 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Ba
             return;
         const MediaKind* kind = MediaKindOf(
             QStringView(KindExtensionOn(upper, EntryTextFromBytes(NameExtension(entry.name).toByteArray()))));
-        if (kind && kind->name && kinds.contains(QLatin1StringView(kind->name)))
-            found << EntryTextFromBytes(JoinPath(folder, entry.name));
+        // An image's audio tracks are saved with the sounds.
+        const QByteArray path = JoinPath(folder, entry.name);
+        if ((kind && kind->name && kinds.contains(QLatin1StringView(kind->name))) ||
+            (kinds.contains(QStringLiteral("QWV")) && IsImageAudioTrack(path)))
+            found << EntryTextFromBytes(path);
     });
     walk.run(root);
     // What the source names but does not give is told, not passed over in silence.

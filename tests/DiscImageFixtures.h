@@ -285,6 +285,106 @@ inline QByteArray HandMadeIso(quint32 sectors, quint32 rootLsn, quint32 rootSize
     return iso;
 }
 
+// A track of a mixed-mode disc for the CloneCD and Alcohol writers: its mode (0 audio, 1 MODE1, 2 MODE2,
+// raw sectors of 2352 bytes), its first sector (INDEX 01) and its length in sectors.
+struct FixtureTrack {
+    int mode = 0;
+    uint32_t start = 0;
+    uint32_t sectors = 0;
+};
+
+// A CloneCD control file for an .img that holds the tracks one after the other from sector 0: the
+// disc's entries (each track's and the lead-out's, A2) and a [TRACK n] section a track.
+inline QByteArray CloneCdSheet(const std::vector<FixtureTrack>& tracks)
+{
+    const uint32_t leadOut = tracks.empty() ? 0 : tracks.back().start + tracks.back().sectors;
+    QByteArray out =
+        "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" + QByteArray::number(tracks.size() + 3) +
+        "\r\nSessions=1\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n[Session 1]\r\nPreGapMode=1\r\n"
+        "PreGapSubC=0\r\n";
+    const auto entry = [&out](int n, int point, int control, uint32_t plba) {
+        const uint32_t a = plba + 150;
+        out += "[Entry " + QByteArray::number(n) + "]\r\nSession=1\r\nPoint=0x" +
+               QByteArray::number(point, 16) + "\r\nADR=0x01\r\nControl=0x0" + QByteArray::number(control) +
+               "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\nALBA=-150\r\nZero=0\r\nPMin=" +
+               QByteArray::number(a / 4500) + "\r\nPSec=" + QByteArray::number(a / 75 % 60) +
+               "\r\nPFrame=" + QByteArray::number(a % 75) + "\r\nPLBA=" + QByteArray::number(plba) + "\r\n";
+    };
+    int n = 0;
+    entry(n++, 0xA0, 4, 0);
+    entry(n++, 0xA1, 0, 0);
+    entry(n++, 0xA2, 0, leadOut);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        entry(n++, int(i + 1), tracks[i].mode == 0 ? 0 : 4, tracks[i].start);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        out += "[TRACK " + QByteArray::number(int(i + 1)) +
+               "]\r\nMODE=" + QByteArray::number(tracks[i].mode) +
+               "\r\nINDEX 1=" + QByteArray::number(tracks[i].start) + "\r\n";
+    return out;
+}
+
+inline QByteArray Le(uint64_t v, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(v >> (8 * i));
+    return out;
+}
+
+// An Alcohol media descriptor (version 1.3) of one session for an .mdf that holds the tracks one after
+// the other, each sector frame bytes (2352, or 2448 with 96 bytes of subchannel data after it): the
+// header, the session block, the lead-in blocks (A0-A2), a track block, an extra block (pregap,
+// length) a track, and one file name, "*.mdf".
+inline QByteArray AlcoholDescriptor(const std::vector<FixtureTrack>& tracks, int frame)
+{
+    const int blocks = int(tracks.size()) + 3;
+    const int sessionAt = 88, blocksAt = sessionAt + 24, extraAt = blocksAt + blocks * 80;
+    const int nameBlockAt = extraAt + int(tracks.size()) * 8, nameAt = nameBlockAt + 16;
+    QByteArray out = QByteArray("MEDIA DESCRIPTOR", 16) + char(1) + char(3) + Le(0, 2) + Le(1, 2) + Le(2, 2) +
+                     QByteArray(88 - 24, '\0');
+    out.replace(0x50, 4, Le(uint64_t(sessionAt), 4));
+    const uint32_t end = tracks.empty() ? 0 : tracks.back().start + tracks.back().sectors;
+    out += Le(uint64_t(-150) & 0xFFFFFFFFu, 4) + Le(end, 4) + Le(1, 2) + char(blocks) + char(3) + Le(1, 2) +
+           Le(uint64_t(tracks.size()), 2) + Le(0, 4) + Le(uint64_t(blocksAt), 4);
+    const auto block = [&](int mode, int point, uint32_t start, uint64_t offset, int extra) {
+        QByteArray b(80, '\0');
+        b[0] = char(mode);
+        b[1] = char(frame == 2448 ? 8 : 0);
+        b[2] = char(mode == 0xA9 ? 0x10 : 0x14);
+        b[4] = char(point);
+        if (point <= 99) {
+            b.replace(0x0C, 4, Le(uint64_t(extra), 4));
+            b.replace(0x10, 2, Le(uint64_t(frame), 2));
+            b.replace(0x24, 4, Le(start, 4));
+            b.replace(0x28, 8, Le(offset, 8));
+            b.replace(0x30, 4, Le(1, 4));
+            b.replace(0x34, 4, Le(uint64_t(nameBlockAt), 4));
+        }
+        return b;
+    };
+    out += block(0, 0xA0, 0, 0, 0) + block(0, 0xA1, 0, 0, 0) + block(0, 0xA2, 0, 0, 0);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int mode = tracks[i].mode == 0 ? 0xA9 : tracks[i].mode == 1 ? 0xAA : 0xEC;
+        out += block(mode, int(i + 1), tracks[i].start, uint64_t(tracks[i].start) * uint64_t(frame),
+                     extraAt + int(i) * 8);
+    }
+    for (const FixtureTrack& t : tracks)
+        out += Le(t.start == 0 ? 0 : 150, 4) + Le(t.sectors, 4);
+    out += Le(uint64_t(nameAt), 4) + QByteArray(12, '\0') + QByteArray("*.mdf", 6);
+    return out;
+}
+
+// Sectors of 2352 bytes with 96 bytes of subchannel data after each, as an .mdf with subchannels holds
+// them.
+inline QByteArray WithSubchannels(const QByteArray& raw)
+{
+    QByteArray out;
+    out.reserve(raw.size() / 2352 * 2448);
+    for (qsizetype at = 0; at + 2352 <= raw.size(); at += 2352)
+        out += raw.mid(at, 2352) + QByteArray(96, '\x3C');
+    return out;
+}
+
 inline bool Write(const QString& path, const QByteArray& data)
 {
     QFile f(path);
