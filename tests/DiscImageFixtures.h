@@ -390,4 +390,67 @@ inline bool Write(const QString& path, const QByteArray& data)
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
+// A cue sheet's time of a number of sectors, "mm:ss:ff".
+inline QByteArray CueTime(int sectors)
+{
+    return QByteArray::number(sectors / 75 / 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(sectors / 75 % 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(sectors % 75).rightJustified(2, '0');
+}
+
+// A wave file of CD audio: a RIFF header (PCM, 44.1 kHz, 16-bit, stereo) and the samples.
+inline QByteArray CdWave(const QByteArray& samples)
+{
+    return "RIFF" + Le(uint64_t(36 + samples.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
+           Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(uint64_t(samples.size()), 4) +
+           samples;
+}
+
+// Writes a mixed-mode disc (a data track of raw sectors, then two audio tracks of whole sectors) into a
+// folder in a form, and returns the file to open: "redump" (a .bin a track, each audio file beginning
+// with its two seconds of pregap, INDEX 00), "one file" (one .bin, the pregap of track 2 left out by
+// PREGAP; "MODE2" in the form for MODE2 data), "CloneCD" (.ccd, .img, .sub), "Alcohol" (.mds, .mdf;
+// "subchannel" in the form for 2448-byte sectors).
+inline QString WriteMixedDisc(const QString& form, const QString& folder, const QString& stem,
+                              const QByteArray& data, const QByteArray& track2, const QByteArray& track3)
+{
+    const auto path = [&](const char* suffix) { return folder + u'/' + stem + QString::fromUtf8(suffix); };
+    const QByteArray all = data + track2 + track3;
+    const int n = int(data.size() / 2352), n2 = int(track2.size() / 2352), n3 = int(track3.size() / 2352);
+    const std::vector<FixtureTrack> tracks{
+        {1, 0, uint32_t(n)}, {0, uint32_t(n), uint32_t(n2)}, {0, uint32_t(n + n2), uint32_t(n3)}};
+    const QByteArray s = stem.toUtf8();
+    if (form == u"redump") {
+        const QByteArray gap(150 * 2352, '\0');
+        Write(path(" (Track 1).bin"), data);
+        Write(path(" (Track 2).bin"), gap + track2);
+        Write(path(" (Track 3).bin"), gap + track3);
+        Write(path(".cue"),
+              "FILE \"" + s + " (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n" +
+                  "FILE \"" + s + " (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n" +
+                  "    INDEX 01 00:02:00\nFILE \"" + s +
+                  " (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 "
+                  "00:02:00\n");
+        return path(".cue");
+    }
+    if (form.startsWith(u"one file")) {
+        const bool mode2 = form.contains(u"MODE2");
+        Write(path(".bin"), all);
+        Write(path(".cue"),
+              "FILE \"" + s + ".bin\" BINARY\r\n  TRACK 01 " + (mode2 ? "MODE2/2352" : "MODE1/2352") +
+                  "\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 " +
+                  CueTime(n) + "\r\n  TRACK 03 AUDIO\r\n    INDEX 01 " + CueTime(n + n2) + "\r\n");
+        return path(".cue");
+    }
+    if (form == u"CloneCD") {
+        Write(path(".img"), all);
+        Write(path(".sub"), QByteArray(qsizetype(n + n2 + n3) * 96, '\0'));
+        Write(path(".ccd"), CloneCdSheet(tracks));
+        return path(".ccd");
+    }
+    const bool sub = form.contains(u"subchannel");
+    Write(path(".mdf"), sub ? WithSubchannels(all) : all);
+    Write(path(".mds"), AlcoholDescriptor(tracks, sub ? 2448 : 2352));
+    return path(".mds");
+}
 } // namespace DiscFixture

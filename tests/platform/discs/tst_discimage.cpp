@@ -916,64 +916,11 @@ private:
     {
         return {DiscFixture::RawImage(m_plain, dataMode), noise(30 * 2352, 21), noise(45 * 2352, 22)};
     }
-    static QByteArray msf(int sectors)
+    QString writeMixed(const QString& form, const MixedDisc& d, const QString& stem) const
     {
-        return QByteArray::number(sectors / 75 / 60).rightJustified(2, '0') + ':' +
-               QByteArray::number(sectors / 75 % 60).rightJustified(2, '0') + ':' +
-               QByteArray::number(sectors % 75).rightJustified(2, '0');
+        return DiscFixture::WriteMixedDisc(form, m_dir.path(), stem, d.data, d.track2, d.track3);
     }
-    // Writes the disc in a form and returns the file to open.
-    QString writeMixed(const QString& form, const MixedDisc& d, const QString& stem)
-    {
-        using namespace DiscFixture;
-        const QByteArray all = d.data + d.track2 + d.track3;
-        const int n = d.dataSectors();
-        const std::vector<FixtureTrack> tracks{
-            {1, 0, uint32_t(n)}, {0, uint32_t(n), 30}, {0, uint32_t(n + 30), 45}};
-        const QByteArray s = stem.toUtf8();
-        if (form == u"redump") {
-            // One file a track; each audio file begins with its two seconds of pregap (INDEX 00).
-            const QByteArray gap(150 * 2352, '\0');
-            Write(path(stem + QStringLiteral(" (Track 1).bin")), d.data);
-            Write(path(stem + QStringLiteral(" (Track 2).bin")), gap + d.track2);
-            Write(path(stem + QStringLiteral(" (Track 3).bin")), gap + d.track3);
-            Write(path(stem + QStringLiteral(".cue")),
-                  "FILE \"" + s + " (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n" +
-                      "FILE \"" + s + " (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n" +
-                      "    INDEX 01 00:02:00\nFILE \"" + s +
-                      " (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 "
-                      "00:02:00\n");
-            return path(stem + QStringLiteral(".cue"));
-        }
-        if (form.startsWith(u"one file")) {
-            // Every track in one file; the pregap of track 2 is not in it (PREGAP).
-            const bool mode2 = form.contains(u"MODE2");
-            Write(path(stem + QStringLiteral(".bin")), all);
-            Write(
-                path(stem + QStringLiteral(".cue")),
-                "FILE \"" + s + ".bin\" BINARY\r\n  TRACK 01 " + (mode2 ? "MODE2/2352" : "MODE1/2352") +
-                    "\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 " +
-                    msf(n) + "\r\n  TRACK 03 AUDIO\r\n    INDEX 01 " + msf(n + 30) + "\r\n");
-            return path(stem + QStringLiteral(".cue"));
-        }
-        if (form == u"CloneCD") {
-            Write(path(stem + QStringLiteral(".img")), all);
-            Write(path(stem + QStringLiteral(".sub")), QByteArray(qsizetype(n + 75) * 96, '\0'));
-            Write(path(stem + QStringLiteral(".ccd")), CloneCdSheet(tracks));
-            return path(stem + QStringLiteral(".ccd"));
-        }
-        const bool sub = form.contains(u"subchannel");
-        Write(path(stem + QStringLiteral(".mdf")), sub ? WithSubchannels(all) : all);
-        Write(path(stem + QStringLiteral(".mds")), AlcoholDescriptor(tracks, sub ? 2448 : 2352));
-        return path(stem + QStringLiteral(".mds"));
-    }
-    static QByteArray wave(const QByteArray& samples)
-    {
-        using DiscFixture::Le;
-        return "RIFF" + Le(uint64_t(36 + samples.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
-               Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2) + "data" +
-               Le(uint64_t(samples.size()), 4) + samples;
-    }
+    static QByteArray wave(const QByteArray& samples) { return DiscFixture::CdWave(samples); }
 
 private slots:
     // Every form of the disc gives the same tree: the data track's files, and CDDA with each audio
