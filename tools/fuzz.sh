@@ -30,7 +30,7 @@ for form in 0 1; do
         print "\003", $iso, ($new ? "DAOX" : "DAOI"), pack("N", length $d), $d, "END!", pack("N", 0),
             ($new ? "NER5" . pack("Q>", $n) : "NERO" . pack("N", $n));' $form >"$seedImages/nrg$form"
 done
-for target in packedpicture strtoint namescans bitmap discimage midilength cuesheet; do
+for target in packedpicture strtoint namescans bitmap discimage midilength cuesheet cuetracks clonecd alcohol; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)

@@ -110,6 +110,30 @@
         <translation><byte value="xd"/>[%1] %2/%3 files  %4/%5 MB  %6 MB/s  %7 left</translation>
     </message>
     <message>
+        <source>データがイメージの終わりより先にあります（イメージが途中で切れています）</source>
+        <translation>Its data lies beyond the end of the image (the image is cut short)</translation>
+    </message>
+    <message>
+        <source>export の元と保存先は空にできません</source>
+        <translation>export&apos;s source and destination cannot be empty</translation>
+    </message>
+    <message>
+        <source>元 %1 を読めません: %2</source>
+        <translation>Cannot read the source %1: %2</translation>
+    </message>
+    <message>
+        <source>保存先 %1 を作成できません: %2</source>
+        <translation>Cannot create the destination %1: %2</translation>
+    </message>
+    <message>
+        <source>ウィンドウを開けません: ディスプレイに接続できません（export、convert、thumbnail はディスプレイなしで使えます）</source>
+        <translation>Cannot open the window: no display can be reached (export, convert and thumbnail work without a display)</translation>
+    </message>
+    <message>
+        <source>フォルダを読めません（中のファイルは書き出していません）</source>
+        <translation>Cannot read the folder (the files in it were not exported)</translation>
+    </message>
+    <message>
         <source>使い方:
   qwplayer                        ウィンドウを開きます
   qwplayer ファイル|フォルダ|ディスクイメージ
@@ -130,7 +154,9 @@
   qwplayer -- ファイル            -- の後はオプションとして扱いません
   qwplayer --lang en|ja ...       英語または日本語で表示します（既定は日本語）
 
-ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg
+ディスクイメージ: .iso、.cue（とその .bin）、.ccd（と .img）、.mds（と .mdf）、.chd、
+                  .bin または .img 単独、.nrg
+音楽トラックは CDDA フォルダの TRACKnn.WAV になり、export は音声（QWV）として保存します
 export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、
 -platform、-display など）は Qt に渡します。
 
@@ -164,7 +190,9 @@ export のオプション:
   qwplayer -- FILE                nothing after -- is taken as an option
   qwplayer --lang en|ja ...       shows English or Japanese texts (Japanese by default)
 
-Disc images: .iso, .cue (with its .bin), a .bin or .img alone, .nrg
+Disc images: .iso, .cue (with its .bin), .ccd (with .img), .mds (with .mdf), .chd,
+             a .bin or .img alone, .nrg
+Audio tracks appear as CDDA/TRACKnn.WAV; export saves them as sounds (QWV)
 export, convert and thumbnail run without a display. Qt&apos;s options (-style, -session,
 -platform, -display and the others) are left to Qt.
 
@@ -179,30 +207,6 @@ export&apos;s options:
 Exit status: 0 everything saved, 1 some files could not be saved (or the window could not open),
 2 bad arguments, source or destination, 130 stopped by Ctrl+C (143 by TERM)
 </translation>
-    </message>
-    <message>
-        <source>データがイメージの終わりより先にあります（イメージが途中で切れています）</source>
-        <translation>Its data lies beyond the end of the image (the image is cut short)</translation>
-    </message>
-    <message>
-        <source>export の元と保存先は空にできません</source>
-        <translation>export&apos;s source and destination cannot be empty</translation>
-    </message>
-    <message>
-        <source>元 %1 を読めません: %2</source>
-        <translation>Cannot read the source %1: %2</translation>
-    </message>
-    <message>
-        <source>保存先 %1 を作成できません: %2</source>
-        <translation>Cannot create the destination %1: %2</translation>
-    </message>
-    <message>
-        <source>ウィンドウを開けません: ディスプレイに接続できません（export、convert、thumbnail はディスプレイなしで使えます）</source>
-        <translation>Cannot open the window: no display can be reached (export, convert and thumbnail work without a display)</translation>
-    </message>
-    <message>
-        <source>フォルダを読めません（中のファイルは書き出していません）</source>
-        <translation>Cannot read the folder (the files in it were not exported)</translation>
     </message>
 </context>
 <context>
