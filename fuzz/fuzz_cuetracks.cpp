@@ -1,20 +1,13 @@
 // libFuzzer target: the cue sheet reader over every track. The first byte is the size of the pieces
 // the rest is fed in; the sheet must give the same tracks in any pieces as whole, at most a disc's
 // worth, each ending no earlier than it starts.
-#include "platform/discs/DiscImage.h"
+#include "CueSheetFeed.h"
 
 #include <QByteArray>
 #include <cstdlib>
 
 namespace
 {
-CueSheetReader::Status readAll(CueSheetReader& reader, QByteArrayView sheet, qsizetype piece)
-{
-    CueSheetReader::Status status = CueSheetReader::Status::More;
-    for (qsizetype at = 0; at < sheet.size() && status == CueSheetReader::Status::More; at += piece)
-        status = reader.feed(sheet.sliced(at, std::min(piece, sheet.size() - at)));
-    return status == CueSheetReader::Status::More ? reader.finish() : status;
-}
 
 bool same(const DiscImageTrack& a, const DiscImageTrack& b)
 {
@@ -31,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype piece = qsizetype(data[0]) + 1;
     using Scope = CueSheetReader::Scope;
     CueSheetReader whole(Scope::AllTracks), pieces(Scope::AllTracks);
-    const CueSheetReader::Status a = readAll(whole, sheet, std::max<qsizetype>(1, sheet.size()));
-    const CueSheetReader::Status b = readAll(pieces, sheet, piece);
+    const CueSheetReader::Status a = FeedCueSheet(whole, sheet, std::max<qsizetype>(1, sheet.size()));
+    const CueSheetReader::Status b = FeedCueSheet(pieces, sheet, piece);
     if (a == CueSheetReader::Status::More || a != b)
         std::abort();
     if (a != CueSheetReader::Status::Found)
