@@ -6,6 +6,7 @@
 // by DISPLAY through xprobe, which reads the screen's pixels to see the result, for the player and
 // for each peer alike. The other rows run in this process, offscreen.
 #include "DeviceOutput.h"
+#include "DiscImageFixtures.h"
 #include "Fixtures.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
@@ -611,6 +612,23 @@ void soundRows()
     }
     addRow("sound start, 10 s wave", stats(waves), half, "half the device period", NAN);
     addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
+
+    // A CD audio track of the same 10 s on a mixed-mode disc (a one-file .cue/.bin), against the wave.
+    const QString tree = dataRoot + QStringLiteral("/cddatree");
+    QDir().mkpath(tree);
+    writeBytes(tree + QStringLiteral("/A.QWV"), wave(1));
+    const QByteArray samples = wave(10).mid(DiscFixture::WaveHeaderBytes);
+    const QString cue = DiscFixture::WriteMixedDisc(
+        QStringLiteral("one file"), dataRoot, QStringLiteral("cdda"),
+        DiscFixture::RawImage(DiscFixture::MakeIso(tree), 1), samples, samples.left(75 * 2352));
+    const QString track = EntryTextFromBytes(AttachImage(QFile::encodeName(cue)) + "/CDDA/TRACK02.WAV");
+    std::vector<double> tracks, again;
+    for (int i = 0; i < runs; ++i) {
+        tracks.push_back(soundStart(f, track));
+        again.push_back(soundStart(f, ten));
+    }
+    addRow("sound start, 10 s CD audio track (.cue/.bin)", stats(tracks), stats(again),
+           "the same wave as a file", 1.2);
 }
 
 // ---- disc images

@@ -398,6 +398,8 @@ inline QByteArray CueTime(int sectors)
            QByteArray::number(sectors % 75).rightJustified(2, '0');
 }
 
+constexpr int WaveHeaderBytes = 44;
+
 // A wave file of CD audio: a RIFF header (PCM, 44.1 kHz, 16-bit, stereo) and the samples.
 inline QByteArray CdWave(const QByteArray& samples)
 {
