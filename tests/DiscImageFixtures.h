@@ -411,8 +411,8 @@ inline QByteArray CdWave(const QByteArray& samples)
 // Writes a mixed-mode disc (a data track of raw sectors, then two audio tracks of whole sectors) into a
 // folder in a form, and returns the file to open: "redump" (a .bin a track, each audio file beginning
 // with its two seconds of pregap, INDEX 00), "one file" (one .bin, the pregap of track 2 left out by
-// PREGAP; "MODE2" in the form for MODE2 data), "CloneCD" (.ccd, .img, .sub), "Alcohol" (.mds, .mdf;
-// "subchannel" in the form for 2448-byte sectors).
+// PREGAP; "MODE2" in the form for MODE2 data), "Nero" (.nrg, one disc-at-once chunk), "CloneCD" (.ccd,
+// .img, .sub), "Alcohol" (.mds, .mdf; "subchannel" in the form for 2448-byte sectors).
 inline QString WriteMixedDisc(const QString& form, const QString& folder, const QString& stem,
                               const QByteArray& data, const QByteArray& track2, const QByteArray& track3)
 {
@@ -443,6 +443,23 @@ inline QString WriteMixedDisc(const QString& form, const QString& folder, const 
                   "\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 " +
                   CueTime(n) + "\r\n  TRACK 03 AUDIO\r\n    INDEX 01 " + CueTime(n + n2) + "\r\n");
         return path(".cue");
+    }
+    if (form == u"Nero") {
+        // A disc-at-once chunk of the three tracks after a lead, NER5 footer.
+        QByteArray entries;
+        uint64_t at = NeroLead;
+        for (const QByteArray* t : {&data, &track2, &track3}) {
+            const bool audio = t != &data;
+            entries += QByteArray(12, '\0') + Be(2352, 2) + char(audio ? 7 : 5) + QByteArray(3, '\0') +
+                       Be(at, 8) + Be(at, 8) + Be(at + uint64_t(t->size()), 8);
+            at += uint64_t(t->size());
+        }
+        const QByteArray dao = NeroChunk("DAOX", Be(uint64_t(22 + entries.size()), 4) + QByteArray(14, '\0') +
+                                                     Be(0, 2) + char(1) + char(3) + entries);
+        const QByteArray lead = QByteArray(NeroLead, '\x55') + all;
+        Write(path(".nrg"),
+              lead + dao + NeroChunk("END!", QByteArray()) + NeroFooter(uint64_t(lead.size()), true));
+        return path(".nrg");
     }
     if (form == u"CloneCD") {
         Write(path(".img"), all);

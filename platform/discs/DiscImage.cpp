@@ -242,11 +242,12 @@ struct NeroTrack {
     qint64 start = 0;
     qint64 sectors = 0;
     int frame = 0;
+    int number = 1;
 };
 
 // Reads a Nero image's footer and chunk list. Every offset and length is checked against the file
 // before it is used; the chunk list only ever moves forward, so it cannot loop.
-bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
+bool readNeroTrack(int fd, qint64 size, NeroTrack& track, std::vector<DiscImageTrack>& audio)
 {
     constexpr qint64 MaxChunkBytes = 1 << 20;
     constexpr qint64 MaxListBytes = 4 << 20;
@@ -272,10 +273,10 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
     }
     if (list < 0)
         return false;
-    auto takeTrack = [&](qint64 start, qint64 end, int frame) {
+    auto takeTrack = [&](qint64 start, qint64 end, int frame, int number) {
         if (frame == 0 || start < 0 || end <= start || end > list)
             return false;
-        track = NeroTrack{start, (end - start) / frame, frame};
+        track = NeroTrack{start, (end - start) / frame, frame, number};
         return track.sectors > 0;
     };
     // The chunk list is read once, whole: it is small in any real image, and a list of a file's size
@@ -302,18 +303,34 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         } else if (daox || std::memcmp(head, "DAOI", 4) == 0) {
             // A 22-byte header (size, catalogue number, disc type, first and last track), then one
             // entry per track: ISRC, sector size, mode, and the offsets of index 0, index 1 and the end.
+            // Its audio tracks (mode 7, 2352-byte sectors) are kept too, wherever they lie.
             const qint64 entry = daox ? 42 : 30;
+            const int firstTrack = length >= 22 ? d[20] : 1;
             for (qint64 e = 22; e + entry <= length; e += entry) {
                 const unsigned char* t = d + e;
                 const int frame = frameOfNero(int(t[12]) << 8 | t[13], t[14]);
-                if (frame == 0)
-                    continue;
+                const qint64 index0 = daox ? qint64(be64(t + 18)) : be32(t + 18);
                 const qint64 index1 = daox ? qint64(be64(t + 26)) : be32(t + 22);
                 const qint64 end = daox ? qint64(be64(t + 34)) : be32(t + 26);
-                if (!takeTrack(index1, end, frame))
+                if (frame == 0) {
+                    if (t[14] == 7 && (int(t[12]) << 8 | t[13]) == AudioSectorBytes && index1 >= 0 &&
+                        end > index1 && end <= list && index0 <= index1) {
+                        DiscImageTrack a;
+                        a.number = firstTrack + int((e - 22) / entry);
+                        a.mode = DiscImageTrack::Mode::Audio;
+                        a.offset = index1;
+                        a.frame = AudioSectorBytes;
+                        a.index0 = quint32((index1 - std::max<qint64>(index0, 0)) / AudioSectorBytes);
+                        a.end = end;
+                        audio.push_back(a);
+                    }
+                    continue;
+                }
+                if (found)
+                    continue;
+                if (!takeTrack(index1, end, frame, firstTrack + int((e - 22) / entry)))
                     return false;
                 found = true;
-                break;
             }
         } else if (etn2 || std::memcmp(head, "ETNF", 4) == 0) {
             // One entry per track: offset, length, mode, start address, and four bytes unused.
@@ -327,7 +344,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
                     continue;
                 if (bytes < 0 || bytes > size || start > size)
                     return false;
-                if (!takeTrack(start, start + bytes, frame))
+                if (!takeTrack(start, start + bytes, frame, int(e / entry) + 1))
                     return false;
                 found = true;
                 break;
@@ -835,6 +852,12 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
             frame == SectorBytes ? iso9660_open(file.constData()) : iso9660_open_fuzzy(file.constData(), 32);
         if (!iso)
             throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        using M = DiscImageTrack::Mode;
+        image->m_tracks = {{1,
+                            frame == SectorBytes ? M::Mode1_2048
+                            : frame == 2336      ? M::Mode2_2336
+                                                 : M::Mode1_2352,
+                            file, 0, frame, 0, 0, -1, quint32(sectors)}};
         if (frame != SectorBytes) {
             image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors));
             return;
@@ -916,12 +939,34 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
         if (fd < 0)
             throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
         NeroTrack track;
-        const bool found = readNeroTrack(fd, fileSize(imageFile), track);
+        std::vector<DiscImageTrack> audio;
+        const bool found = readNeroTrack(fd, fileSize(imageFile), track, audio);
         const int user = found ? userDataOffset(fd, track.start, track.frame) : -1;
         if (!found || user < 0 || track.sectors <= ISO_PVD_SECTOR)
             throw EDiscImageError(name, DiscImageText::ReasonNero());
         image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
         file.fd = -1;
+        auto samples = std::make_unique<FileTracks>();
+        using M = DiscImageTrack::Mode;
+        image->m_tracks.push_back({track.number,
+                                   track.frame == SectorBytes ? M::Mode1_2048
+                                   : track.frame == 2336      ? M::Mode2_2336
+                                   : user == 24               ? M::Mode2_2352
+                                                              : M::Mode1_2352,
+                                   imageFile, track.start, track.frame, 0, 0,
+                                   track.start + track.sectors * track.frame, quint32(track.sectors)});
+        for (DiscImageTrack& a : audio) {
+            a.file = imageFile;
+            a.sectors = quint32(std::min<qint64>((a.end - a.offset) / AudioSectorBytes, 0xFFFFFFFF));
+            image->m_tracks.push_back(a);
+        }
+        std::vector<DiscImageTrack>& tracks = image->m_tracks;
+        std::stable_sort(tracks.begin(), tracks.end(),
+                         [](const auto& a, const auto& b) { return a.number < b.number; });
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i].audio())
+                tracks[i].cut = !samples->add(i, imageFile);
+        image->m_audio = std::move(samples);
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {

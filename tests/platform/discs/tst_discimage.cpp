@@ -928,7 +928,7 @@ private slots:
     void readsTheAudioTracksOfEveryForm_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* form : {"redump", "one file", "one file, MODE2 data", "CloneCD", "Alcohol",
+        for (const char* form : {"redump", "one file", "one file, MODE2 data", "Nero", "CloneCD", "Alcohol",
                                  "Alcohol with subchannel data"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
