@@ -411,8 +411,9 @@ inline QByteArray CdWave(const QByteArray& samples)
 // Writes a mixed-mode disc (a data track of raw sectors, then two audio tracks of whole sectors) into a
 // folder in a form, and returns the file to open: "redump" (a .bin a track, each audio file beginning
 // with its two seconds of pregap, INDEX 00), "one file" (one .bin, the pregap of track 2 left out by
-// PREGAP; "MODE2" in the form for MODE2 data), "Nero" (.nrg, one disc-at-once chunk), "CloneCD" (.ccd,
-// .img, .sub), "Alcohol" (.mds, .mdf; "subchannel" in the form for 2448-byte sectors).
+// PREGAP; "MODE2" in the form for MODE2 data), "wave files" (a .cue of a .bin and two WAVE files), "Nero"
+// (.nrg, one disc-at-once chunk), "CloneCD" (.ccd, .img, .sub), "Alcohol" (.mds, .mdf; "subchannel" in the
+// form for 2448-byte sectors).
 inline QString WriteMixedDisc(const QString& form, const QString& folder, const QString& stem,
                               const QByteArray& data, const QByteArray& track2, const QByteArray& track3)
 {
@@ -433,6 +434,17 @@ inline QString WriteMixedDisc(const QString& form, const QString& folder, const 
                   "    INDEX 01 00:02:00\nFILE \"" + s +
                   " (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 "
                   "00:02:00\n");
+        return path(".cue");
+    }
+    if (form == u"wave files") {
+        // The data track's .bin, each audio track a wave file of its own.
+        Write(path(".bin"), data);
+        Write(path(" 2.wav"), CdWave(track2));
+        Write(path(" 3.wav"), CdWave(track3));
+        Write(path(".cue"), "FILE \"" + s +
+                                ".bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\nFILE \"" + s +
+                                " 2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\nFILE \"" + s +
+                                " 3.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
         return path(".cue");
     }
     if (form.startsWith(u"one file")) {

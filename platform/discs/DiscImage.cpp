@@ -236,6 +236,34 @@ int userDataOffset(int fd, qint64 start, int frame)
     return header[15] == 2 ? 24 : 16;
 }
 
+// Where the samples of a RIFF wave file start (a cue sheet's FILE of type WAVE): 0 for a file that is no
+// wave (its bytes are samples), -1 for a wave that is not CD audio or whose chunks cannot be read.
+qint64 waveSamplesOffset(int fd)
+{
+    unsigned char head[12];
+    if (!readFileAt(fd, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return 0;
+    bool cdAudio = false;
+    qint64 at = 12;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        unsigned char chunk[24];
+        if (!readFileAt(fd, at, chunk, 8))
+            return -1;
+        const qint64 length = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || !readFileAt(fd, at + 8, chunk + 8, 16))
+                return -1;
+            const auto u16 = [&chunk](int i) { return int(chunk[i]) | int(chunk[i + 1]) << 8; };
+            cdAudio = u16(8) == 1 && u16(10) == 2 && le32(chunk + 12) == 44100 && u16(22) == 16;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            return cdAudio ? at + 8 : -1;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return -1;
+}
+
 // The first data track of a Nero image: where its sectors start in the file, how many there are and
 // how many bytes each takes.
 struct NeroTrack {
@@ -1022,7 +1050,20 @@ void DiscImage::openTracks(const QString& name, std::vector<DiscImageTrack> trac
     // What each file holds of its tracks: a track past its file's end, or in a file that is missing, is
     // cut; one that ends in a sector's middle is cut too.
     for (DiscImageTrack& t : tracks) {
-        const qint64 size = isReadableFile(t.file) ? fileSize(t.file) : -1;
+        qint64 size = isReadableFile(t.file) ? fileSize(t.file) : -1;
+        // An audio track in a wave file starts at its samples.
+        if (t.audio() && size >= 0) {
+            const int fd = ::open(t.file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const qint64 samples = fd >= 0 ? waveSamplesOffset(fd) : -1;
+            if (fd >= 0)
+                ::close(fd);
+            if (samples < 0) {
+                size = -1;
+            } else if (samples > 0) {
+                t.offset += samples;
+                t.end = t.end < 0 ? -1 : t.end + samples;
+            }
+        }
         const qint64 end = t.end < 0 ? size : std::min(t.end, size);
         t.cut = size < 0 || t.offset >= size || t.end > size ||
                 (t.end < 0 && (size - t.offset) % t.frame != 0 && t.audio());

@@ -928,8 +928,8 @@ private slots:
     void readsTheAudioTracksOfEveryForm_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* form : {"redump", "one file", "one file, MODE2 data", "Nero", "CloneCD", "Alcohol",
-                                 "Alcohol with subchannel data"})
+        for (const char* form : {"redump", "one file", "one file, MODE2 data", "wave files", "Nero",
+                                 "CloneCD", "Alcohol", "Alcohol with subchannel data"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
     void readsTheAudioTracksOfEveryForm()
