@@ -86,6 +86,15 @@ QString ReasonCueData(const QString& data);
 QString ReasonRoot();
 QString ReasonNero();
 QString ReasonKind();
+// Why a CHD (compressed hunks of data) image is refused.
+QString ReasonChdNotChd();
+QString ReasonChdVersion();
+QString ReasonChdParent();
+QString ReasonChdCodec();
+QString ReasonChdHeader();
+QString ReasonChdMap();
+QString ReasonChdMetadata();
+QString ReasonChdNotCd();
 QString OpenImageItem();
 QString OpenImageTitle();
 QString ImageFilter();

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Names.h"
+#include "platform/discs/Chd.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -437,6 +438,72 @@ private:
     int m_user;
 };
 
+// The first data track of a CHD: its sectors from its index 1 on, their user data after the sync and
+// header (and the subheader of Mode 2) where the track keeps whole sectors.
+class ChdSectors : public DiscImage::Sectors
+{
+public:
+    ChdSectors(std::unique_ptr<ChdFile> chd, int track) : m_chd(std::move(chd)), m_track(track)
+    {
+        const ChdTrack& t = m_chd->tracks()[size_t(track)];
+        m_first = t.pregapStored ? t.pregap : 0;
+        m_count = t.frames - m_first;
+        m_frame = t.sectorBytes();
+        switch (t.mode) {
+        case ChdTrack::Mode::Mode1_2352:
+            m_user = 16;
+            break;
+        case ChdTrack::Mode::Mode2_2352:
+            m_user = 24;
+            break;
+        case ChdTrack::Mode::Mode2_2336:
+        case ChdTrack::Mode::Mode2FormMix:
+            m_user = 8;
+            break;
+        default:
+            m_user = 0;
+        }
+    }
+    // The track that holds a file system: the first that is neither audio nor Mode 2 Form 2; -1 if none.
+    static int dataTrack(const ChdFile& chd)
+    {
+        const std::vector<ChdTrack>& tracks = chd.tracks();
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (!tracks[i].isAudio() && tracks[i].mode != ChdTrack::Mode::Mode2Form2)
+                return int(i);
+        return -1;
+    }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        if (m_frame == SectorBytes)
+            return m_chd->readSectors(m_track, m_first + lsn, count, out);
+        // Raw sectors pass through a buffer a run at a time.
+        constexpr quint32 Run = 64;
+        std::vector<char> raw(size_t(Run) * size_t(m_frame));
+        for (quint32 done = 0; done < count;) {
+            const quint32 n = std::min(Run, count - done);
+            if (!m_chd->readSectors(m_track, m_first + lsn + done, n, raw.data()))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                std::memcpy(out + qint64(done + i) * SectorBytes,
+                            raw.data() + size_t(i) * size_t(m_frame) + size_t(m_user), SectorBytes);
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<ChdFile> m_chd;
+    int m_track;
+    quint32 m_first = 0;
+    quint32 m_count = 0;
+    int m_frame = 0;
+    int m_user = 0;
+};
+
 } // namespace
 
 CueSheetReader::Status CueSheetReader::feed(QByteArrayView bytes)
@@ -525,7 +592,7 @@ EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
 bool IsDiscImageName(const QByteArray& name)
 {
     const QByteArray ext = extensionOf(name);
-    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg";
+    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg" || ext == ".chd";
 }
 
 DiscImage::~DiscImage() = default;
@@ -629,6 +696,15 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
             throw EDiscImageError(name, DiscImageText::ReasonNero());
         image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
         file.fd = -1;
+    } else if (ext == ".chd") {
+        QString reason;
+        std::unique_ptr<ChdFile> chd = ChdFile::open(imageFile, reason);
+        if (!chd)
+            throw EDiscImageError(name, reason);
+        const int track = ChdSectors::dataTrack(*chd);
+        if (track < 0 || chd->tracks()[size_t(track)].frames <= ISO_PVD_SECTOR)
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        image->m_sectors = std::make_unique<ChdSectors>(std::move(chd), track);
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {

@@ -1,9 +1,9 @@
 #pragma once
 // A disc image read in place and read-only: .iso, .cue with its .bin (MODE1/2048, MODE1/2352,
-// MODE2/2352), a .bin or .img alone, a Nero .nrg (its first data track). libiso9660 finds the volume
-// and the 2048-byte user data of raw sectors; the ISO 9660 directory tree (with Rock Ridge or Joliet names
-// where the disc has them) is read once, when the image is opened, and every file is then read by its extent.
-// Nothing is ever written.
+// MODE2/2352), a .bin or .img alone, a Nero .nrg or a CHD (their first data track). libiso9660 finds the
+// volume and the 2048-byte user data of raw sectors; the ISO 9660 directory tree (with Rock Ridge or Joliet
+// names where the disc has them) is read once, when the image is opened, and every file is then read by its
+// extent. Nothing is ever written.
 #include "platform/Errors.h"
 
 #include <QByteArray>
@@ -112,5 +112,5 @@ private:
     Status m_status = Status::More;
 };
 
-// Whether a file name has one of the extensions of disc images (.iso .cue .bin .img .nrg, any case).
+// Whether a file name has one of the extensions of disc images (.iso .cue .bin .img .nrg .chd, any case).
 bool IsDiscImageName(const QByteArray& name);
