@@ -24,8 +24,8 @@ using ChdCodecs::FrameBytes;
 namespace
 {
 constexpr int HeaderBytes = 124;
-// Bounds that no CD image comes near, whatever the header claims.
-constexpr quint64 MaxFrames = 2'000'000;
+// Bounds that no CD image comes near, whatever the header claims (a 99-minute disc has 445,500 frames).
+constexpr quint64 MaxFrames = 1'000'000;
 constexpr quint32 MaxHunkBytes = 1u << 20;
 constexpr quint64 MaxMapBytes = 64u << 20;
 constexpr int MaxMetadataEntries = 1024;
@@ -341,6 +341,9 @@ bool ChdFile::Impl::readMetadata(QString& reason)
             return false;
         frame = (frame + 3) & ~quint64(3);
     }
+    // The hunks hold the tracks and no more than one hunk besides: a header that claims more is wrong.
+    if (m_logicalBytes > frame * FrameBytes + m_hunkBytes)
+        return false;
     m_tracks = std::move(found);
     reason.clear();
     return true;

@@ -3,12 +3,16 @@
 // images are refused or their damage told, never a crash.
 #include "DiscImageFixtures.h"
 #include "platform/discs/Chd.h"
+#include "platform/discs/ChdCodecs.h"
 #include "platform/discs/DiscImage.h"
+
+#include "platform/Messages.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -86,7 +90,106 @@ Disc makeDisc(const QString& dir, bool raw)
     DiscFixture::Write(disc.cue, sheet);
     return disc;
 }
+quint64 be(const QByteArray& b, qsizetype at, int bytes)
+{
+    quint64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | quint8(b[at + i]);
+    return v;
+}
+
+void put(QByteArray& b, qsizetype at, quint64 v, int bytes)
+{
+    b.replace(at, bytes, DiscFixture::Be(v, bytes));
+}
+
+// Header fields of a version 5 CHD.
+enum Field {
+    Version = 12,
+    Codecs = 16,
+    Logical = 32,
+    MapOffset = 40,
+    MetaOffset = 48,
+    HunkBytes = 56,
+    UnitBytes = 60,
+    ParentSha = 104
+};
+
+// Writes bits from the most significant on.
+struct BitWriter {
+    QByteArray bytes;
+    int used = 0;
+    void write(quint64 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            if (used % 8 == 0)
+                bytes += '\0';
+            if (value >> i & 1)
+                bytes[bytes.size() - 1] = char(quint8(bytes.back()) | 0x80 >> (used % 8));
+            ++used;
+        }
+    }
+};
+
+struct MapHunk {
+    int type;      // 0-3 a codec, 4 stored, 5 a copy of another hunk, 6 from a parent
+    quint64 value; // the length of a coded hunk, the hunk a copy repeats
+    quint16 crc = 0;
+};
+
+// A compressed map of hunks, written as the format describes it (every type a 4-bit code, so that
+// the code is complete), with its header; crcFlip spoils the map's CRC.
+QByteArray encodeMap(const std::vector<MapHunk>& hunks, quint32 hunkBytes, quint64 firstOffset,
+                     quint16 crcFlip = 0)
+{
+    constexpr int LengthBits = 20, SelfBits = 24, ParentBits = 24;
+    BitWriter w;
+    for (int i = 0; i < 16; ++i)
+        w.write(4, 4);
+    for (const MapHunk& h : hunks)
+        w.write(quint64(h.type), 4);
+    QByteArray raw;
+    quint64 offset = firstOffset;
+    for (const MapHunk& h : hunks) {
+        quint64 length = 0, at = offset;
+        if (h.type <= 3) {
+            w.write(h.value, LengthBits);
+            w.write(h.crc, 16);
+            length = h.value;
+        } else if (h.type == 4) {
+            w.write(h.crc, 16);
+            length = hunkBytes;
+        } else {
+            w.write(h.value, h.type == 5 ? SelfBits : ParentBits);
+            at = h.value;
+        }
+        if (h.type <= 4)
+            offset += length;
+        raw += char(h.type) + DiscFixture::Be(length, 3) + DiscFixture::Be(at, 6) +
+               DiscFixture::Be(h.type <= 4 ? h.crc : 0, 2);
+    }
+    const quint16 crc =
+        ChdCodecs::crc16(reinterpret_cast<const unsigned char*>(raw.constData()), size_t(raw.size()));
+    return DiscFixture::Be(quint64(w.bytes.size()), 4) + DiscFixture::Be(firstOffset, 6) +
+           DiscFixture::Be(quint16(crc ^ crcFlip), 2) + char(LengthBits) + char(SelfBits) + char(ParentBits) +
+           '\0' + w.bytes;
+}
+
+// Peak resident memory of this process so far, in KiB.
+qint64 peakKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
 } // namespace
+
+using Damage = std::function<void(QByteArray&)>;
+Q_DECLARE_METATYPE(Damage)
 
 class TestChd : public QObject
 {
@@ -97,9 +200,14 @@ private slots:
     void readsWhatChdmanWrote_data();
     void readsWhatChdmanWrote();
     void opensAsDiscImage();
+    void damagedImages_data();
+    void damagedImages();
 
 private:
     QTemporaryDir m_dir;
+    Disc m_disc;
+    QByteArray m_chd;   // default codecs
+    QByteArray m_plain; // no codecs: a map of plain offsets
 };
 
 void TestChd::initTestCase()
@@ -108,6 +216,19 @@ void TestChd::initTestCase()
     QByteArray out;
     QVERIFY2(chdman({QStringLiteral("help")}, &out) || out.contains("chdman"),
              "chdman (mame-tools) is needed");
+    const QString dir = m_dir.filePath(QStringLiteral("damage"));
+    m_disc = makeDisc(dir, false);
+    for (const bool plain : {false, true}) {
+        const QString chd = dir + (plain ? QStringLiteral("/plain.chd") : QStringLiteral("/disc.chd"));
+        QStringList args{QStringLiteral("createcd"), QStringLiteral("-i"), m_disc.cue, QStringLiteral("-o"),
+                         chd};
+        if (plain)
+            args << QStringLiteral("-c") << QStringLiteral("none");
+        QVERIFY(chdman(args, &out));
+        QFile f(chd);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        (plain ? m_plain : m_chd) = f.readAll();
+    }
 }
 
 void TestChd::readsWhatChdmanWrote_data()
@@ -207,6 +328,164 @@ void TestChd::opensAsDiscImage()
     QFile text(dir + QStringLiteral("/tree/README.TXT"));
     QVERIFY(text.open(QIODevice::ReadOnly));
     QCOMPARE(image->read(*entry, 1 << 30), text.readAll());
+}
+
+void TestChd::damagedImages_data()
+{
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<Damage>("damage");
+    // The reason it is refused with; empty when it opens and its damage is told by the reads.
+    QTest::addColumn<QString>("reason");
+    const QString header = DiscImageText::ReasonChdHeader();
+    const QString map = DiscImageText::ReasonChdMap();
+    const QString metadata = DiscImageText::ReasonChdMetadata();
+    const QString parent = DiscImageText::ReasonChdParent();
+    auto field = [](int at, quint64 v, int bytes) {
+        return Damage([=](QByteArray& b) { put(b, at, v, bytes); });
+    };
+    auto both = [](Damage a, Damage b) {
+        return Damage([=](QByteArray& x) {
+            a(x);
+            b(x);
+        });
+    };
+    auto cut = [](qsizetype size) { return Damage([=](QByteArray& b) { b.truncate(size); }); };
+    // Replaces text of the metadata by text of the same length.
+    auto text = [](const char* from, const char* to) {
+        return Damage([=](QByteArray& b) {
+            const qsizetype at = b.indexOf(from);
+            if (at >= 0)
+                b.replace(at, qsizetype(std::strlen(to)), to);
+        });
+    };
+    // A map written here replaces chdman's: hunk 0 stored (with a CRC of 0, which its data fails),
+    // hunk 1 as given, every other hunk a copy of hunk 0.
+    auto newMap = [](MapHunk second, quint16 crcFlip = 0) {
+        return Damage([=](QByteArray& b) {
+            const quint32 hunkBytes = quint32(be(b, HunkBytes, 4));
+            const quint64 hunks = (be(b, Logical, 8) + hunkBytes - 1) / hunkBytes;
+            std::vector<MapHunk> list(hunks, MapHunk{5, 0});
+            list[0] = MapHunk{4, 0};
+            list[1] = second;
+            put(b, MapOffset, quint64(b.size()), 8);
+            b += encodeMap(list, hunkBytes, 200, crcFlip);
+        });
+    };
+
+    QTest::newRow("not a CHD") << false << field(0, 'X', 1) << DiscImageText::ReasonChdNotChd();
+    QTest::newRow("empty") << false << cut(0) << DiscImageText::ReasonChdNotChd();
+    QTest::newRow("version 4") << false << field(Version, 4, 4) << DiscImageText::ReasonChdVersion();
+    QTest::newRow("version 6") << false << field(Version, 6, 4) << DiscImageText::ReasonChdVersion();
+    QTest::newRow("cut in the header") << false << cut(100) << header;
+    QTest::newRow("header length wrong") << false << field(8, 200, 4) << header;
+    QTest::newRow("needs a parent") << false << field(ParentSha + 7, 0x5A, 1) << parent;
+    QTest::newRow("codec unknown") << false << field(Codecs + 4, 0x61626364, 4)
+                                   << DiscImageText::ReasonChdCodec();
+    QTest::newRow("codec after none")
+        << false << both(field(Codecs + 8, 0, 4), field(Codecs + 12, 0x63647a6c, 4)) << header;
+    QTest::newRow("hunk size 0") << false << field(HunkBytes, 0, 4) << header;
+    QTest::newRow("hunk size no frames") << false << field(HunkBytes, 19583, 4) << header;
+    QTest::newRow("hunk size absurd") << false << field(HunkBytes, 2448u * 800000u, 4) << header;
+    QTest::newRow("unit size wrong") << false << field(UnitBytes, 2352, 4) << header;
+    QTest::newRow("logical size absurd") << false << field(Logical, 0xFFFFFFFFFFFFull, 8) << header;
+    QTest::newRow("logical size past the tracks") << false << field(Logical, 2448u * 4000u, 8) << metadata;
+    QTest::newRow("logical size short of the tracks") << false << field(Logical, 2448u * 500u, 8) << metadata;
+    QTest::newRow("map offset past the end") << false << field(MapOffset, 1u << 30, 8) << header;
+    QTest::newRow("cut in the map") << false << Damage([](QByteArray& b) { b.chop(10); }) << map;
+    QTest::newRow("cut in the hunks")
+        << false << Damage([](QByteArray& b) { b.truncate(b.size() / 2); }) << header;
+    QTest::newRow("map length past the end")
+        << false << Damage([](QByteArray& b) { put(b, qsizetype(be(b, MapOffset, 8)), 1u << 30, 4); }) << map;
+    QTest::newRow("map bits spoiled") << false << Damage([](QByteArray& b) {
+        const qsizetype at = qsizetype(be(b, MapOffset, 8)) + 20;
+        b[at] = char(b[at] ^ 0x24);
+    }) << map;
+    QTest::newRow("map CRC wrong") << false << Damage([](QByteArray& b) {
+        const qsizetype at = qsizetype(be(b, MapOffset, 8)) + 10;
+        b[at] = char(b[at] ^ 1);
+    }) << map;
+    QTest::newRow("written map, copies backward") << false << newMap({5, 0}) << QString();
+    QTest::newRow("written map, CRC wrong") << false << newMap({5, 0}, 0x100) << map;
+    QTest::newRow("written map, copy of itself") << false << newMap({5, 1}) << map;
+    QTest::newRow("written map, copy forward") << false << newMap({5, 2}) << map;
+    QTest::newRow("written map, copy past the hunks") << false << newMap({5, 100000}) << map;
+    QTest::newRow("written map, from a parent") << false << newMap({6, 0}) << parent;
+    QTest::newRow("written map, codec not named") << false << newMap({3, 100}) << map;
+    QTest::newRow("written map, past the end") << false << newMap({0, 1000000}) << QString();
+    QTest::newRow("hunk data spoiled") << false << Damage([](QByteArray& b) {
+        for (qsizetype at = 400; at < 420; ++at)
+            b[at] = char(b[at] ^ 0x5A);
+    }) << QString();
+    QTest::newRow("codecs swapped") << false << Damage([](QByteArray& b) {
+        const QByteArray first = b.mid(Codecs, 4);
+        b.replace(Codecs, 4, b.mid(Codecs + 4, 4));
+        b.replace(Codecs + 4, 4, first);
+    }) << QString();
+    QTest::newRow("metadata past the end") << false << field(MetaOffset, 1u << 30, 8) << metadata;
+    QTest::newRow("metadata loops") << false << Damage([](QByteArray& b) {
+        const qsizetype at = qsizetype(be(b, MetaOffset, 8));
+        put(b, at + 8, quint64(at), 8);
+    }) << metadata;
+    QTest::newRow("metadata length absurd")
+        << false << Damage([](QByteArray& b) { put(b, qsizetype(be(b, MetaOffset, 8)) + 5, 0xFFFFFF, 3); })
+        << metadata;
+    QTest::newRow("no track metadata") << false << Damage([](QByteArray& b) {
+        for (qsizetype at = b.indexOf("CHT2"); at >= 0; at = b.indexOf("CHT2", at))
+            b.replace(at, 4, "XYZW");
+    }) << DiscImageText::ReasonChdNotCd();
+    QTest::newRow("track 0") << false << text("TRACK:1 ", "TRACK:0 ") << metadata;
+    QTest::newRow("track numbers with a gap") << false << text("TRACK:2 ", "TRACK:5 ") << metadata;
+    QTest::newRow("track type unknown") << false << text("TYPE:MODE1 ", "TYPE:MODEX ") << metadata;
+    QTest::newRow("track frames past the hunks") << false << text("FRAMES:400 ", "FRAMES:999 ") << metadata;
+    QTest::newRow("track frames absurd") << false << text("FRAMES:400 ", "FRAMES:9e9 ") << metadata;
+    QTest::newRow("pregap past the track") << false << text("PREGAP:150 ", "PREGAP:950 ") << metadata;
+    QTest::newRow("plain, cut in the hunks")
+        << true << Damage([](QByteArray& b) { b.truncate(b.size() / 2); }) << QString();
+    QTest::newRow("plain, hunk past the end")
+        << true << Damage([](QByteArray& b) { put(b, qsizetype(be(b, MapOffset, 8)) + 8, 0x7FFFFF, 4); })
+        << QString();
+    QTest::newRow("plain, map in the header") << true << field(MapOffset, 0, 8) << header;
+}
+
+void TestChd::damagedImages()
+{
+    QFETCH(bool, plain);
+    QFETCH(Damage, damage);
+    QFETCH(QString, reason);
+    QByteArray bytes = plain ? m_plain : m_chd;
+    damage(bytes);
+    QVERIFY(bytes != (plain ? m_plain : m_chd));
+    const QString path = m_dir.filePath(QStringLiteral("damaged.chd"));
+    QVERIFY(DiscFixture::Write(path, bytes));
+    const qint64 before = peakKib();
+
+    QString why;
+    const std::unique_ptr<ChdFile> file = ChdFile::open(QFile::encodeName(path), why);
+    if (!reason.isEmpty()) {
+        QVERIFY(!file);
+        QCOMPARE(why, reason);
+        return;
+    }
+    QVERIFY2(file, qPrintable(why));
+    // It opens: the damage is told by a read that fails, and no read gives bytes that are not the disc's.
+    const QByteArray* expected[] = {&m_disc.data, &m_disc.audio};
+    bool allRead = true;
+    const std::vector<ChdTrack>& tracks = file->tracks();
+    QCOMPARE(tracks.size(), size_t(2));
+    for (int t = 0; t < 2; ++t) {
+        const int bytesPer = tracks[size_t(t)].sectorBytes();
+        QByteArray sector(bytesPer, '\0');
+        for (quint32 f = 0; f < tracks[size_t(t)].frames; ++f) {
+            if (!file->readSectors(t, f, 1, sector.data())) {
+                allRead = false;
+                continue;
+            }
+            QCOMPARE(sector, expected[t]->mid(qsizetype(f) * bytesPer, bytesPer));
+        }
+    }
+    QVERIFY(!allRead);
+    // Bounded by the image's real structure: a few megabytes at the most.
+    QVERIFY2(peakKib() - before < 64 * 1024, qPrintable(QString::number(peakKib() - before)));
 }
 
 QTEST_GUILESS_MAIN(TestChd)
