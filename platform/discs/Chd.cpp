@@ -31,9 +31,13 @@ constexpr quint64 MaxMapBytes = 64u << 20;
 constexpr int MaxMetadataEntries = 1024;
 constexpr quint32 MaxMetadataBytes = 4096;
 constexpr int MaxTracks = 99;
-// Decoded hunks kept, and how far past a read the hunks are decoded ahead of it, in bytes.
+// Decoded hunks kept; how far ahead of the hunk being copied the hunks of a long read are decoded,
+// and how far past a read's end (its file's next sectors, or the next file on the disc), in bytes: a
+// read that goes on from where the last one ended is taken for a run, and the whole window is decoded
+// past its end.
 constexpr size_t CacheBytes = 8u << 20;
-constexpr size_t AheadBytes = 1u << 20;
+constexpr size_t WindowBytes = 1u << 20;
+constexpr size_t AheadBytes = 160u << 10;
 
 quint32 be(const unsigned char* p, int bytes)
 {
@@ -217,7 +221,8 @@ private:
     void request(quint32 first, quint32 last);
     void evict();
     void work();
-    size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 2 * ahead() + 8); }
+    size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 4 * window() + 8); }
+    quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
 
     std::mutex m_lock;
@@ -227,6 +232,7 @@ private:
     std::deque<quint32> m_queue;
     std::vector<std::thread> m_workers;
     quint64 m_clock = 0;
+    quint32 m_lastHunk = 0; // the last hunk of the last read
     bool m_stop = false;
 };
 
@@ -521,22 +527,22 @@ bool ChdFile::Impl::decode(quint32 hunk, std::vector<unsigned char>& out) const
 
 void ChdFile::Impl::evict()
 {
-    while (m_cache.size() >= capacity()) {
-        auto oldest = m_cache.end();
-        for (auto it = m_cache.begin(); it != m_cache.end(); ++it)
-            if ((it->second->state == State::Ready || it->second->state == State::Failed) &&
-                it->second->readers == 0 &&
-                (oldest == m_cache.end() || it->second->used < oldest->second->used))
-                oldest = it;
-        if (oldest == m_cache.end())
-            return;
-        m_cache.erase(oldest);
-    }
+    if (m_cache.size() < capacity())
+        return;
+    // The least recently used quarter goes at once, so that the scan is not made for every hunk.
+    std::vector<std::pair<quint64, quint32>> idle;
+    for (const auto& [hunk, slot] : m_cache)
+        if ((slot->state == State::Ready || slot->state == State::Failed) && slot->readers == 0)
+            idle.emplace_back(slot->used, hunk);
+    const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
+    std::nth_element(idle.begin(), idle.begin() + ptrdiff_t(drop), idle.end());
+    for (size_t i = 0; i < drop; ++i)
+        m_cache.erase(idle[i].second);
 }
 
 void ChdFile::Impl::request(quint32 first, quint32 last)
 {
-    bool queued = false;
+    int queued = 0;
     for (quint32 h = first; h <= last && h < m_hunkCount; ++h) {
         if (m_cache.count(h))
             continue;
@@ -545,17 +551,19 @@ void ChdFile::Impl::request(quint32 first, quint32 last)
         slot->used = ++m_clock;
         m_cache.emplace(h, std::move(slot));
         m_queue.push_back(h);
-        queued = true;
+        ++queued;
     }
-    if (!queued)
+    if (queued == 0)
         return;
     if (m_workers.empty()) {
         const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
         for (unsigned i = 0; i < count; ++i)
             m_workers.emplace_back([this] { work(); });
     }
-    m_work.notify_all();
+    // One worker woken a hunk: waking them all for one hunk costs more switches than its decoding.
+    for (int i = 0; i < queued; ++i)
+        m_work.notify_one();
 }
 
 void ChdFile::Impl::work()
@@ -576,7 +584,8 @@ void ChdFile::Impl::work()
         const bool ok = decode(h, slot->data);
         lock.lock();
         slot->state = ok ? State::Ready : State::Failed;
-        m_ready.notify_all();
+        if (slot->readers > 0)
+            m_ready.notify_all();
     }
 }
 
@@ -597,29 +606,40 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
     if (lastHunk >= m_hunkCount)
         return false;
     std::unique_lock lock(m_lock);
+    const bool run = firstHunk >= m_lastHunk && firstHunk <= m_lastHunk + window();
+    const quint64 beyond = quint64(lastHunk) + (run ? window() : ahead());
+    m_lastHunk = lastHunk;
     for (quint32 h = firstHunk; h <= lastHunk; ++h) {
-        // The hunks up to a window past this one are asked for: the workers decode them while this
-        // thread copies, and a run that goes on finds its next hunks ready.
-        request(h, std::min<quint64>(quint64(h) + ahead(), quint64(lastHunk) + ahead()));
+        // This hunk is decoded here unless a worker has begun it; the hunks up to a window past it
+        // are asked for, so that the workers decode them while this thread copies, and a run that
+        // goes on finds its next hunks ready.
         auto it = m_cache.find(h);
-        if (it == m_cache.end())
+        if (it == m_cache.end()) {
+            evict();
             it = m_cache.emplace(h, std::make_unique<Slot>()).first;
+        }
         Slot* slot = it->second.get();
         ++slot->readers;
-        if (slot->state == State::Queued) {
-            // Not begun by a worker yet: decoded here rather than waited for.
+        const bool here = slot->state == State::Queued;
+        if (here)
             slot->state = State::Decoding;
+        request(h + 1, std::min<quint64>(quint64(h) + window(), beyond));
+        if (here) {
             lock.unlock();
             const bool ok = decode(h, slot->data);
             lock.lock();
             slot->state = ok ? State::Ready : State::Failed;
-            m_ready.notify_all();
+            if (slot->readers > 1)
+                m_ready.notify_all();
         }
         m_ready.wait(lock, [slot] { return slot->state == State::Ready || slot->state == State::Failed; });
         slot->used = ++m_clock;
-        --slot->readers;
-        if (slot->state == State::Failed)
+        if (slot->state == State::Failed) {
+            --slot->readers;
             return false;
+        }
+        // Copied without the lock: the slot is held, and its data no longer changes.
+        lock.unlock();
         const quint64 from = std::max<quint64>(start, quint64(h) * m_framesPerHunk);
         const quint64 to = std::min<quint64>(end, quint64(h + 1) * m_framesPerHunk);
         for (quint64 f = from; f < to; ++f) {
@@ -635,6 +655,8 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
                 std::memcpy(dest, frame, size_t(bytes));
             }
         }
+        lock.lock();
+        --slot->readers;
     }
     return true;
 }

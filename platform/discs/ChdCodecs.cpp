@@ -18,16 +18,21 @@ constexpr quint32 tagOf(const char (&t)[5])
            quint32(quint8(t[3]));
 }
 
-std::array<quint16, 256> makeCrcTable()
+// Four tables: the CRC of a byte, and of a byte followed by one, two and three zero bytes, so that
+// four bytes are taken at a time.
+std::array<std::array<quint16, 256>, 4> makeCrcTables()
 {
-    std::array<quint16, 256> table{};
+    std::array<std::array<quint16, 256>, 4> t{};
     for (int i = 0; i < 256; ++i) {
         quint16 c = quint16(i << 8);
         for (int b = 0; b < 8; ++b)
             c = quint16(c & 0x8000 ? (c << 1) ^ 0x1021 : c << 1);
-        table[size_t(i)] = c;
+        t[0][size_t(i)] = c;
     }
-    return table;
+    for (size_t k = 1; k < 4; ++k)
+        for (size_t i = 0; i < 256; ++i)
+            t[k][i] = quint16(t[k - 1][i] << 8 ^ t[0][t[k - 1][i] >> 8]);
+    return t;
 }
 
 // ---- The general-purpose codecs, each decoding into exactly size bytes.
@@ -60,7 +65,13 @@ bool unLzma(const unsigned char* in, size_t inSize, unsigned char* out, size_t s
     options.lp = 0;
     options.pb = 2;
     const lzma_filter filters[] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
-    lzma_stream stream = LZMA_STREAM_INIT;
+    // One decoder a thread, set up again for each hunk: the library keeps its memory between them.
+    struct Decoder {
+        lzma_stream stream = LZMA_STREAM_INIT;
+        ~Decoder() { lzma_end(&stream); }
+    };
+    thread_local Decoder decoder;
+    lzma_stream& stream = decoder.stream;
     if (lzma_raw_decoder(&stream, filters) != LZMA_OK)
         return false;
     stream.next_in = in;
@@ -74,9 +85,7 @@ bool unLzma(const unsigned char* in, size_t inSize, unsigned char* out, size_t s
         if (stream.avail_in + stream.avail_out == before)
             break; // no progress: the input is spent
     }
-    const bool ok = (status == LZMA_OK || status == LZMA_STREAM_END) && stream.total_out == size;
-    lzma_end(&stream);
-    return ok;
+    return (status == LZMA_OK || status == LZMA_STREAM_END) && size_t(stream.next_out - out) == size;
 }
 
 // FLAC frames without a stream header (two channels of 16-bit samples), decoded into interleaved
@@ -273,9 +282,13 @@ void parity(unsigned char* sector, int majorCount, int minorCount, int majorMult
 
 quint16 crc16(const unsigned char* data, size_t size, quint16 crc)
 {
-    static const std::array<quint16, 256> table = makeCrcTable();
-    for (size_t i = 0; i < size; ++i)
-        crc = quint16(crc << 8 ^ table[size_t((crc >> 8 ^ data[i]) & 0xFF)]);
+    static const std::array<std::array<quint16, 256>, 4> t = makeCrcTables();
+    size_t i = 0;
+    for (; i + 4 <= size; i += 4)
+        crc = quint16(t[3][(crc >> 8 ^ data[i]) & 0xFF] ^ t[2][(crc ^ data[i + 1]) & 0xFF] ^
+                      t[1][data[i + 2]] ^ t[0][data[i + 3]]);
+    for (; i < size; ++i)
+        crc = quint16(crc << 8 ^ t[0][(crc >> 8 ^ data[i]) & 0xFF]);
     return crc;
 }
 

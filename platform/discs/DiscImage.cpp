@@ -480,16 +480,16 @@ public:
             return false;
         if (m_frame == SectorBytes)
             return m_chd->readSectors(m_track, m_first + lsn, count, out);
-        // Raw sectors pass through a buffer a run at a time.
+        // Raw sectors pass through a buffer a run at a time, one buffer a thread, used again.
         constexpr quint32 Run = 64;
-        std::vector<char> raw(size_t(Run) * size_t(m_frame));
+        thread_local std::unique_ptr<char[]> raw(new char[size_t(Run) * 2352]);
         for (quint32 done = 0; done < count;) {
             const quint32 n = std::min(Run, count - done);
-            if (!m_chd->readSectors(m_track, m_first + lsn + done, n, raw.data()))
+            if (!m_chd->readSectors(m_track, m_first + lsn + done, n, raw.get()))
                 return false;
             for (quint32 i = 0; i < n; ++i)
                 std::memcpy(out + qint64(done + i) * SectorBytes,
-                            raw.data() + size_t(i) * size_t(m_frame) + size_t(m_user), SectorBytes);
+                            raw.get() + size_t(i) * size_t(m_frame) + size_t(m_user), SectorBytes);
             done += n;
         }
         return true;
