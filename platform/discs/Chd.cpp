@@ -232,7 +232,8 @@ private:
     std::deque<quint32> m_queue;
     std::vector<std::thread> m_workers;
     quint64 m_clock = 0;
-    quint32 m_lastHunk = 0; // the last hunk of the last read
+    quint32 m_lastHunk = 0;  // the last hunk of the last read
+    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of a run
     bool m_stop = false;
 };
 
@@ -557,7 +558,7 @@ void ChdFile::Impl::request(quint32 first, quint32 last)
         return;
     if (m_workers.empty()) {
         const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
+        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 12u);
         for (unsigned i = 0; i < count; ++i)
             m_workers.emplace_back([this] { work(); });
     }
@@ -623,7 +624,13 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         const bool here = slot->state == State::Queued;
         if (here)
             slot->state = State::Decoding;
-        request(h + 1, std::min<quint64>(quint64(h) + window(), beyond));
+        // Within a run the hunks asked for already are not looked up again.
+        const quint32 askTo = quint32(std::min<quint64>(quint64(h) + window(), beyond));
+        const quint32 askFrom = run && m_askedUpTo > h ? m_askedUpTo + 1 : h + 1;
+        if (askFrom <= askTo) {
+            request(askFrom, askTo);
+            m_askedUpTo = askTo;
+        }
         if (here) {
             lock.unlock();
             const bool ok = decode(h, slot->data);
