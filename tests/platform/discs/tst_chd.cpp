@@ -11,8 +11,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace
 {
@@ -202,6 +204,7 @@ private slots:
     void opensAsDiscImage();
     void damagedImages_data();
     void damagedImages();
+    void readsFromSeveralThreads();
 
 private:
     QTemporaryDir m_dir;
@@ -486,6 +489,41 @@ void TestChd::damagedImages()
     QVERIFY(!allRead);
     // Bounded by the image's real structure: a few megabytes at the most.
     QVERIFY2(peakKib() - before < 64 * 1024, qPrintable(QString::number(peakKib() - before)));
+}
+
+// Readers on several threads at once, each in its own order (runs forward, runs backward, single
+// sectors here and there), all get the disc's bytes: the cache and the workers ahead of them are shared.
+void TestChd::readsFromSeveralThreads()
+{
+    const QString path = m_dir.filePath(QStringLiteral("shared.chd"));
+    QVERIFY(DiscFixture::Write(path, m_chd));
+    QString why;
+    const std::unique_ptr<ChdFile> file = ChdFile::open(QFile::encodeName(path), why);
+    QVERIFY2(file, qPrintable(why));
+    const QByteArray* expected[] = {&m_disc.data, &m_disc.audio};
+    std::atomic<int> wrong{0}, reads{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            quint32 x = quint32(t) * 2654435761u + 1;
+            for (int i = 0; i < 400; ++i) {
+                x = x * 1103515245u + 12345u;
+                const int track = int(x >> 31);
+                const ChdTrack& info = file->tracks()[size_t(track)];
+                const quint32 count = t % 2 == 0 ? 1 + (x >> 8) % 40 : 1;
+                const quint32 first = t % 3 == 0 ? (info.frames - count) - quint32(i) % (info.frames - count)
+                                                 : (x >> 4) % (info.frames - count + 1);
+                QByteArray got(qsizetype(count) * info.sectorBytes(), Qt::Uninitialized);
+                ++reads;
+                if (!file->readSectors(track, first, count, got.data()) ||
+                    got != expected[track]->mid(qsizetype(first) * info.sectorBytes(), got.size()))
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    QCOMPARE(reads.load(), 6 * 400);
+    QCOMPARE(wrong.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestChd)
