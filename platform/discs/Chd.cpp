@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -209,38 +210,50 @@ public:
     std::vector<ChdTrack> m_tracks;
 
 private:
-    enum class State { Queued, Decoding, Ready, Failed };
+    // A slot's state changes without the cache's lock: a worker or a reader claims a queued hunk,
+    // decodes it and publishes it, and the readers waiting on it wait on the state itself.
+    enum State : int { Queued, Decoding, Ready, Failed };
     struct Slot {
-        State state = State::Queued;
-        quint64 used = 0;
-        int readers = 0; // readers that hold it: not evicted while they do
+        quint32 hunk = 0;
+        std::atomic<int> state{Queued};
+        quint64 used = 0; // with the cache's lock
+        int readers = 0;  // with the cache's lock: readers that hold it, and it is not evicted while they do
         std::vector<unsigned char> data;
+        bool claim()
+        {
+            int queued = Queued;
+            return state.compare_exchange_strong(queued, Decoding);
+        }
     };
     bool decode(quint32 hunk, std::vector<unsigned char>& out) const;
-    // Asks for the hunks from first to last that are not in the cache (with the lock held).
-    void request(quint32 first, quint32 last);
+    void fill(Slot& slot) const;
+    // Makes slots for the hunks from first to last that are not in the cache (with the cache's lock
+    // held), and adds them to wanted.
+    void request(quint32 first, quint32 last, std::vector<std::shared_ptr<Slot>>& wanted);
+    // Hands the slots to the workers (without the cache's lock).
+    void enqueue(std::vector<std::shared_ptr<Slot>>& wanted);
     void evict();
     void work();
     size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 4 * window() + 8); }
     quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
 
-    std::mutex m_lock;
-    std::condition_variable m_ready;
-    std::condition_variable m_work;
-    std::unordered_map<quint32, std::unique_ptr<Slot>> m_cache;
-    std::deque<quint32> m_queue;
-    std::vector<std::thread> m_workers;
+    std::mutex m_lock; // the cache
+    std::unordered_map<quint32, std::shared_ptr<Slot>> m_cache;
     quint64 m_clock = 0;
-    quint32 m_lastHunk = 0;  // the last hunk of the last read
-    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of a run
+    quint32 m_frontier = 0;  // the furthest hunk read in the region being read
+    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of it
+    std::mutex m_queueLock;  // the workers' queue; a slot in it may have been claimed or dropped since
+    std::condition_variable m_work;
+    std::deque<std::shared_ptr<Slot>> m_queue;
+    std::vector<std::thread> m_workers;
     bool m_stop = false;
 };
 
 ChdFile::Impl::~Impl()
 {
     {
-        const std::lock_guard lock(m_lock);
+        const std::lock_guard lock(m_queueLock);
         m_stop = true;
     }
     m_work.notify_all();
@@ -526,67 +539,79 @@ bool ChdFile::Impl::decode(quint32 hunk, std::vector<unsigned char>& out) const
     return false;
 }
 
+void ChdFile::Impl::fill(Slot& slot) const
+{
+    const bool ok = decode(slot.hunk, slot.data);
+    slot.state.store(ok ? Ready : Failed, std::memory_order_release);
+    slot.state.notify_all();
+}
+
 void ChdFile::Impl::evict()
 {
     if (m_cache.size() < capacity())
         return;
     // The least recently used quarter goes at once, so that the scan is not made for every hunk.
     std::vector<std::pair<quint64, quint32>> idle;
-    for (const auto& [hunk, slot] : m_cache)
-        if ((slot->state == State::Ready || slot->state == State::Failed) && slot->readers == 0)
+    for (const auto& [hunk, slot] : m_cache) {
+        const int state = slot->state.load(std::memory_order_acquire);
+        if ((state == Ready || state == Failed) && slot->readers == 0)
             idle.emplace_back(slot->used, hunk);
+    }
     const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
     std::nth_element(idle.begin(), idle.begin() + ptrdiff_t(drop), idle.end());
     for (size_t i = 0; i < drop; ++i)
         m_cache.erase(idle[i].second);
 }
 
-void ChdFile::Impl::request(quint32 first, quint32 last)
+void ChdFile::Impl::request(quint32 first, quint32 last, std::vector<std::shared_ptr<Slot>>& wanted)
 {
-    int queued = 0;
     for (quint32 h = first; h <= last && h < m_hunkCount; ++h) {
         if (m_cache.count(h))
             continue;
         evict();
-        auto slot = std::make_unique<Slot>();
+        auto slot = std::make_shared<Slot>();
+        slot->hunk = h;
         slot->used = ++m_clock;
-        m_cache.emplace(h, std::move(slot));
-        m_queue.push_back(h);
-        ++queued;
+        m_cache.emplace(h, slot);
+        wanted.push_back(std::move(slot));
     }
-    if (queued == 0)
+}
+
+void ChdFile::Impl::enqueue(std::vector<std::shared_ptr<Slot>>& wanted)
+{
+    if (wanted.empty())
         return;
-    if (m_workers.empty()) {
-        const unsigned cores = std::thread::hardware_concurrency();
-        const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 12u);
-        for (unsigned i = 0; i < count; ++i)
-            m_workers.emplace_back([this] { work(); });
+    {
+        const std::lock_guard lock(m_queueLock);
+        if (m_workers.empty()) {
+            const unsigned cores = std::thread::hardware_concurrency();
+            const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 12u);
+            for (unsigned i = 0; i < count; ++i)
+                m_workers.emplace_back([this] { work(); });
+        }
+        for (auto& slot : wanted)
+            m_queue.push_back(std::move(slot));
     }
     // One worker woken a hunk: waking them all for one hunk costs more switches than its decoding.
-    for (int i = 0; i < queued; ++i)
+    for (size_t i = 0; i < wanted.size(); ++i)
         m_work.notify_one();
+    wanted.clear();
 }
 
 void ChdFile::Impl::work()
 {
-    std::unique_lock lock(m_lock);
     for (;;) {
-        m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_stop)
-            return;
-        const quint32 h = m_queue.front();
-        m_queue.pop_front();
-        const auto it = m_cache.find(h);
-        if (it == m_cache.end() || it->second->state != State::Queued)
-            continue;
-        Slot* slot = it->second.get();
-        slot->state = State::Decoding;
-        lock.unlock();
-        const bool ok = decode(h, slot->data);
-        lock.lock();
-        slot->state = ok ? State::Ready : State::Failed;
-        if (slot->readers > 0)
-            m_ready.notify_all();
+        std::shared_ptr<Slot> slot;
+        {
+            std::unique_lock lock(m_queueLock);
+            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            slot = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        if (slot->claim())
+            fill(*slot);
     }
 }
 
@@ -606,10 +631,18 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
     const quint32 lastHunk = quint32((end - 1) / m_framesPerHunk);
     if (lastHunk >= m_hunkCount)
         return false;
+    std::vector<std::shared_ptr<Slot>> wanted;
     std::unique_lock lock(m_lock);
-    const bool run = firstHunk >= m_lastHunk && firstHunk <= m_lastHunk + window();
-    const quint64 beyond = quint64(lastHunk) + (run ? window() : ahead());
-    m_lastHunk = lastHunk;
+    // A read within reach of the cache from the furthest one of the reads before it (behind it or
+    // after it, as the folders of a disc are read, here and there in one part of it; just after it,
+    // as its files are) goes on with them: every hunk up to a window past the furthest one is
+    // decoded. A read further off starts a region of its own.
+    const bool run = quint64(firstHunk) <= quint64(m_frontier) + capacity() / 2 &&
+                     quint64(firstHunk) + capacity() - window() >= m_frontier;
+    if (!run) {
+        m_frontier = firstHunk;
+        m_askedUpTo = firstHunk;
+    }
     for (quint32 h = firstHunk; h <= lastHunk; ++h) {
         // This hunk is decoded here unless a worker has begun it; the hunks up to a window past it
         // are asked for, so that the workers decode them while this thread copies, and a run that
@@ -617,53 +650,55 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         auto it = m_cache.find(h);
         if (it == m_cache.end()) {
             evict();
-            it = m_cache.emplace(h, std::make_unique<Slot>()).first;
+            auto made = std::make_shared<Slot>();
+            made->hunk = h;
+            it = m_cache.emplace(h, std::move(made)).first;
         }
-        Slot* slot = it->second.get();
+        const std::shared_ptr<Slot> slot = it->second;
         ++slot->readers;
-        const bool here = slot->state == State::Queued;
-        if (here)
-            slot->state = State::Decoding;
+        slot->used = ++m_clock;
         // Within a run the hunks asked for already are not looked up again.
-        const quint32 askTo = quint32(std::min<quint64>(quint64(h) + window(), beyond));
-        const quint32 askFrom = run && m_askedUpTo > h ? m_askedUpTo + 1 : h + 1;
+        m_frontier = std::max(m_frontier, h);
+        const quint32 askTo =
+            quint32(run ? quint64(m_frontier) + window()
+                        : std::min<quint64>(quint64(h) + window(), quint64(lastHunk) + ahead()));
+        const quint32 askFrom = std::max(h, m_askedUpTo) + 1;
         if (askFrom <= askTo) {
-            request(askFrom, askTo);
+            request(askFrom, askTo, wanted);
             m_askedUpTo = askTo;
         }
-        if (here) {
-            lock.unlock();
-            const bool ok = decode(h, slot->data);
-            lock.lock();
-            slot->state = ok ? State::Ready : State::Failed;
-            if (slot->readers > 1)
-                m_ready.notify_all();
-        }
-        m_ready.wait(lock, [slot] { return slot->state == State::Ready || slot->state == State::Failed; });
-        slot->used = ++m_clock;
-        if (slot->state == State::Failed) {
-            --slot->readers;
-            return false;
-        }
-        // Copied without the lock: the slot is held, and its data no longer changes.
         lock.unlock();
-        const quint64 from = std::max<quint64>(start, quint64(h) * m_framesPerHunk);
-        const quint64 to = std::min<quint64>(end, quint64(h + 1) * m_framesPerHunk);
-        for (quint64 f = from; f < to; ++f) {
-            const unsigned char* frame = slot->data.data() + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
-            char* dest = out + (f - start) * quint64(bytes);
-            if (track.isAudio()) {
-                // The image keeps samples most significant byte first; a .bin keeps them the other way.
-                for (int i = 0; i < bytes; i += 2) {
-                    dest[i] = char(frame[i + 1]);
-                    dest[i + 1] = char(frame[i]);
+        enqueue(wanted);
+        if (slot->claim())
+            fill(*slot);
+        for (int state = slot->state.load(std::memory_order_acquire); state == Decoding || state == Queued;
+             state = slot->state.load(std::memory_order_acquire))
+            slot->state.wait(state, std::memory_order_acquire);
+        bool ok = slot->state.load(std::memory_order_acquire) == Ready;
+        if (ok) {
+            // Copied without the lock: the slot is held, and its data no longer changes.
+            const quint64 from = std::max<quint64>(start, quint64(h) * m_framesPerHunk);
+            const quint64 to = std::min<quint64>(end, quint64(h + 1) * m_framesPerHunk);
+            for (quint64 f = from; f < to; ++f) {
+                const unsigned char* frame =
+                    slot->data.data() + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
+                char* dest = out + (f - start) * quint64(bytes);
+                if (track.isAudio()) {
+                    // The image keeps samples most significant byte first; a .bin keeps them the other
+                    // way.
+                    for (int i = 0; i < bytes; i += 2) {
+                        dest[i] = char(frame[i + 1]);
+                        dest[i + 1] = char(frame[i]);
+                    }
+                } else {
+                    std::memcpy(dest, frame, size_t(bytes));
                 }
-            } else {
-                std::memcpy(dest, frame, size_t(bytes));
             }
         }
         lock.lock();
         --slot->readers;
+        if (!ok)
+            return false;
     }
     return true;
 }

@@ -255,27 +255,44 @@ struct EccTables {
     }
 };
 
-void parity(unsigned char* sector, int majorCount, int minorCount, int majorMult, int minorInc,
-            unsigned char* dest)
+// The positions, from byte 12 of the sector on, that each step of each parity column reads; a
+// column's steps depend one on the next, so every column takes its step together (minor by minor),
+// which lets the steps of different columns overlap.
+template <int MajorCount, int MinorCount> struct ParityPlan {
+    std::array<std::array<quint16, MajorCount>, MinorCount> at{};
+    ParityPlan(int majorMult, int minorInc)
+    {
+        const int size = MajorCount * MinorCount;
+        for (int major = 0; major < MajorCount; ++major) {
+            int index = (major >> 1) * majorMult + (major & 1);
+            for (int minor = 0; minor < MinorCount; ++minor) {
+                at[size_t(minor)][size_t(major)] = quint16(index);
+                index += minorInc;
+                if (index >= size)
+                    index -= size;
+            }
+        }
+    }
+};
+
+template <int MajorCount, int MinorCount>
+void parity(unsigned char* sector, const ParityPlan<MajorCount, MinorCount>& plan, unsigned char* dest)
 {
     static const EccTables tables;
     const unsigned char* src = sector + 12;
-    const int size = majorCount * minorCount;
-    for (int major = 0; major < majorCount; ++major) {
-        int index = (major >> 1) * majorMult + (major & 1);
-        quint8 a = 0, b = 0;
-        for (int minor = 0; minor < minorCount; ++minor) {
-            const quint8 t = src[index];
-            index += minorInc;
-            if (index >= size)
-                index -= size;
-            a ^= t;
-            b ^= t;
-            a = tables.forward[a];
+    std::array<quint8, MajorCount> a{}, b{};
+    for (int minor = 0; minor < MinorCount; ++minor) {
+        const auto& at = plan.at[size_t(minor)];
+        for (int major = 0; major < MajorCount; ++major) {
+            const quint8 t = src[at[size_t(major)]];
+            b[size_t(major)] ^= t;
+            a[size_t(major)] = tables.forward[a[size_t(major)] ^ t];
         }
-        a = tables.backward[tables.forward[a] ^ b];
-        dest[major] = a;
-        dest[major + majorCount] = a ^ b;
+    }
+    for (int major = 0; major < MajorCount; ++major) {
+        const quint8 p = tables.backward[tables.forward[a[size_t(major)]] ^ b[size_t(major)]];
+        dest[major] = p;
+        dest[major + MajorCount] = p ^ b[size_t(major)];
     }
 }
 } // namespace
@@ -479,8 +496,10 @@ bool decompress(Codec codec, const unsigned char* in, size_t inSize, unsigned ch
 
 void writeParity(unsigned char* sector)
 {
-    parity(sector, 86, 24, 2, 86, sector + 0x81C);
-    parity(sector, 52, 43, 86, 88, sector + 0x8C8);
+    static const ParityPlan<86, 24> p(2, 86);
+    static const ParityPlan<52, 43> q(86, 88);
+    parity(sector, p, sector + 0x81C);
+    parity(sector, q, sector + 0x8C8);
 }
 
 void restoreMode1Sector(unsigned char* sector)
