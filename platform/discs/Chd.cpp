@@ -211,13 +211,14 @@ public:
 
 private:
     // A slot's state changes without the cache's lock: a worker or a reader claims a queued hunk,
-    // decodes it and publishes it, and the readers waiting on it wait on the state itself.
+    // decodes it and publishes it; a reader that finds it being decoded waits to be told.
     enum State : int { Queued, Decoding, Ready, Failed };
     struct Slot {
         quint32 hunk = 0;
         std::atomic<int> state{Queued};
-        quint64 used = 0; // with the cache's lock
-        int readers = 0;  // with the cache's lock: readers that hold it, and it is not evicted while they do
+        std::atomic<int> waiters{0}; // readers waiting for it to be decoded
+        quint64 used = 0;            // with the cache's lock
+        int readers = 0; // with the cache's lock: readers that hold it, and it is not evicted while they do
         std::vector<unsigned char> data;
         bool claim()
         {
@@ -241,9 +242,11 @@ private:
     std::mutex m_lock; // the cache
     std::unordered_map<quint32, std::shared_ptr<Slot>> m_cache;
     quint64 m_clock = 0;
-    quint32 m_frontier = 0;  // the furthest hunk read in the region being read
-    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of it
-    std::mutex m_queueLock;  // the workers' queue; a slot in it may have been claimed or dropped since
+    quint32 m_frontier = 0;         // the furthest hunk read in the region being read
+    quint32 m_askedUpTo = 0;        // the last hunk asked for ahead of it
+    mutable std::mutex m_readyLock; // only for waiting on a slot being decoded
+    mutable std::condition_variable m_ready;
+    std::mutex m_queueLock; // the workers' queue; a slot in it may have been claimed or dropped since
     std::condition_variable m_work;
     std::deque<std::shared_ptr<Slot>> m_queue;
     std::vector<std::thread> m_workers;
@@ -542,8 +545,11 @@ bool ChdFile::Impl::decode(quint32 hunk, std::vector<unsigned char>& out) const
 void ChdFile::Impl::fill(Slot& slot) const
 {
     const bool ok = decode(slot.hunk, slot.data);
-    slot.state.store(ok ? Ready : Failed, std::memory_order_release);
-    slot.state.notify_all();
+    slot.state.store(ok ? Ready : Failed);
+    if (slot.waiters.load() > 0) {
+        const std::lock_guard lock(m_readyLock);
+        m_ready.notify_all();
+    }
 }
 
 void ChdFile::Impl::evict()
@@ -592,9 +598,9 @@ void ChdFile::Impl::enqueue(std::vector<std::shared_ptr<Slot>>& wanted)
         for (auto& slot : wanted)
             m_queue.push_back(std::move(slot));
     }
-    // One worker woken a hunk: waking them all for one hunk costs more switches than its decoding.
-    for (size_t i = 0; i < wanted.size(); ++i)
-        m_work.notify_one();
+    // One worker is woken, and each worker that takes a hunk while more wait wakes the next: waking
+    // a thread costs the waker more than copying a hunk, and the reader is the one that must not wait.
+    m_work.notify_one();
     wanted.clear();
 }
 
@@ -609,6 +615,8 @@ void ChdFile::Impl::work()
                 return;
             slot = std::move(m_queue.front());
             m_queue.pop_front();
+            if (!m_queue.empty())
+                m_work.notify_one();
         }
         if (slot->claim())
             fill(*slot);
@@ -662,8 +670,9 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         const quint32 askTo =
             quint32(run ? quint64(m_frontier) + window()
                         : std::min<quint64>(quint64(h) + window(), quint64(lastHunk) + ahead()));
+        // The window is topped up when half of it is used, a batch at a time.
         const quint32 askFrom = std::max(h, m_askedUpTo) + 1;
-        if (askFrom <= askTo) {
+        if (askFrom <= askTo && (!run || askFrom <= h + window() / 2)) {
             request(askFrom, askTo, wanted);
             m_askedUpTo = askTo;
         }
@@ -671,9 +680,13 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         enqueue(wanted);
         if (slot->claim())
             fill(*slot);
-        for (int state = slot->state.load(std::memory_order_acquire); state == Decoding || state == Queued;
-             state = slot->state.load(std::memory_order_acquire))
-            slot->state.wait(state, std::memory_order_acquire);
+        if (slot->state.load(std::memory_order_acquire) == Decoding) {
+            // Decoding on a worker: waited for (rarely, the workers being ahead), without spinning.
+            slot->waiters.fetch_add(1);
+            std::unique_lock ready(m_readyLock);
+            m_ready.wait(ready, [&slot] { return slot->state.load() != Decoding; });
+            slot->waiters.fetch_sub(1);
+        }
         bool ok = slot->state.load(std::memory_order_acquire) == Ready;
         if (ok) {
             // Copied without the lock: the slot is held, and its data no longer changes.
