@@ -598,9 +598,10 @@ void ChdFile::Impl::enqueue(std::vector<std::shared_ptr<Slot>>& wanted)
         for (auto& slot : wanted)
             m_queue.push_back(std::move(slot));
     }
-    // One worker is woken, and each worker that takes a hunk while more wait wakes the next: waking
-    // a thread costs the waker more than copying a hunk, and the reader is the one that must not wait.
-    m_work.notify_one();
+    // A few workers are woken, and each worker that takes a hunk while more wait wakes the next:
+    // waking a thread costs the waker more than copying a hunk, and the reader must not wait.
+    for (size_t i = 0; i < std::min<size_t>(wanted.size(), 3); ++i)
+        m_work.notify_one();
     wanted.clear();
 }
 
