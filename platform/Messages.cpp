@@ -223,6 +223,42 @@ QString ReasonKind()
     return QCoreApplication::translate(
         "DiscImageText", "ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。");
 }
+QString ReasonChdNotChd()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD 形式のファイルではありません。");
+}
+QString ReasonChdVersion()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "この版の CHD は読めません（読めるのは第 5 版の CHD です）。");
+}
+QString ReasonChdParent()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "親の CHD を必要とする差分の CHD です（単独で完結した CHD だけを読めます）。");
+}
+QString ReasonChdCodec()
+{
+    return QCoreApplication::translate("DiscImageText", "この CHD の圧縮方式には対応していません。");
+}
+QString ReasonChdHeader()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD のヘッダが壊れています。");
+}
+QString ReasonChdMap()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "CHD のハンクの表が壊れています（途中で切れているかもしれません）。");
+}
+QString ReasonChdMetadata()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD のトラック情報が壊れています。");
+}
+QString ReasonChdNotCd()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "CD の CHD ではありません（トラック情報がありません）。");
+}
 QString OpenImageItem()
 {
     return QCoreApplication::translate("DiscImageText", "ディスクイメージを開く…");

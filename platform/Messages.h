@@ -90,6 +90,15 @@ QString ReasonCloneCdData();
 QString ReasonAlcohol();
 QString ReasonAlcoholData();
 QString ReasonKind();
+// Why a CHD (compressed hunks of data) image is refused.
+QString ReasonChdNotChd();
+QString ReasonChdVersion();
+QString ReasonChdParent();
+QString ReasonChdCodec();
+QString ReasonChdHeader();
+QString ReasonChdMap();
+QString ReasonChdMetadata();
+QString ReasonChdNotCd();
 QString OpenImageItem();
 QString OpenImageTitle();
 QString ImageFilter();

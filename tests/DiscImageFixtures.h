@@ -1,7 +1,10 @@
 #pragma once
 // Disc images made in a test from a folder: genisoimage for the ISO 9660 file system, and raw CD
 // sectors (sync, header, EDC and ECC as a CD-ROM drive's encoder writes them) for .bin/.cue images,
-// and the Nero container (.nrg) around either.
+// and the Nero container (.nrg) around either. The ECC is the one the CHD reader restores sectors
+// with: chdman leaves a sector's ECC out only where its own check agrees with it.
+#include "platform/discs/ChdCodecs.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,14 +34,10 @@ inline QByteArray MakeIso(const QString& folder, const QStringList& options = {}
 }
 
 struct Tables {
-    std::array<uint8_t, 256> eccF{}, eccB{};
     std::array<uint32_t, 256> edc{};
     Tables()
     {
         for (uint32_t i = 0; i < 256; ++i) {
-            const uint32_t j = (i << 1) ^ (i & 0x80 ? 0x11D : 0);
-            eccF[i] = uint8_t(j);
-            eccB[i ^ j] = uint8_t(i);
             uint32_t e = i;
             for (int k = 0; k < 8; ++k)
                 e = (e >> 1) ^ (e & 1 ? 0xD8018001u : 0);
@@ -62,33 +61,9 @@ inline uint32_t Edc(const uint8_t* p, size_t n)
     return e;
 }
 
-// One of the two Reed-Solomon product codes (P or Q) over the sector from byte 12 on.
-inline void EccBlock(const uint8_t* src, uint32_t majorCount, uint32_t minorCount, uint32_t majorMult,
-                     uint32_t minorInc, uint8_t* dest)
-{
-    const uint32_t size = majorCount * minorCount;
-    for (uint32_t major = 0; major < majorCount; ++major) {
-        uint32_t index = (major >> 1) * majorMult + (major & 1);
-        uint8_t a = 0, b = 0;
-        for (uint32_t minor = 0; minor < minorCount; ++minor) {
-            const uint8_t t = src[index];
-            index += minorInc;
-            if (index >= size)
-                index -= size;
-            a ^= t;
-            b ^= t;
-            a = tables().eccF[a];
-        }
-        a = tables().eccB[tables().eccF[a] ^ b];
-        dest[major] = a;
-        dest[major + majorCount] = a ^ b;
-    }
-}
-
 inline void Ecc(uint8_t* sector)
 {
-    EccBlock(sector + 12, 86, 24, 2, 86, sector + 2076);
-    EccBlock(sector + 12, 52, 43, 86, 88, sector + 2248);
+    ChdCodecs::writeParity(sector);
 }
 
 inline uint8_t bcd(int v)

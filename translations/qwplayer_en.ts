@@ -310,6 +310,38 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <source>ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</source>
         <translation>Disc images (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</translation>
     </message>
+    <message>
+        <source>CHD 形式のファイルではありません。</source>
+        <translation>It is not a CHD file.</translation>
+    </message>
+    <message>
+        <source>この版の CHD は読めません（読めるのは第 5 版の CHD です）。</source>
+        <translation>This CHD version cannot be read (only version 5 CHDs can).</translation>
+    </message>
+    <message>
+        <source>親の CHD を必要とする差分の CHD です（単独で完結した CHD だけを読めます）。</source>
+        <translation>It is a CHD that needs a parent CHD (only self-contained CHDs can be read).</translation>
+    </message>
+    <message>
+        <source>この CHD の圧縮方式には対応していません。</source>
+        <translation>This CHD&apos;s compression is not supported.</translation>
+    </message>
+    <message>
+        <source>CHD のヘッダが壊れています。</source>
+        <translation>The CHD&apos;s header is damaged.</translation>
+    </message>
+    <message>
+        <source>CHD のハンクの表が壊れています（途中で切れているかもしれません）。</source>
+        <translation>The CHD&apos;s hunk map is damaged (it may be cut short).</translation>
+    </message>
+    <message>
+        <source>CHD のトラック情報が壊れています。</source>
+        <translation>The CHD&apos;s track metadata is damaged.</translation>
+    </message>
+    <message>
+        <source>CD の CHD ではありません（トラック情報がありません）。</source>
+        <translation>It is not a CD CHD (it has no track metadata).</translation>
+    </message>
 </context>
 <context>
     <name>ErrorText</name>

@@ -2,6 +2,7 @@
 
 #include "platform/Messages.h"
 #include "platform/Names.h"
+#include "platform/discs/Chd.h"
 
 #include <QStringDecoder>
 #include <algorithm>
@@ -621,6 +622,106 @@ private:
     std::map<QByteArray, int> m_files;
     std::vector<int> m_fds; // by the track's index
 };
+
+// The first data track of a CHD: its sectors from its index 1 on, their user data after the sync and
+// header (and the subheader of Mode 2) where the track keeps whole sectors.
+class ChdSectors : public DiscImage::Sectors
+{
+public:
+    ChdSectors(std::shared_ptr<const ChdFile> chd, int track) : m_chd(std::move(chd)), m_track(track)
+    {
+        const ChdTrack& t = m_chd->tracks()[size_t(track)];
+        m_first = t.pregapStored ? t.pregap : 0;
+        m_count = t.frames - m_first;
+        m_frame = t.sectorBytes();
+        switch (t.mode) {
+        case ChdTrack::Mode::Mode1_2352:
+            m_user = 16;
+            break;
+        case ChdTrack::Mode::Mode2_2352:
+            m_user = 24;
+            break;
+        case ChdTrack::Mode::Mode2_2336:
+        case ChdTrack::Mode::Mode2FormMix:
+            m_user = 8;
+            break;
+        default:
+            m_user = 0;
+        }
+    }
+    // The track that holds a file system: the first that is neither audio nor Mode 2 Form 2; -1 if none.
+    static int dataTrack(const ChdFile& chd)
+    {
+        const std::vector<ChdTrack>& tracks = chd.tracks();
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (!tracks[i].isAudio() && tracks[i].mode != ChdTrack::Mode::Mode2Form2)
+                return int(i);
+        return -1;
+    }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        if (m_frame == SectorBytes)
+            return m_chd->readSectors(m_track, m_first + lsn, count, out);
+        // Raw sectors pass through a buffer a run at a time, one buffer a thread, used again.
+        constexpr quint32 Run = 64;
+        thread_local std::unique_ptr<char[]> raw(new char[size_t(Run) * 2352]);
+        for (quint32 done = 0; done < count;) {
+            const quint32 n = std::min(Run, count - done);
+            if (!m_chd->readSectors(m_track, m_first + lsn + done, n, raw.get()))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                std::memcpy(out + qint64(done + i) * SectorBytes,
+                            raw.get() + size_t(i) * size_t(m_frame) + size_t(m_user), SectorBytes);
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const ChdFile> m_chd;
+    int m_track;
+    quint32 m_first = 0;
+    quint32 m_count = 0;
+    int m_frame = 0;
+    int m_user = 0;
+};
+
+// The audio tracks of a CHD, their frames from index 1 on, read through the image's cache a run at a
+// time; the track table is in the image's order.
+class ChdTracks : public DiscImage::Tracks
+{
+public:
+    explicit ChdTracks(std::shared_ptr<const ChdFile> chd) : m_chd(std::move(chd)) {}
+    bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out, qint64 count) const override
+    {
+        if (index >= m_chd->tracks().size() || at < 0 || count < 0 ||
+            at + count > qint64(track.sectors) * AudioSectorBytes)
+            return false;
+        constexpr quint32 Run = 64;
+        thread_local std::unique_ptr<char[]> frames(new char[size_t(Run) * AudioSectorBytes]);
+        while (count > 0) {
+            const quint32 sector = quint32(at / AudioSectorBytes);
+            const qint64 within = at % AudioSectorBytes;
+            const quint32 n =
+                quint32(std::min<qint64>(Run, (within + count + AudioSectorBytes - 1) / AudioSectorBytes));
+            if (!m_chd->readSectors(int(index), track.index0 + sector, n, frames.get()))
+                return false;
+            const qint64 bytes = std::min<qint64>(count, qint64(n) * AudioSectorBytes - within);
+            std::memcpy(out, frames.get() + within, size_t(bytes));
+            at += bytes;
+            out += bytes;
+            count -= bytes;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const ChdFile> m_chd;
+};
+
 } // namespace
 
 CueSheetReader::Status CueSheetReader::feed(QByteArrayView bytes)
@@ -995,6 +1096,36 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
             if (tracks[i].audio())
                 tracks[i].cut = !samples->add(i, imageFile);
         image->m_audio = std::move(samples);
+    } else if (ext == ".chd") {
+        QString reason;
+        std::unique_ptr<ChdFile> chd = ChdFile::open(imageFile, reason);
+        if (!chd)
+            throw EDiscImageError(name, reason);
+        const int track = ChdSectors::dataTrack(*chd);
+        if (track < 0 || chd->tracks()[size_t(track)].frames <= ISO_PVD_SECTOR)
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        // The track table in the image's order, each audio track's samples read through the image.
+        using M = DiscImageTrack::Mode;
+        for (const ChdTrack& t : chd->tracks()) {
+            DiscImageTrack d;
+            d.number = t.number;
+            d.mode = t.isAudio()                            ? M::Audio
+                     : t.mode == ChdTrack::Mode::Mode1_2352 ? M::Mode1_2352
+                     : t.mode == ChdTrack::Mode::Mode2_2352 ? M::Mode2_2352
+                     : t.mode == ChdTrack::Mode::Mode2_2336 || t.mode == ChdTrack::Mode::Mode2FormMix
+                         ? M::Mode2_2336
+                         : M::Mode1_2048;
+            d.file = imageFile;
+            d.frame = t.sectorBytes();
+            const quint32 first = t.pregapStored ? std::min(t.pregap, t.frames) : 0;
+            d.index0 = first;
+            d.pregap = t.pregapStored ? 0 : t.pregap;
+            d.sectors = t.frames - first;
+            image->m_tracks.push_back(d);
+        }
+        const std::shared_ptr<const ChdFile> shared(std::move(chd));
+        image->m_sectors = std::make_unique<ChdSectors>(shared, track);
+        image->m_audio = std::make_unique<ChdTracks>(shared);
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {

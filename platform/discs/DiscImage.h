@@ -1,10 +1,10 @@
 #pragma once
 // A disc image read in place and read-only: .iso, a .cue sheet with its files (one for the whole disc or
 // one a track), a CloneCD .ccd with its .img, an Alcohol .mds with its .mdf, a .bin or .img alone, a Nero
-// .nrg (its first data track). Each image has a track table; its first data track holds the file system.
-// libiso9660 finds the volume of a lone raw file; the ISO 9660 directory tree (with Rock Ridge or Joliet
-// names where the disc has them) is read once, when the image is opened, and every file is then read by
-// its extent. The disc's audio tracks appear as wave files in a folder of the root, "CDDA" ("CDDA (2)"
+// .nrg (its first data track), a MAME CHD. Each image has a track table; its first data track holds the file
+// system. libiso9660 finds the volume of a lone raw file; the ISO 9660 directory tree (with Rock Ridge or
+// Joliet names where the disc has them) is read once, when the image is opened, and every file is then read
+// by its extent. The disc's audio tracks appear as wave files in a folder of the root, "CDDA" ("CDDA (2)"
 // when the file system has a "CDDA" of its own): TRACK02.WAV for track 2, a 44-byte RIFF header of CD
 // audio (44.1 kHz, 16-bit, stereo) and the track's samples as the image holds them. Nothing is ever
 // written.
