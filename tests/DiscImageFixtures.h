@@ -422,6 +422,18 @@ inline QString WriteMixedDisc(const QString& form, const QString& folder, const 
                                 " 3.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
         return path(".cue");
     }
+    if (form == u"CHD") {
+        // The one-file form turned into a CHD by chdman; empty when chdman fails.
+        const QString cue = WriteMixedDisc(QStringLiteral("one file"), folder, stem + QStringLiteral("-chd"),
+                                           data, track2, track3);
+        QProcess chdman;
+        chdman.start(QStringLiteral("chdman"),
+                     {QStringLiteral("createcd"), QStringLiteral("-f"), QStringLiteral("-i"), cue,
+                      QStringLiteral("-o"), path(".chd")});
+        chdman.waitForFinished(120000);
+        return chdman.exitStatus() == QProcess::NormalExit && chdman.exitCode() == 0 ? path(".chd")
+                                                                                     : QString();
+    }
     if (form.startsWith(u"one file")) {
         const bool mode2 = form.contains(u"MODE2");
         Write(path(".bin"), all);

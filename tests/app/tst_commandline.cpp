@@ -482,10 +482,12 @@ private slots:
     {
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("waves");
-        for (const char* form : {"redump", "one file", "CloneCD", "Alcohol", "Alcohol with subchannel data"})
+        for (const char* form :
+             {"redump", "one file", "CHD", "CloneCD", "Alcohol", "Alcohol with subchannel data"})
             QTest::newRow(form) << QString::fromLatin1(form) << QStringLiteral("wav");
         QTest::newRow("redump, FLAC") << QStringLiteral("redump") << QStringLiteral("flac");
         QTest::newRow("CloneCD, FLAC") << QStringLiteral("CloneCD") << QStringLiteral("flac");
+        QTest::newRow("CHD, FLAC") << QStringLiteral("CHD") << QStringLiteral("flac");
     }
     void mixedModeDiscsExportToOneTree()
     {
@@ -517,6 +519,7 @@ private slots:
         QVERIFY(!iso.isEmpty());
         const QString image = DiscFixture::WriteMixedDisc(form, work.path(), QStringLiteral("GAME"),
                                                           DiscFixture::RawImage(iso, 1), a, b);
+        QVERIFY2(!image.isEmpty(), "chdman is needed (tools/setup.sh installs mame-tools)");
         const QString fromImage = work.filePath(QStringLiteral("from image"));
         const QString fromFolder = work.filePath(QStringLiteral("from folder"));
         const QStringList options{QStringLiteral("--waves"), waves};

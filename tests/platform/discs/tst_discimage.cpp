@@ -928,7 +928,7 @@ private slots:
     void readsTheAudioTracksOfEveryForm_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* form : {"redump", "one file", "one file, MODE2 data", "wave files", "Nero",
+        for (const char* form : {"redump", "one file", "one file, MODE2 data", "wave files", "Nero", "CHD",
                                  "CloneCD", "Alcohol", "Alcohol with subchannel data"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
@@ -936,7 +936,9 @@ private slots:
     {
         QFETCH(QString, form);
         const MixedDisc d = mixedDisc(form.contains(u"MODE2") ? 2 : 1);
-        const std::unique_ptr<DiscImage> image = open(writeMixed(form, d, QStringLiteral("mixed")));
+        const QString file = writeMixed(form, d, QStringLiteral("mixed"));
+        QVERIFY2(!file.isEmpty(), "chdman is needed (tools/setup.sh installs mame-tools)");
+        const std::unique_ptr<DiscImage> image = open(file);
         QCOMPARE(image->sectorCount(), quint32(m_plain.size() / 2048));
         QCOMPARE(namesOf(*image, DiscImage::Root), names({"CDDA", "DATA", "PIC.QWC", "README", "VEX.ICO"}));
         QCOMPARE(int(image->tracks().size()), 3);
