@@ -6,10 +6,12 @@
 // by DISPLAY through xprobe, which reads the screen's pixels to see the result, for the player and
 // for each peer alike. The other rows run in this process, offscreen.
 #include "DeviceOutput.h"
+#include "DiscImageFixtures.h"
 #include "Fixtures.h"
 #include "TestPlatform.h"
 #include "app/Unit1.h"
 #include "platform/Application.h"
+#include "platform/discs/DiscImage.h"
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 #include "platform/media/MediaPlayer.h"
@@ -612,6 +614,23 @@ void soundRows()
     }
     addRow("sound start, 10 s wave", stats(waves), half, "half the device period", NAN);
     addRow("sound start, MIDI", stats(pieces), half, "half the device period", NAN);
+
+    // A CD audio track of the same 10 s on a mixed-mode disc (a one-file .cue/.bin), against the wave.
+    const QString tree = dataRoot + QStringLiteral("/cddatree");
+    QDir().mkpath(tree);
+    writeBytes(tree + QStringLiteral("/A.QWV"), wave(1));
+    const QByteArray samples = wave(10).mid(DiscFixture::WaveHeaderBytes);
+    const QString cue = DiscFixture::WriteMixedDisc(
+        QStringLiteral("one file"), dataRoot, QStringLiteral("cdda"),
+        DiscFixture::RawImage(DiscFixture::MakeIso(tree), 1), samples, samples.left(75 * 2352));
+    const QString track = EntryTextFromBytes(AttachImage(QFile::encodeName(cue)) + "/CDDA/TRACK02.WAV");
+    std::vector<double> tracks, again;
+    for (int i = 0; i < runs; ++i) {
+        tracks.push_back(soundStart(f, track));
+        again.push_back(soundStart(f, ten));
+    }
+    addRow("sound start, 10 s CD audio track (.cue/.bin)", stats(tracks), stats(again),
+           "the same wave as a file", 1.2);
 }
 
 // ---- pause, resume and seek
@@ -724,6 +743,34 @@ void transportRows()
 
 // ---- disc images
 
+// A large image, most of it one file of the given size (of zeros, a sparse file while it is made)
+// beside a picture.
+void makeLargeImage(const QString& image, qint64 movieBytes)
+{
+    const QString tree = image + QStringLiteral(".tree");
+    QDir().mkpath(tree);
+    writeBytes(tree + QStringLiteral("/P1080.QWC"), packed(1920, 1080, false));
+    {
+        QFile movie(tree + QStringLiteral("/MOVIE.DAT"));
+        if (movie.open(QIODevice::WriteOnly))
+            movie.resize(movieBytes);
+    }
+    QProcess::execute(QStringLiteral("genisoimage"),
+                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), image, tree});
+    QDir(tree).removeRecursively();
+}
+
+// The peak memory that attaching an image adds to a fresh window, over three processes.
+Stats attachPeakMiB(const QString& image)
+{
+    std::vector<double> added;
+    for (int i = 0; i < 3; ++i)
+        added.push_back(runChild(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--image-memory-child=") + image})
+                            .toDouble());
+    return stats(added);
+}
+
 // The disc search over an attached image (no real optical drive in the table) against a plain walk
 // of the image's directory records and against the same search over a fuseiso mount; and showing a
 // picture from the image against showing it from a folder.
@@ -789,28 +836,14 @@ void imageRows()
     f->FileListBox->Items()->Clear();
 
     // A 650 MB image, most of it one file: attaching it reads its directory records, never its data.
-    const QString bigTree = dataRoot + QStringLiteral("/bigtree");
-    QDir().mkpath(bigTree);
-    writeBytes(bigTree + QStringLiteral("/P1080.QWC"), packed(1920, 1080, false));
-    {
-        QFile movie(bigTree + QStringLiteral("/MOVIE.DAT"));
-        if (movie.open(QIODevice::WriteOnly))
-            movie.resize(qint64(640) << 20);
-    }
     const QString big = dataRoot + QStringLiteral("/big.iso");
-    QProcess::execute(QStringLiteral("genisoimage"),
-                      {QStringLiteral("-quiet"), QStringLiteral("-R"), QStringLiteral("-o"), big, bigTree});
-    QFile::remove(bigTree + QStringLiteral("/MOVIE.DAT"));
-    std::vector<double> added;
-    for (int i = 0; i < 3; ++i)
-        added.push_back(
-            runChild(QCoreApplication::applicationFilePath(), {QStringLiteral("--image-memory-child=") + big})
-                .toDouble());
+    makeLargeImage(big, qint64(640) << 20);
+    const Stats added = attachPeakMiB(big);
     const Stats limit{30, 30, 30};
     addRow(QStringLiteral("peak MiB added by attaching a %L1 MB image")
                .arg(QFileInfo(big).size() >> 20)
                .toStdString(),
-           stats(added), limit, "bound: 30 MiB, the goal", 1.0);
+           added, limit, "bound: 30 MiB, the goal", 1.0);
     QFile::remove(big);
 }
 
@@ -993,15 +1026,21 @@ void showRows(const QString& player, int w, int h)
 // ---- the command line and the thumbnailer, each a process as a user or a file manager starts it
 
 // One run of a program with its output thrown away, in milliseconds from the start to its exit.
+// Runs a program with its output thrown away; its exit code, -1 when it did not end normally.
+int quietly(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.start(program, args);
+    p.waitForFinished(-1);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
 double processMs(const QString& program, const QStringList& args)
 {
     return timed([&] {
-        QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        p.start(program, args);
-        p.waitForFinished(-1);
-        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (quietly(program, args) != 0)
             std::fprintf(stderr, "%s %s failed\n", qPrintable(program), qPrintable(args.join(u' ')));
     });
 }
@@ -1077,6 +1116,93 @@ void commandRows(const QString& player)
         addRow("  the same through qwplayer thumbnail", subcommand, gdkAgain,
                "peer: gdk-pixbuf-thumbnailer of the .bmp", NAN);
     }
+}
+
+// ---- CD images in CHD form
+
+// A disc of 20,000 files in 1,000 folders and 300 pictures at its root, dumped as fans dump it (a
+// raw MODE1/2352 .bin with its .cue) and turned into a .chd by chdman with its default codecs:
+// listing the disc (opening the image, which reads every folder) and exporting its pictures (the
+// command line, a process), each from the .chd against the same from the .cue/.bin; and the peak
+// memory that attaching a 700 MB .chd adds to the window.
+void chdRows(const QString& player)
+{
+    const QString tree = dataRoot + QStringLiteral("/chdtree");
+    makeTree(tree, 1000, 20000);
+    // Pictures of bands of colour with dithered edges, which compress about as a game's pictures do:
+    // chdman itself decodes the disc at some 50 MB/s on one core, as it does a real game's.
+    quint32 seed = 1;
+    for (int i = 0; i < 300; ++i) {
+        const int w = i % 10 == 0 ? 640 : 320, h = i % 10 == 0 ? 480 : 240;
+        QByteArray picture = packed(w, h, true);
+        for (qsizetype at = 32 + 1024; at < picture.size(); ++at) {
+            seed = seed * 1103515245u + 12345u;
+            const qsizetype x = (at - 1056) % w, y = (at - 1056) / w;
+            picture[at] = char((x / 24 + y / 16 * 7 + i + ((seed >> 28) == 0 ? seed >> 20 : 0)) & 0xFF);
+        }
+        writeBytes(tree + QStringLiteral("/PIC%1.QWD").arg(i, 3, 10, QChar(u'0')), picture);
+    }
+    const QByteArray iso = DiscFixture::MakeIso(tree, {QStringLiteral("-R")});
+    QDir(tree).removeRecursively();
+    const QString bin = dataRoot + QStringLiteral("/chddisc.bin");
+    const QString cue = dataRoot + QStringLiteral("/chddisc.cue");
+    const QString chd = dataRoot + QStringLiteral("/chddisc.chd");
+    writeBytes(bin, DiscFixture::RawImage(iso, 1));
+    writeBytes(cue, DiscFixture::CueSheet(QStringLiteral("chddisc.bin"), "MODE1/2352"));
+    if (quietly(QStringLiteral("chdman"), {QStringLiteral("createcd"), QStringLiteral("-f"),
+                                           QStringLiteral("-i"), cue, QStringLiteral("-o"), chd}) != 0) {
+        std::fprintf(stderr, "chdman failed: the CHD rows are left out\n");
+        return;
+    }
+    std::fprintf(stderr, "  disc of %.1f MB as .bin, %.1f MB as .chd\n", double(QFileInfo(bin).size()) / 1e6,
+                 double(QFileInfo(chd).size()) / 1e6);
+
+    auto list = [](const QString& image) {
+        return timed([&] {
+            size_t entries = 0;
+            const std::unique_ptr<DiscImage> disc = DiscImage::open(QFile::encodeName(image));
+            for (int folder = 0; folder < disc->folderCount(); ++folder)
+                entries += disc->entries(folder).size();
+            if (entries < 20000)
+                std::fprintf(stderr, "%s lists %zu entries\n", qPrintable(image), entries);
+        });
+    };
+    const auto [listChd, listCue] = interleaved(
+        runs, [&] { return list(chd); }, [&] { return list(cue); });
+    addRow("list a disc of 20,000 files from its .chd", listChd, listCue, "the same from its .cue/.bin", 1.5,
+           "open + every folder, in process");
+
+    const QString out = dataRoot + QStringLiteral("/chdout");
+    auto exportPictures = [&](const QString& image) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        return processMs(
+            player, {QStringLiteral("export"), image, out, QStringLiteral("--kinds"), QStringLiteral("QWD")});
+    };
+    const auto [exportChd, exportCue] = interleaved(
+        runs, [&] { return exportPictures(chd); }, [&] { return exportPictures(cue); });
+    addRow("export 300 pictures from a disc's .chd", exportChd, exportCue, "the same from its .cue/.bin", 1.5,
+           "qwplayer export, a process");
+    QDir(out).removeRecursively();
+    QFile::remove(bin);
+    QFile::remove(chd);
+
+    // A 700 MB disc, most of it one file (of zeros, which chdman keeps as copies of one hunk):
+    // attaching it reads its folders, never the file.
+    const QString bigIso = dataRoot + QStringLiteral("/chdbig.iso");
+    const QString bigCue = dataRoot + QStringLiteral("/chdbig.cue");
+    const QString bigChd = dataRoot + QStringLiteral("/chdbig.chd");
+    makeLargeImage(bigIso, qint64(690) << 20);
+    writeBytes(bigCue, DiscFixture::CueSheet(QStringLiteral("chdbig.iso"), "MODE1/2048"));
+    quietly(QStringLiteral("chdman"), {QStringLiteral("createcd"), QStringLiteral("-f"), QStringLiteral("-i"),
+                                       bigCue, QStringLiteral("-o"), bigChd});
+    const qint64 discMb = QFileInfo(bigIso).size() / 1000000;
+    QFile::remove(bigIso);
+    const Stats added = attachPeakMiB(bigChd);
+    const Stats limit{32, 32, 32};
+    addRow(QStringLiteral("peak MiB added by attaching a %L1 MB .chd").arg(discMb).toStdString(), added,
+           limit, "bound: 32 MiB, the goal", 1.0);
+    QFile::remove(bigChd);
 }
 } // namespace
 
@@ -1169,6 +1295,8 @@ int main(int argc, char** argv)
         imageRows();
     if (wanted("commands"))
         commandRows(player);
+    if (wanted("chd"))
+        chdRows(player);
     if (wanted("slide")) {
         slideRow();
         pollTickRow();

@@ -54,10 +54,18 @@ struct Target {
 };
 
 // The files an entry of a kind extension gives, named after its readable path below the destination.
-std::vector<Target> targetsOf(const QString& readable, const QString& extension, const Options& options)
+// The wave file of an audio track on a disc image is saved as the game's sounds are (WAV or FLAC, as
+// chosen), where other .WAV files are copied as they are.
+bool isDiscAudioTrack(const QString& full)
+{
+    return IsImageAudioTrack(BytesFromEntryText(full));
+}
+
+std::vector<Target> targetsOf(const QString& readable, const QString& extension, const Options& options,
+                              bool discAudio)
 {
     const MediaKind* kind = MediaKindOf(QStringView(extension));
-    switch (kind ? kind->batch : Job::None) {
+    switch (discAudio ? Job::Wave : kind ? kind->batch : Job::None) {
     case Job::Picture:
         return {{withExtensionLetters(readable, PictureLetters[int(options.pictures)]), Job::Picture, false}};
     case Job::Wave:
@@ -113,7 +121,8 @@ private:
                 continue;
             const QString name = EntryTextFromBytes(entry.name);
             const QString extension = EntryKindExtension(folder + name);
-            for (const Target& t : targetsOf(readableFolder + DisplayTextOf(name), extension, m_options))
+            for (const Target& t : targetsOf(readableFolder + DisplayTextOf(name), extension, m_options,
+                                             isDiscAudioTrack(folder + name)))
                 claims[key(t.name)].append(claimOf(name, t.rendered));
         }
         for (QStringList& names : claims)
@@ -196,7 +205,7 @@ Plan MakePlan(const QStringList& entries, const QString& folder, const QString& 
         } else if (::stat(fullBytes.constData(), &st) != 0) {
             st = {};
         }
-        for (const Target& target : targetsOf(readable, extension, options))
+        for (const Target& target : targetsOf(readable, extension, options, isDiscAudioTrack(full)))
             add(full, readable, target, st);
     }
     // Each medium is read in the order of its paths, which keeps a disc's head moving one way.

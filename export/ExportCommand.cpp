@@ -49,13 +49,17 @@ QStringList findFiles(const QByteArray& root, const QStringList& kinds, QList<Ba
     for (const MediaKind& k : MediaKinds())
         if (k.name && kinds.contains(QLatin1StringView(k.name)))
             wanted.push_back(&k);
+    const bool sounds = kinds.contains(QStringLiteral("QWV"));
     QStringList found;
     SourceWalk walk({}, [&](const QByteArray& folder, const DirEntry& entry, bool isFolder) {
         if (isFolder || entry.type == DT_DIR)
             return;
         const MediaKind* kind = MediaKindOn(upper, NameExtension(entry.name));
-        if (kind && std::find(wanted.begin(), wanted.end(), kind) != wanted.end())
-            found << EntryTextFromBytes(JoinPath(folder, entry.name));
+        // An image's audio tracks are saved with the sounds.
+        const QByteArray path = JoinPath(folder, entry.name);
+        if ((kind && std::find(wanted.begin(), wanted.end(), kind) != wanted.end()) ||
+            (sounds && IsImageAudioTrack(path)))
+            found << EntryTextFromBytes(path);
     });
     walk.run(root);
     // What the source names but does not give is told, not passed over in silence.

@@ -1,20 +1,9 @@
 // libFuzzer target: the cue sheet reader. The first byte is the size of the pieces the rest is fed
 // in; the sheet must say the same in any pieces as whole, and what it finds must be in the sheet.
-#include "platform/discs/DiscImage.h"
+#include "CueSheetFeed.h"
 
 #include <QByteArray>
 #include <cstdlib>
-
-namespace
-{
-CueSheetReader::Status readAll(CueSheetReader& reader, QByteArrayView sheet, qsizetype piece)
-{
-    CueSheetReader::Status status = CueSheetReader::Status::More;
-    for (qsizetype at = 0; at < sheet.size() && status == CueSheetReader::Status::More; at += piece)
-        status = reader.feed(sheet.sliced(at, std::min(piece, sheet.size() - at)));
-    return status == CueSheetReader::Status::More ? reader.finish() : status;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArrayView sheet(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const qsizetype piece = qsizetype(data[0]) + 1;
     CueSheetReader whole, pieces;
-    const CueSheetReader::Status a = readAll(whole, sheet, std::max<qsizetype>(1, sheet.size()));
-    const CueSheetReader::Status b = readAll(pieces, sheet, piece);
+    const CueSheetReader::Status a = FeedCueSheet(whole, sheet, std::max<qsizetype>(1, sheet.size()));
+    const CueSheetReader::Status b = FeedCueSheet(pieces, sheet, piece);
     if (a == CueSheetReader::Status::More || a != b)
         std::abort();
     if (a != CueSheetReader::Status::Found)

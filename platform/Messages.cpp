@@ -197,10 +197,67 @@ QString ReasonNero()
         "DiscImageText",
         "Nero 形式 (.nrg) のトラック表が読めません（壊れているか、データトラックがありません）。");
 }
-QString ReasonKind()
+QString ReasonCloneCd()
 {
     return QCoreApplication::translate("DiscImageText",
-                                       "ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。");
+                                       "CloneCD 形式 (.ccd) のトラック表が読めません（壊れているか、CloneCD "
+                                       "の制御ファイルではありません）。");
+}
+QString ReasonCloneCdData()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "CloneCD 形式 (.ccd) の横にイメージファイル (.img) がないか、読み込めません。");
+}
+QString ReasonAlcohol()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "Alcohol 形式 (.mds) のトラック表が読めません（壊れているか、読めない版です）。");
+}
+QString ReasonAlcoholData()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "Alcohol 形式 (.mds) が指すイメージファイル (.mdf) がないか、読み込めません。");
+}
+QString ReasonKind()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。");
+}
+QString ReasonChdNotChd()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD 形式のファイルではありません。");
+}
+QString ReasonChdVersion()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "この版の CHD は読めません（読めるのは第 5 版の CHD です）。");
+}
+QString ReasonChdParent()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "親の CHD を必要とする差分の CHD です（単独で完結した CHD だけを読めます）。");
+}
+QString ReasonChdCodec()
+{
+    return QCoreApplication::translate("DiscImageText", "この CHD の圧縮方式には対応していません。");
+}
+QString ReasonChdHeader()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD のヘッダが壊れています。");
+}
+QString ReasonChdMap()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "CHD のハンクの表が壊れています（途中で切れているかもしれません）。");
+}
+QString ReasonChdMetadata()
+{
+    return QCoreApplication::translate("DiscImageText", "CHD のトラック情報が壊れています。");
+}
+QString ReasonChdNotCd()
+{
+    return QCoreApplication::translate("DiscImageText",
+                                       "CD の CHD ではありません（トラック情報がありません）。");
 }
 QString OpenImageItem()
 {
@@ -213,7 +270,9 @@ QString OpenImageTitle()
 QString ImageFilter()
 {
     return QCoreApplication::translate(
-        "DiscImageText", "ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)");
+        "DiscImageText",
+        "ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG "
+        "*.NRG *.CCD *.MDS *.CHD)");
 }
 } // namespace DiscImageText
 
@@ -383,7 +442,9 @@ const TranslatedText HelpText{
         "のどれにも使え、この回かぎりです（既定はメニューで\n"
         "                                  選んだもの、なければシステムの GM サウンドフォント）\n"
         "\n"
-        "ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg\n"
+        "ディスクイメージ: .iso、.cue（とその .bin）、.ccd（と .img）、.mds（と .mdf）、.chd、\n"
+        "                  .bin または .img 単独、.nrg\n"
+        "音楽トラックは CDDA フォルダの TRACKnn.WAV になり、export は音声（QWV）として保存します\n"
         "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
         "-platform、-display など）は Qt に渡します。\n"
         "\n"

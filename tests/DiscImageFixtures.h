@@ -1,7 +1,10 @@
 #pragma once
 // Disc images made in a test from a folder: genisoimage for the ISO 9660 file system, and raw CD
 // sectors (sync, header, EDC and ECC as a CD-ROM drive's encoder writes them) for .bin/.cue images,
-// and the Nero container (.nrg) around either.
+// and the Nero container (.nrg) around either. The ECC is the one the CHD reader restores sectors
+// with: chdman leaves a sector's ECC out only where its own check agrees with it.
+#include "platform/discs/ChdCodecs.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -31,14 +34,10 @@ inline QByteArray MakeIso(const QString& folder, const QStringList& options = {}
 }
 
 struct Tables {
-    std::array<uint8_t, 256> eccF{}, eccB{};
     std::array<uint32_t, 256> edc{};
     Tables()
     {
         for (uint32_t i = 0; i < 256; ++i) {
-            const uint32_t j = (i << 1) ^ (i & 0x80 ? 0x11D : 0);
-            eccF[i] = uint8_t(j);
-            eccB[i ^ j] = uint8_t(i);
             uint32_t e = i;
             for (int k = 0; k < 8; ++k)
                 e = (e >> 1) ^ (e & 1 ? 0xD8018001u : 0);
@@ -62,33 +61,9 @@ inline uint32_t Edc(const uint8_t* p, size_t n)
     return e;
 }
 
-// One of the two Reed-Solomon product codes (P or Q) over the sector from byte 12 on.
-inline void EccBlock(const uint8_t* src, uint32_t majorCount, uint32_t minorCount, uint32_t majorMult,
-                     uint32_t minorInc, uint8_t* dest)
-{
-    const uint32_t size = majorCount * minorCount;
-    for (uint32_t major = 0; major < majorCount; ++major) {
-        uint32_t index = (major >> 1) * majorMult + (major & 1);
-        uint8_t a = 0, b = 0;
-        for (uint32_t minor = 0; minor < minorCount; ++minor) {
-            const uint8_t t = src[index];
-            index += minorInc;
-            if (index >= size)
-                index -= size;
-            a ^= t;
-            b ^= t;
-            a = tables().eccF[a];
-        }
-        a = tables().eccB[tables().eccF[a] ^ b];
-        dest[major] = a;
-        dest[major + majorCount] = a ^ b;
-    }
-}
-
 inline void Ecc(uint8_t* sector)
 {
-    EccBlock(sector + 12, 86, 24, 2, 86, sector + 2076);
-    EccBlock(sector + 12, 52, 43, 86, 88, sector + 2248);
+    ChdCodecs::writeParity(sector);
 }
 
 inline uint8_t bcd(int v)
@@ -307,9 +282,215 @@ inline QByteArray DeepIso(quint32 depth)
     return iso;
 }
 
+// A track of a mixed-mode disc for the CloneCD and Alcohol writers: its mode (0 audio, 1 MODE1, 2 MODE2,
+// raw sectors of 2352 bytes), its first sector (INDEX 01) and its length in sectors.
+struct FixtureTrack {
+    int mode = 0;
+    uint32_t start = 0;
+    uint32_t sectors = 0;
+};
+
+// A CloneCD control file for an .img that holds the tracks one after the other from sector 0: the
+// disc's entries (each track's and the lead-out's, A2) and a [TRACK n] section a track.
+inline QByteArray CloneCdSheet(const std::vector<FixtureTrack>& tracks)
+{
+    const uint32_t leadOut = tracks.empty() ? 0 : tracks.back().start + tracks.back().sectors;
+    QByteArray out =
+        "[CloneCD]\r\nVersion=3\r\n[Disc]\r\nTocEntries=" + QByteArray::number(tracks.size() + 3) +
+        "\r\nSessions=1\r\nDataTracksScrambled=0\r\nCDTextLength=0\r\n[Session 1]\r\nPreGapMode=1\r\n"
+        "PreGapSubC=0\r\n";
+    const auto entry = [&out](int n, int point, int control, uint32_t plba) {
+        const uint32_t a = plba + 150;
+        out += "[Entry " + QByteArray::number(n) + "]\r\nSession=1\r\nPoint=0x" +
+               QByteArray::number(point, 16) + "\r\nADR=0x01\r\nControl=0x0" + QByteArray::number(control) +
+               "\r\nTrackNo=0\r\nAMin=0\r\nASec=0\r\nAFrame=0\r\nALBA=-150\r\nZero=0\r\nPMin=" +
+               QByteArray::number(a / 4500) + "\r\nPSec=" + QByteArray::number(a / 75 % 60) +
+               "\r\nPFrame=" + QByteArray::number(a % 75) + "\r\nPLBA=" + QByteArray::number(plba) + "\r\n";
+    };
+    int n = 0;
+    entry(n++, 0xA0, 4, 0);
+    entry(n++, 0xA1, 0, 0);
+    entry(n++, 0xA2, 0, leadOut);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        entry(n++, int(i + 1), tracks[i].mode == 0 ? 0 : 4, tracks[i].start);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        out += "[TRACK " + QByteArray::number(int(i + 1)) +
+               "]\r\nMODE=" + QByteArray::number(tracks[i].mode) +
+               "\r\nINDEX 1=" + QByteArray::number(tracks[i].start) + "\r\n";
+    return out;
+}
+
+inline QByteArray Le(uint64_t v, int bytes)
+{
+    QByteArray out(bytes, '\0');
+    for (int i = 0; i < bytes; ++i)
+        out[i] = char(v >> (8 * i));
+    return out;
+}
+
+// An Alcohol media descriptor (version 1.3) of one session for an .mdf that holds the tracks one after
+// the other, each sector frame bytes (2352, or 2448 with 96 bytes of subchannel data after it): the
+// header, the session block, the lead-in blocks (A0-A2), a track block, an extra block (pregap,
+// length) a track, and one file name, "*.mdf".
+inline QByteArray AlcoholDescriptor(const std::vector<FixtureTrack>& tracks, int frame)
+{
+    const int blocks = int(tracks.size()) + 3;
+    const int sessionAt = 88, blocksAt = sessionAt + 24, extraAt = blocksAt + blocks * 80;
+    const int nameBlockAt = extraAt + int(tracks.size()) * 8, nameAt = nameBlockAt + 16;
+    QByteArray out = QByteArray("MEDIA DESCRIPTOR", 16) + char(1) + char(3) + Le(0, 2) + Le(1, 2) + Le(2, 2) +
+                     QByteArray(88 - 24, '\0');
+    out.replace(0x50, 4, Le(uint64_t(sessionAt), 4));
+    const uint32_t end = tracks.empty() ? 0 : tracks.back().start + tracks.back().sectors;
+    out += Le(uint64_t(-150) & 0xFFFFFFFFu, 4) + Le(end, 4) + Le(1, 2) + char(blocks) + char(3) + Le(1, 2) +
+           Le(uint64_t(tracks.size()), 2) + Le(0, 4) + Le(uint64_t(blocksAt), 4);
+    const auto block = [&](int mode, int point, uint32_t start, uint64_t offset, int extra) {
+        QByteArray b(80, '\0');
+        b[0] = char(mode);
+        b[1] = char(frame == 2448 ? 8 : 0);
+        b[2] = char(mode == 0xA9 ? 0x10 : 0x14);
+        b[4] = char(point);
+        if (point <= 99) {
+            b.replace(0x0C, 4, Le(uint64_t(extra), 4));
+            b.replace(0x10, 2, Le(uint64_t(frame), 2));
+            b.replace(0x24, 4, Le(start, 4));
+            b.replace(0x28, 8, Le(offset, 8));
+            b.replace(0x30, 4, Le(1, 4));
+            b.replace(0x34, 4, Le(uint64_t(nameBlockAt), 4));
+        }
+        return b;
+    };
+    out += block(0, 0xA0, 0, 0, 0) + block(0, 0xA1, 0, 0, 0) + block(0, 0xA2, 0, 0, 0);
+    for (size_t i = 0; i < tracks.size(); ++i) {
+        const int mode = tracks[i].mode == 0 ? 0xA9 : tracks[i].mode == 1 ? 0xAA : 0xEC;
+        out += block(mode, int(i + 1), tracks[i].start, uint64_t(tracks[i].start) * uint64_t(frame),
+                     extraAt + int(i) * 8);
+    }
+    for (const FixtureTrack& t : tracks)
+        out += Le(t.start == 0 ? 0 : 150, 4) + Le(t.sectors, 4);
+    out += Le(uint64_t(nameAt), 4) + QByteArray(12, '\0') + QByteArray("*.mdf", 6);
+    return out;
+}
+
+// Sectors of 2352 bytes with 96 bytes of subchannel data after each, as an .mdf with subchannels holds
+// them.
+inline QByteArray WithSubchannels(const QByteArray& raw)
+{
+    QByteArray out;
+    out.reserve(raw.size() / 2352 * 2448);
+    for (qsizetype at = 0; at + 2352 <= raw.size(); at += 2352)
+        out += raw.mid(at, 2352) + QByteArray(96, '\x3C');
+    return out;
+}
+
 inline bool Write(const QString& path, const QByteArray& data)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+// A cue sheet's time of a number of sectors, "mm:ss:ff".
+inline QByteArray CueTime(int sectors)
+{
+    return QByteArray::number(sectors / 75 / 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(sectors / 75 % 60).rightJustified(2, '0') + ':' +
+           QByteArray::number(sectors % 75).rightJustified(2, '0');
+}
+
+constexpr int WaveHeaderBytes = 44;
+
+// A wave file of CD audio: a RIFF header (PCM, 44.1 kHz, 16-bit, stereo) and the samples.
+inline QByteArray CdWave(const QByteArray& samples)
+{
+    return "RIFF" + Le(uint64_t(36 + samples.size()), 4) + "WAVEfmt " + Le(16, 4) + Le(1, 2) + Le(2, 2) +
+           Le(44100, 4) + Le(176400, 4) + Le(4, 2) + Le(16, 2) + "data" + Le(uint64_t(samples.size()), 4) +
+           samples;
+}
+
+// Writes a mixed-mode disc (a data track of raw sectors, then two audio tracks of whole sectors) into a
+// folder in a form, and returns the file to open: "redump" (a .bin a track, each audio file beginning
+// with its two seconds of pregap, INDEX 00), "one file" (one .bin, the pregap of track 2 left out by
+// PREGAP; "MODE2" in the form for MODE2 data), "wave files" (a .cue of a .bin and two WAVE files), "Nero"
+// (.nrg, one disc-at-once chunk), "CloneCD" (.ccd, .img, .sub), "Alcohol" (.mds, .mdf; "subchannel" in the
+// form for 2448-byte sectors).
+inline QString WriteMixedDisc(const QString& form, const QString& folder, const QString& stem,
+                              const QByteArray& data, const QByteArray& track2, const QByteArray& track3)
+{
+    const auto path = [&](const char* suffix) { return folder + u'/' + stem + QString::fromUtf8(suffix); };
+    const QByteArray all = data + track2 + track3;
+    const int n = int(data.size() / 2352), n2 = int(track2.size() / 2352), n3 = int(track3.size() / 2352);
+    const std::vector<FixtureTrack> tracks{
+        {1, 0, uint32_t(n)}, {0, uint32_t(n), uint32_t(n2)}, {0, uint32_t(n + n2), uint32_t(n3)}};
+    const QByteArray s = stem.toUtf8();
+    if (form == u"redump") {
+        const QByteArray gap(150 * 2352, '\0');
+        Write(path(" (Track 1).bin"), data);
+        Write(path(" (Track 2).bin"), gap + track2);
+        Write(path(" (Track 3).bin"), gap + track3);
+        Write(path(".cue"),
+              "FILE \"" + s + " (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n" +
+                  "FILE \"" + s + " (Track 2).bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 00 00:00:00\n" +
+                  "    INDEX 01 00:02:00\nFILE \"" + s +
+                  " (Track 3).bin\" BINARY\n  TRACK 03 AUDIO\n    INDEX 00 00:00:00\n    INDEX 01 "
+                  "00:02:00\n");
+        return path(".cue");
+    }
+    if (form == u"wave files") {
+        // The data track's .bin, each audio track a wave file of its own.
+        Write(path(".bin"), data);
+        Write(path(" 2.wav"), CdWave(track2));
+        Write(path(" 3.wav"), CdWave(track3));
+        Write(path(".cue"), "FILE \"" + s +
+                                ".bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\nFILE \"" + s +
+                                " 2.wav\" WAVE\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\nFILE \"" + s +
+                                " 3.wav\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+        return path(".cue");
+    }
+    if (form == u"CHD") {
+        // The one-file form turned into a CHD by chdman; empty when chdman fails.
+        const QString cue = WriteMixedDisc(QStringLiteral("one file"), folder, stem + QStringLiteral("-chd"),
+                                           data, track2, track3);
+        QProcess chdman;
+        chdman.start(QStringLiteral("chdman"),
+                     {QStringLiteral("createcd"), QStringLiteral("-f"), QStringLiteral("-i"), cue,
+                      QStringLiteral("-o"), path(".chd")});
+        chdman.waitForFinished(120000);
+        return chdman.exitStatus() == QProcess::NormalExit && chdman.exitCode() == 0 ? path(".chd")
+                                                                                     : QString();
+    }
+    if (form.startsWith(u"one file")) {
+        const bool mode2 = form.contains(u"MODE2");
+        Write(path(".bin"), all);
+        Write(path(".cue"),
+              "FILE \"" + s + ".bin\" BINARY\r\n  TRACK 01 " + (mode2 ? "MODE2/2352" : "MODE1/2352") +
+                  "\r\n    INDEX 01 00:00:00\r\n  TRACK 02 AUDIO\r\n    PREGAP 00:02:00\r\n    INDEX 01 " +
+                  CueTime(n) + "\r\n  TRACK 03 AUDIO\r\n    INDEX 01 " + CueTime(n + n2) + "\r\n");
+        return path(".cue");
+    }
+    if (form == u"Nero") {
+        // A disc-at-once chunk of the three tracks after a lead, NER5 footer.
+        QByteArray entries;
+        uint64_t at = NeroLead;
+        for (const QByteArray* t : {&data, &track2, &track3}) {
+            const bool audio = t != &data;
+            entries += QByteArray(12, '\0') + Be(2352, 2) + char(audio ? 7 : 5) + QByteArray(3, '\0') +
+                       Be(at, 8) + Be(at, 8) + Be(at + uint64_t(t->size()), 8);
+            at += uint64_t(t->size());
+        }
+        const QByteArray dao = NeroChunk("DAOX", Be(uint64_t(22 + entries.size()), 4) + QByteArray(14, '\0') +
+                                                     Be(0, 2) + char(1) + char(3) + entries);
+        const QByteArray lead = QByteArray(NeroLead, '\x55') + all;
+        Write(path(".nrg"),
+              lead + dao + NeroChunk("END!", QByteArray()) + NeroFooter(uint64_t(lead.size()), true));
+        return path(".nrg");
+    }
+    if (form == u"CloneCD") {
+        Write(path(".img"), all);
+        Write(path(".sub"), QByteArray(qsizetype(n + n2 + n3) * 96, '\0'));
+        Write(path(".ccd"), CloneCdSheet(tracks));
+        return path(".ccd");
+    }
+    const bool sub = form.contains(u"subchannel");
+    Write(path(".mdf"), sub ? WithSubchannels(all) : all);
+    Write(path(".mds"), AlcoholDescriptor(tracks, sub ? 2448 : 2352));
+    return path(".mds");
 }
 } // namespace DiscFixture

@@ -30,7 +30,21 @@ for form in 0 1; do
         print "\003", $iso, ($new ? "DAOX" : "DAOI"), pack("N", length $d), $d, "END!", pack("N", 0),
             ($new ? "NER5" . pack("Q>", $n) : "NERO" . pack("N", $n));' $form >"$seedImages/nrg$form"
 done
-for target in packedpicture strtoint namescans bitmap discimage midilength cuesheet; do
+# Seeds for the CHD reader: the same tree as a data track with a short tone after it, turned into a
+# CHD by chdman with each codec it offers.
+chdSeeds="$work/chd-seeds"
+mkdir -p "$chdSeeds"
+genisoimage -quiet -o "$work/chd-data.iso" "$tree"
+perl -e 'print pack("s<*", map { int(8000 * sin($_ / 9)) } 1 .. 588 * 2 * 30)' >"$work/chd-tone.raw"
+cat "$work/chd-data.iso" "$work/chd-tone.raw" >"$work/chd.bin"
+dataFrames=$(( $(stat -c %s "$work/chd-data.iso") / 2048 ))
+printf 'FILE "chd.bin" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n    INDEX 01 %02d:%02d:%02d\n' \
+    $(( dataFrames / 4500 )) $(( dataFrames / 75 % 60 )) $(( dataFrames % 75 )) >"$work/chd.cue"
+for codec in default cdlz cdzl cdfl zlib lzma huff flac none; do
+    options=(); [ "$codec" = default ] || options=(-c "$codec")
+    chdman createcd -f -i "$work/chd.cue" -o "$chdSeeds/$codec.chd" "${options[@]}" >/dev/null 2>&1
+done
+for target in packedpicture strtoint namescans bitmap discimage midilength cuesheet cuetracks clonecd alcohol chd; do
     corpus="$work/$target"
     mkdir -p "$corpus"
     seeds=(fuzz/seeds/$target)
@@ -38,6 +52,7 @@ for target in packedpicture strtoint namescans bitmap discimage midilength cuesh
     [ "$target" = bitmap ] && seeds+=(tests/data/bmpsuite/g tests/data/bmpsuite/b)
     [ "$target" = bitmap ] && [ -d "$shared" ] && seeds+=("$shared/bmp" "$shared/bmpsuite/g" "$shared/bmpsuite/b")
     [ "$target" = discimage ] && seeds=("$seedImages")
+    [ "$target" = chd ] && seeds=("$chdSeeds")
     start=$(date +%s)
     QT_QPA_PLATFORM=offscreen ./build-fuzz/fuzz/fuzz_$target "$corpus" "${seeds[@]}" \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1 \

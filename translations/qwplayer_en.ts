@@ -134,6 +134,14 @@
         <translation>Cannot read the folder (the files in it were not exported)</translation>
     </message>
     <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）が見つかりません（%1）。</source>
+        <translation>The window module (libqwwindow.so) was not found (%1).</translation>
+    </message>
+    <message>
+        <source>ウィンドウのモジュール（libqwwindow.so）を読み込めません：%1</source>
+        <translation>Cannot load the window module (libqwwindow.so): %1</translation>
+    </message>
+    <message>
         <source>使い方:
   qwplayer                        ウィンドウを開きます
   qwplayer ファイル|フォルダ|ディスクイメージ
@@ -158,7 +166,9 @@
                                   export、convert のどれにも使え、この回かぎりです（既定はメニューで
                                   選んだもの、なければシステムの GM サウンドフォント）
 
-ディスクイメージ: .iso、.cue（とその .bin）、.bin または .img 単独、.nrg
+ディスクイメージ: .iso、.cue（とその .bin）、.ccd（と .img）、.mds（と .mdf）、.chd、
+                  .bin または .img 単独、.nrg
+音楽トラックは CDDA フォルダの TRACKnn.WAV になり、export は音声（QWV）として保存します
 export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、
 -platform、-display など）は Qt に渡します。
 
@@ -196,7 +206,9 @@ export のオプション:
                                   export and convert alike, for this run only (by default the
                                   one chosen in the menu, else the system&apos;s GM soundfont)
 
-Disc images: .iso, .cue (with its .bin), a .bin or .img alone, .nrg
+Disc images: .iso, .cue (with its .bin), .ccd (with .img), .mds (with .mdf), .chd,
+             a .bin or .img alone, .nrg
+Audio tracks appear as CDDA/TRACKnn.WAV; export saves them as sounds (QWV)
 export, convert and thumbnail run without a display. Qt&apos;s options (-style, -session,
 -platform, -display and the others) are left to Qt.
 
@@ -211,14 +223,6 @@ export&apos;s options:
 Exit status: 0 everything saved, 1 some files could not be saved (or the window could not open),
 2 bad arguments, source or destination, 130 stopped by Ctrl+C (143 by TERM)
 </translation>
-    </message>
-    <message>
-        <source>ウィンドウのモジュール（libqwwindow.so）が見つかりません（%1）。</source>
-        <translation>The window module (libqwwindow.so) was not found (%1).</translation>
-    </message>
-    <message>
-        <source>ウィンドウのモジュール（libqwwindow.so）を読み込めません：%1</source>
-        <translation>Cannot load the window module (libqwwindow.so): %1</translation>
     </message>
 </context>
 <context>
@@ -287,10 +291,6 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <translation>Cannot read the track table of the Nero image (.nrg) (damaged, or no data track).</translation>
     </message>
     <message>
-        <source>ディスクイメージの形式（.iso .cue .bin .img .nrg）ではありません。</source>
-        <translation>Not a disc image format (.iso .cue .bin .img .nrg).</translation>
-    </message>
-    <message>
         <source>ディスクイメージを開く…</source>
         <translation>Open a disc image…</translation>
     </message>
@@ -299,12 +299,64 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
         <translation>Open a disc image</translation>
     </message>
     <message>
-        <source>ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)</source>
-        <translation>Disc images (*.iso *.cue *.bin *.img *.nrg *.ISO *.CUE *.BIN *.IMG *.NRG)</translation>
-    </message>
-    <message>
         <source>ルートフォルダが読めません（イメージの外を指しているか、大きさが 0 です。壊れているか、途中で切れています）。</source>
         <translation>Its root folder cannot be read (it points outside the image or its size is 0; the image is damaged or cut short).</translation>
+    </message>
+    <message>
+        <source>CloneCD 形式 (.ccd) のトラック表が読めません（壊れているか、CloneCD の制御ファイルではありません）。</source>
+        <translation>The CloneCD (.ccd) track table cannot be read (damaged, or not a CloneCD control file).</translation>
+    </message>
+    <message>
+        <source>CloneCD 形式 (.ccd) の横にイメージファイル (.img) がないか、読み込めません。</source>
+        <translation>The image file (.img) beside the CloneCD (.ccd) file is missing or unreadable.</translation>
+    </message>
+    <message>
+        <source>Alcohol 形式 (.mds) のトラック表が読めません（壊れているか、読めない版です）。</source>
+        <translation>The Alcohol (.mds) track table cannot be read (damaged, or a version not supported).</translation>
+    </message>
+    <message>
+        <source>Alcohol 形式 (.mds) が指すイメージファイル (.mdf) がないか、読み込めません。</source>
+        <translation>The image file (.mdf) the Alcohol (.mds) file names is missing or unreadable.</translation>
+    </message>
+    <message>
+        <source>ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。</source>
+        <translation>Not a disc image format (.iso .cue .bin .img .nrg .ccd .mds .chd).</translation>
+    </message>
+    <message>
+        <source>ディスクイメージ (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</source>
+        <translation>Disc images (*.iso *.cue *.bin *.img *.nrg *.ccd *.mds *.chd *.ISO *.CUE *.BIN *.IMG *.NRG *.CCD *.MDS *.CHD)</translation>
+    </message>
+    <message>
+        <source>CHD 形式のファイルではありません。</source>
+        <translation>It is not a CHD file.</translation>
+    </message>
+    <message>
+        <source>この版の CHD は読めません（読めるのは第 5 版の CHD です）。</source>
+        <translation>This CHD version cannot be read (only version 5 CHDs can).</translation>
+    </message>
+    <message>
+        <source>親の CHD を必要とする差分の CHD です（単独で完結した CHD だけを読めます）。</source>
+        <translation>It is a CHD that needs a parent CHD (only self-contained CHDs can be read).</translation>
+    </message>
+    <message>
+        <source>この CHD の圧縮方式には対応していません。</source>
+        <translation>This CHD&apos;s compression is not supported.</translation>
+    </message>
+    <message>
+        <source>CHD のヘッダが壊れています。</source>
+        <translation>The CHD&apos;s header is damaged.</translation>
+    </message>
+    <message>
+        <source>CHD のハンクの表が壊れています（途中で切れているかもしれません）。</source>
+        <translation>The CHD&apos;s hunk map is damaged (it may be cut short).</translation>
+    </message>
+    <message>
+        <source>CHD のトラック情報が壊れています。</source>
+        <translation>The CHD&apos;s track metadata is damaged.</translation>
+    </message>
+    <message>
+        <source>CD の CHD ではありません（トラック情報がありません）。</source>
+        <translation>It is not a CD CHD (it has no track metadata).</translation>
     </message>
 </context>
 <context>

@@ -2,14 +2,17 @@
 
 #include "platform/Messages.h"
 #include "platform/Names.h"
+#include "platform/discs/Chd.h"
 
 #include <QStringDecoder>
 #include <algorithm>
+#include <array>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +30,8 @@ constexpr int MaxVolumeDescriptors = 64;
 constexpr qint64 MaxCueSheetBytes = 16 << 20;
 constexpr qsizetype CueChunkBytes = 64 << 10;
 constexpr qsizetype MaxCueLineBytes = 64 << 10;
+// A CloneCD or Alcohol track table is a few kilobytes; none is read beyond this.
+constexpr qint64 MaxTrackTableBytes = 1 << 20;
 
 // A file's name as a message shows it: bytes that are no text (a NUL, a control character, which a
 // sheet's FILE line may hold) as "\xNN".
@@ -71,6 +76,32 @@ qint64 fileSize(const QByteArray& path)
     return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
 
+// A file of at most maxBytes read whole; false when it cannot be read or is larger.
+bool readSmallFile(const QByteArray& path, qint64 maxBytes, QByteArray& out)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {
+    };
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+    if (ok) {
+        out.resize(qsizetype(st.st_size));
+        qint64 done = 0;
+        while (done < out.size()) {
+            const ssize_t got = ::pread(fd, out.data() + done, size_t(out.size() - done), off_t(done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        out.truncate(qsizetype(done));
+    }
+    ::close(fd);
+    return ok;
+}
+
 QByteArray folderOf(const QByteArray& path)
 {
     const qsizetype slash = path.lastIndexOf('/');
@@ -92,12 +123,12 @@ struct CueTrack {
     QByteArray mode;
 };
 
-bool readCueSheet(const QByteArray& cue, CueTrack& track)
+bool readCueSheet(const QByteArray& cue, CueTrack& track, std::vector<DiscImageTrack>* tracks = nullptr)
 {
     const int fd = ::open(cue.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    CueSheetReader reader;
+    CueSheetReader reader(tracks ? CueSheetReader::Scope::AllTracks : CueSheetReader::Scope::FirstTrack);
     CueSheetReader::Status status = CueSheetReader::Status::More;
     QByteArray chunk(CueChunkBytes, Qt::Uninitialized);
     for (qint64 read = 0; status == CueSheetReader::Status::More;) {
@@ -115,8 +146,16 @@ bool readCueSheet(const QByteArray& cue, CueTrack& track)
     if (status != CueSheetReader::Status::Found)
         return false;
     const QByteArray& name = reader.dataFile();
-    track.file = name.startsWith('/') ? name : folderOf(cue) + name;
+    const auto beside = [&cue](const QByteArray& file) {
+        return file.startsWith('/') ? file : folderOf(cue) + file;
+    };
+    track.file = beside(name);
     track.mode = reader.mode();
+    if (tracks) {
+        *tracks = reader.tracks();
+        for (DiscImageTrack& t : *tracks)
+            t.file = beside(t.file);
+    }
     return true;
 }
 
@@ -183,17 +222,61 @@ bool readFileAt(int fd, qint64 offset, void* out, qint64 size)
     return true;
 }
 
+// Where the 2048 bytes of user data lie in a sector of frame bytes whose first one starts at start: a
+// raw sector says its own mode in its header; 2336-byte sectors start with the subheader. -1 when the
+// header cannot be read.
+int userDataOffset(int fd, qint64 start, int frame)
+{
+    if (frame == SectorBytes)
+        return 0;
+    if (frame == 2336)
+        return 8;
+    unsigned char header[16];
+    if (!readFileAt(fd, start, header, 16))
+        return -1;
+    return header[15] == 2 ? 24 : 16;
+}
+
+// Where the samples of a RIFF wave file start (a cue sheet's FILE of type WAVE): 0 for a file that is no
+// wave (its bytes are samples), -1 for a wave that is not CD audio or whose chunks cannot be read.
+qint64 waveSamplesOffset(int fd)
+{
+    unsigned char head[12];
+    if (!readFileAt(fd, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WAVE", 4) != 0)
+        return 0;
+    bool cdAudio = false;
+    qint64 at = 12;
+    for (int chunks = 0; chunks < 64; ++chunks) {
+        unsigned char chunk[24];
+        if (!readFileAt(fd, at, chunk, 8))
+            return -1;
+        const qint64 length = le32(chunk + 4);
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || !readFileAt(fd, at + 8, chunk + 8, 16))
+                return -1;
+            const auto u16 = [&chunk](int i) { return int(chunk[i]) | int(chunk[i + 1]) << 8; };
+            cdAudio = u16(8) == 1 && u16(10) == 2 && le32(chunk + 12) == 44100 && u16(22) == 16;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            return cdAudio ? at + 8 : -1;
+        }
+        at += 8 + length + (length & 1);
+    }
+    return -1;
+}
+
 // The first data track of a Nero image: where its sectors start in the file, how many there are and
 // how many bytes each takes.
 struct NeroTrack {
     qint64 start = 0;
     qint64 sectors = 0;
     int frame = 0;
+    int number = 1;
 };
 
 // Reads a Nero image's footer and chunk list. Every offset and length is checked against the file
 // before it is used; the chunk list only ever moves forward, so it cannot loop.
-bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
+bool readNeroTrack(int fd, qint64 size, NeroTrack& track, std::vector<DiscImageTrack>& audio)
 {
     constexpr qint64 MaxChunkBytes = 1 << 20;
     constexpr qint64 MaxListBytes = 4 << 20;
@@ -219,10 +302,10 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
     }
     if (list < 0)
         return false;
-    auto takeTrack = [&](qint64 start, qint64 end, int frame) {
+    auto takeTrack = [&](qint64 start, qint64 end, int frame, int number) {
         if (frame == 0 || start < 0 || end <= start || end > list)
             return false;
-        track = NeroTrack{start, (end - start) / frame, frame};
+        track = NeroTrack{start, (end - start) / frame, frame, number};
         return track.sectors > 0;
     };
     // The chunk list is read once, whole: it is small in any real image, and a list of a file's size
@@ -249,18 +332,34 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
         } else if (daox || std::memcmp(head, "DAOI", 4) == 0) {
             // A 22-byte header (size, catalogue number, disc type, first and last track), then one
             // entry per track: ISRC, sector size, mode, and the offsets of index 0, index 1 and the end.
+            // Its audio tracks (mode 7, 2352-byte sectors) are kept too, wherever they lie.
             const qint64 entry = daox ? 42 : 30;
+            const int firstTrack = length >= 22 ? d[20] : 1;
             for (qint64 e = 22; e + entry <= length; e += entry) {
                 const unsigned char* t = d + e;
                 const int frame = frameOfNero(int(t[12]) << 8 | t[13], t[14]);
-                if (frame == 0)
-                    continue;
+                const qint64 index0 = daox ? qint64(be64(t + 18)) : be32(t + 18);
                 const qint64 index1 = daox ? qint64(be64(t + 26)) : be32(t + 22);
                 const qint64 end = daox ? qint64(be64(t + 34)) : be32(t + 26);
-                if (!takeTrack(index1, end, frame))
+                if (frame == 0) {
+                    if (t[14] == 7 && (int(t[12]) << 8 | t[13]) == AudioSectorBytes && index1 >= 0 &&
+                        end > index1 && end <= list && index0 <= index1) {
+                        DiscImageTrack a;
+                        a.number = firstTrack + int((e - 22) / entry);
+                        a.mode = DiscImageTrack::Mode::Audio;
+                        a.offset = index1;
+                        a.frame = AudioSectorBytes;
+                        a.index0 = quint32((index1 - std::max<qint64>(index0, 0)) / AudioSectorBytes);
+                        a.end = end;
+                        audio.push_back(a);
+                    }
+                    continue;
+                }
+                if (found)
+                    continue;
+                if (!takeTrack(index1, end, frame, firstTrack + int((e - 22) / entry)))
                     return false;
                 found = true;
-                break;
             }
         } else if (etn2 || std::memcmp(head, "ETNF", 4) == 0) {
             // One entry per track: offset, length, mode, start address, and four bytes unused.
@@ -274,7 +373,7 @@ bool readNeroTrack(int fd, qint64 size, NeroTrack& track)
                     continue;
                 if (bytes < 0 || bytes > size || start > size)
                     return false;
-                if (!takeTrack(start, start + bytes, frame))
+                if (!takeTrack(start, start + bytes, frame, int(e / entry) + 1))
                     return false;
                 found = true;
                 break;
@@ -443,6 +542,192 @@ private:
     int m_user;
 };
 
+// A wave header of CD audio (PCM, 44.1 kHz, 16-bit, stereo) for samples of the given bytes.
+std::array<char, WaveHeaderBytes> waveHeader(quint32 samples)
+{
+    std::array<char, WaveHeaderBytes> h{};
+    const auto put = [&h](int at, quint32 v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            h[size_t(at + i)] = char(v >> (8 * i));
+    };
+    std::memcpy(h.data(), "RIFF", 4);
+    put(4, 36 + samples, 4);
+    std::memcpy(h.data() + 8, "WAVEfmt ", 8);
+    put(16, 16, 4);
+    put(20, 1, 2); // PCM
+    put(22, 2, 2); // stereo
+    put(24, 44100, 4);
+    put(28, 44100 * 4, 4);
+    put(32, 4, 2);
+    put(34, 16, 2);
+    std::memcpy(h.data() + 36, "data", 4);
+    put(40, samples, 4);
+    return h;
+}
+} // namespace
+
+// ---- Tracks: the samples of the audio tracks.
+
+class DiscImage::Tracks
+{
+public:
+    virtual ~Tracks() = default;
+    // Reads count bytes of the samples of the track at index in the table (2352 bytes a sector) from
+    // at on; false when they cannot all be read.
+    virtual bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out,
+                         qint64 count) const = 0;
+};
+
+namespace
+{
+// Tracks in files, each file opened once.
+class FileTracks : public DiscImage::Tracks
+{
+public:
+    ~FileTracks() override
+    {
+        for (const auto& [file, fd] : m_files)
+            ::close(fd);
+    }
+    // Opens the file of the track at index; false when it cannot be opened.
+    bool add(size_t index, const QByteArray& file)
+    {
+        auto at = m_files.find(file);
+        if (at == m_files.end()) {
+            const int fd = ::open(file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            at = m_files.emplace(file, fd).first;
+        }
+        if (m_fds.size() <= index)
+            m_fds.resize(index + 1, -1);
+        m_fds[index] = at->second;
+        return true;
+    }
+    bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out, qint64 count) const override
+    {
+        const int fd = index < m_fds.size() ? m_fds[index] : -1;
+        if (fd < 0 || at < 0 || count < 0 || at + count > qint64(track.sectors) * AudioSectorBytes)
+            return false;
+        if (track.frame == AudioSectorBytes)
+            return readFileAt(fd, track.offset + at, out, count);
+        // Sectors with subchannel data after their samples: a sector's samples at a time.
+        while (count > 0) {
+            const qint64 within = at % AudioSectorBytes;
+            const qint64 n = std::min<qint64>(count, AudioSectorBytes - within);
+            if (!readFileAt(fd, track.offset + at / AudioSectorBytes * track.frame + within, out, n))
+                return false;
+            at += n;
+            out += n;
+            count -= n;
+        }
+        return true;
+    }
+
+private:
+    std::map<QByteArray, int> m_files;
+    std::vector<int> m_fds; // by the track's index
+};
+
+// The first data track of a CHD: its sectors from its index 1 on, their user data after the sync and
+// header (and the subheader of Mode 2) where the track keeps whole sectors.
+class ChdSectors : public DiscImage::Sectors
+{
+public:
+    ChdSectors(std::shared_ptr<const ChdFile> chd, int track) : m_chd(std::move(chd)), m_track(track)
+    {
+        const ChdTrack& t = m_chd->tracks()[size_t(track)];
+        m_first = t.pregapStored ? t.pregap : 0;
+        m_count = t.frames - m_first;
+        m_frame = t.sectorBytes();
+        switch (t.mode) {
+        case ChdTrack::Mode::Mode1_2352:
+            m_user = 16;
+            break;
+        case ChdTrack::Mode::Mode2_2352:
+            m_user = 24;
+            break;
+        case ChdTrack::Mode::Mode2_2336:
+        case ChdTrack::Mode::Mode2FormMix:
+            m_user = 8;
+            break;
+        default:
+            m_user = 0;
+        }
+    }
+    // The track that holds a file system: the first that is neither audio nor Mode 2 Form 2; -1 if none.
+    static int dataTrack(const ChdFile& chd)
+    {
+        const std::vector<ChdTrack>& tracks = chd.tracks();
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (!tracks[i].isAudio() && tracks[i].mode != ChdTrack::Mode::Mode2Form2)
+                return int(i);
+        return -1;
+    }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        if (qint64(lsn) + count > m_count)
+            return false;
+        if (m_frame == SectorBytes)
+            return m_chd->readSectors(m_track, m_first + lsn, count, out);
+        // Raw sectors pass through a buffer a run at a time, one buffer a thread, used again.
+        constexpr quint32 Run = 64;
+        thread_local std::unique_ptr<char[]> raw(new char[size_t(Run) * 2352]);
+        for (quint32 done = 0; done < count;) {
+            const quint32 n = std::min(Run, count - done);
+            if (!m_chd->readSectors(m_track, m_first + lsn + done, n, raw.get()))
+                return false;
+            for (quint32 i = 0; i < n; ++i)
+                std::memcpy(out + qint64(done + i) * SectorBytes,
+                            raw.get() + size_t(i) * size_t(m_frame) + size_t(m_user), SectorBytes);
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const ChdFile> m_chd;
+    int m_track;
+    quint32 m_first = 0;
+    quint32 m_count = 0;
+    int m_frame = 0;
+    int m_user = 0;
+};
+
+// The audio tracks of a CHD, their frames from index 1 on, read through the image's cache a run at a
+// time; the track table is in the image's order.
+class ChdTracks : public DiscImage::Tracks
+{
+public:
+    explicit ChdTracks(std::shared_ptr<const ChdFile> chd) : m_chd(std::move(chd)) {}
+    bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out, qint64 count) const override
+    {
+        if (index >= m_chd->tracks().size() || at < 0 || count < 0 ||
+            at + count > qint64(track.sectors) * AudioSectorBytes)
+            return false;
+        constexpr quint32 Run = 64;
+        thread_local std::unique_ptr<char[]> frames(new char[size_t(Run) * AudioSectorBytes]);
+        while (count > 0) {
+            const quint32 sector = quint32(at / AudioSectorBytes);
+            const qint64 within = at % AudioSectorBytes;
+            const quint32 n =
+                quint32(std::min<qint64>(Run, (within + count + AudioSectorBytes - 1) / AudioSectorBytes));
+            if (!m_chd->readSectors(int(index), track.index0 + sector, n, frames.get()))
+                return false;
+            const qint64 bytes = std::min<qint64>(count, qint64(n) * AudioSectorBytes - within);
+            std::memcpy(out, frames.get() + within, size_t(bytes));
+            at += bytes;
+            out += bytes;
+            count -= bytes;
+        }
+        return true;
+    }
+
+private:
+    std::shared_ptr<const ChdFile> m_chd;
+};
+
 } // namespace
 
 CueSheetReader::Status CueSheetReader::feed(QByteArrayView bytes)
@@ -475,25 +760,80 @@ CueSheetReader::Status CueSheetReader::finish()
         m_status = line(m_pending);
         m_pending.clear();
     }
+    if (m_status == Status::More && m_scope == Scope::AllTracks)
+        m_status = endTrack() && !m_tracks.empty() ? Status::Found : Status::Bad;
     return m_status == Status::More ? Status::Bad : m_status;
 }
+
+namespace
+{
+QByteArrayView withoutBlanks(QByteArrayView text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!text.isEmpty() && blank(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    return text;
+}
+
+// The first word of a text and what follows it.
+QByteArrayView firstWord(QByteArrayView text, QByteArrayView& rest)
+{
+    text = withoutBlanks(text);
+    qsizetype end = 0;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t')
+        ++end;
+    rest = withoutBlanks(text.sliced(end));
+    return text.first(end);
+}
+
+// A cue sheet's time, "mm:ss:ff", in sectors (75 a second); -1 when it is none.
+qint64 sectorsOfTime(QByteArrayView text)
+{
+    const QList<QByteArray> parts = text.toByteArray().split(':');
+    if (parts.size() != 3)
+        return -1;
+    qint64 value[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        value[i] = parts[i].size() <= 4 ? parts[i].toLongLong(&ok) : -1;
+        if (!ok || value[i] < 0)
+            return -1;
+    }
+    if (value[1] >= 60 || value[2] >= 75)
+        return -1;
+    return (value[0] * 60 + value[1]) * 75 + value[2];
+}
+
+// The track mode a cue sheet names and the bytes a sector of it takes; false for one it does not know.
+bool cueMode(const QByteArray& mode, DiscImageTrack::Mode& out, int& frame)
+{
+    using M = DiscImageTrack::Mode;
+    static const struct {
+        const char* name;
+        M mode;
+        int frame;
+    } modes[] = {{"MODE1/2048", M::Mode1_2048, 2048}, {"MODE2/2048", M::Mode1_2048, 2048},
+                 {"MODE1/2352", M::Mode1_2352, 2352}, {"MODE2/2336", M::Mode2_2336, 2336},
+                 {"MODE2/2352", M::Mode2_2352, 2352}, {"AUDIO", M::Audio, 2352}};
+    for (const auto& m : modes)
+        if (mode == m.name) {
+            out = m.mode;
+            frame = m.frame;
+            return true;
+        }
+    return false;
+}
+} // namespace
 
 CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
 {
     if (m_firstLine && text.startsWith("\xEF\xBB\xBF"))
         text = text.sliced(3);
     m_firstLine = false;
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    qsizetype at = 0;
-    while (at < text.size() && blank(text[at]))
-        ++at;
-    qsizetype end = at;
-    while (end < text.size() && !blank(text[end]))
-        ++end;
-    const QByteArray keyword = text.sliced(at, end - at).toByteArray().toUpper();
-    QByteArrayView rest = text.sliced(end);
-    while (!rest.isEmpty() && blank(rest.front()))
-        rest = rest.sliced(1);
+    QByteArrayView rest;
+    const QByteArray keyword = firstWord(text, rest).toByteArray().toUpper();
     if (keyword == "FILE") {
         // A quoted name keeps its spaces; a bare one ends at the first.
         QByteArrayView name;
@@ -503,24 +843,108 @@ CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
                 return Status::Bad;
             name = rest.sliced(1, close - 1);
         } else {
-            qsizetype stop = 0;
-            while (stop < rest.size() && !blank(rest[stop]))
-                ++stop;
-            name = rest.first(stop);
+            QByteArrayView after;
+            name = firstWord(rest, after);
         }
         if (name.isEmpty())
             return Status::Bad;
         m_file = name.toByteArray();
-    } else if (keyword == "TRACK") {
-        if (m_file.isEmpty())
+        m_index0 = -1;
+        m_inFile = 0;
+        m_fileIndex1 = 0;
+        m_fileOffset = 0;
+        return Status::More;
+    }
+    if (keyword == "TRACK")
+        return track(rest);
+    if (m_scope == Scope::FirstTrack || !m_open)
+        return Status::More;
+    if (keyword == "INDEX")
+        return index(rest);
+    if (keyword == "PREGAP") {
+        const qint64 pregap = sectorsOfTime(rest);
+        if (pregap < 0)
             return Status::Bad;
-        const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
-        if (words.size() < 2 || words[1].isEmpty())
-            return Status::Bad;
-        m_mode = words[1].toUpper();
-        return Status::Found;
+        m_tracks.back().pregap = quint32(pregap);
     }
     return Status::More;
+}
+
+CueSheetReader::Status CueSheetReader::track(QByteArrayView rest)
+{
+    if (m_file.isEmpty())
+        return Status::Bad;
+    const QList<QByteArray> words = rest.toByteArray().simplified().split(' ');
+    if (words.size() < 2 || words[1].isEmpty())
+        return Status::Bad;
+    const QByteArray mode = words[1].toUpper();
+    if (m_first.isEmpty()) {
+        m_first = m_file;
+        m_mode = mode;
+        if (m_scope == Scope::FirstTrack)
+            return Status::Found;
+    }
+    if (!endTrack())
+        return Status::Bad;
+    // The sheet is read as far as a disc can have tracks.
+    if (int(m_tracks.size()) >= MaxTracks)
+        return Status::Found;
+    DiscImageTrack t;
+    bool ok = false;
+    t.number = words[0].toInt(&ok);
+    if (!ok || !cueMode(mode, t.mode, t.frame))
+        return Status::Bad;
+    t.file = m_file;
+    m_tracks.push_back(std::move(t));
+    m_open = true;
+    m_index0 = m_index1 = -1;
+    return Status::More;
+}
+
+CueSheetReader::Status CueSheetReader::index(QByteArrayView rest)
+{
+    QByteArrayView time;
+    bool ok = false;
+    const int number = firstWord(rest, time).toInt(&ok);
+    const qint64 at = sectorsOfTime(time);
+    if (!ok || at < 0)
+        return Status::Bad;
+    if (number == 0) {
+        m_index0 = at;
+        return Status::More;
+    }
+    if (number != 1 || m_index1 >= 0)
+        return Status::More;
+    return placeTrack(at) ? Status::More : Status::Bad;
+}
+
+bool CueSheetReader::placeTrack(qint64 index1)
+{
+    // Sectors of the file up to here are those of the tracks before this one in it, each of its own size.
+    DiscImageTrack& t = m_tracks.back();
+    if (index1 < m_fileIndex1 || m_index0 > index1 || (m_index0 >= 0 && m_index0 < m_fileIndex1))
+        return false;
+    const int before = m_inFile > 0 ? m_fileFrame : t.frame;
+    t.file = m_file;
+    t.offset = m_fileOffset + (index1 - m_fileIndex1) * before;
+    t.index0 = m_index0 >= 0 ? quint32(index1 - m_index0) : 0;
+    if (m_inFile > 0)
+        m_tracks[m_tracks.size() - 2].end = t.offset;
+    m_index1 = index1;
+    m_fileIndex1 = index1;
+    m_fileOffset = t.offset;
+    m_fileFrame = t.frame;
+    ++m_inFile;
+    return true;
+}
+
+bool CueSheetReader::endTrack()
+{
+    if (m_scope == Scope::FirstTrack || !m_open)
+        return true;
+    m_open = false;
+    // A track without INDEX 01 starts its file, when it is the file's first; elsewhere it has no place.
+    return m_index1 >= 0 || (m_inFile == 0 && placeTrack(0));
 }
 
 EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
@@ -531,7 +955,8 @@ EDiscImageError::EDiscImageError(const QString& image, const QString& reason)
 bool IsDiscImageName(const QByteArray& name)
 {
     const QByteArray ext = extensionOf(name);
-    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg";
+    return ext == ".iso" || ext == ".cue" || ext == ".bin" || ext == ".img" || ext == ".nrg" ||
+           ext == ".ccd" || ext == ".mds" || ext == ".chd";
 }
 
 DiscImage::~DiscImage() = default;
@@ -562,6 +987,12 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
             frame == SectorBytes ? iso9660_open(file.constData()) : iso9660_open_fuzzy(file.constData(), 32);
         if (!iso)
             throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        using M = DiscImageTrack::Mode;
+        image->m_tracks = {{1,
+                            frame == SectorBytes ? M::Mode1_2048
+                            : frame == 2336      ? M::Mode2_2336
+                                                 : M::Mode1_2352,
+                            file, 0, frame, 0, 0, -1, quint32(sectors)}};
         if (frame != SectorBytes) {
             image->m_sectors = std::make_unique<IsoSectors>(iso, quint32(sectors));
             return;
@@ -579,17 +1010,41 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
         return size % 2048 != 0 && size % 2352 == 0 ? 2352 : 2048;
     };
 
+    // The formats with a table of the disc's tracks: the first data track holds the file system.
+    const auto openTable = [&](std::vector<DiscImageTrack> tracks, const auto& missingData) {
+        const auto data =
+            std::find_if(tracks.begin(), tracks.end(), [](const auto& t) { return !t.audio(); });
+        if (data == tracks.end())
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        if (!isReadableFile(data->file))
+            throw EDiscImageError(name, missingData(data->file));
+        image->openTracks(name, std::move(tracks));
+    };
     if (ext == ".cue") {
         CueTrack track;
-        if (!readCueSheet(imageFile, track))
+        std::vector<DiscImageTrack> tracks;
+        if (!readCueSheet(imageFile, track, &tracks))
             throw EDiscImageError(name, DiscImageText::ReasonCueSyntax());
-        if (!isReadableFile(track.file))
-            throw EDiscImageError(name, DiscImageText::ReasonCueData(shown(track.file)));
-        const int frame = frameOf(track.mode);
-        if (frame == 0)
-            throw EDiscImageError(name, track.mode == "AUDIO" ? DiscImageText::ReasonNoVolume()
-                                                              : DiscImageText::ReasonCueSyntax());
-        openSectors(track.file, frame);
+        openTable(std::move(tracks),
+                  [](const QByteArray& file) { return DiscImageText::ReasonCueData(shown(file)); });
+    } else if (ext == ".ccd" || ext == ".mds") {
+        const bool cloneCd = ext == ".ccd";
+        QByteArray table;
+        std::vector<DiscImageTrack> tracks;
+        QString reason = cloneCd ? DiscImageText::ReasonCloneCd() : DiscImageText::ReasonAlcohol();
+        if (!readSmallFile(imageFile, MaxTrackTableBytes, table) ||
+            !(cloneCd ? ReadCloneCdTracks(table, imageFile, tracks, reason)
+                      : ReadAlcoholTracks(table, imageFile, tracks, reason)))
+            throw EDiscImageError(name, reason);
+        // The data file beside it, by the extension in either case.
+        for (DiscImageTrack& t : tracks) {
+            const QByteArray upper = t.file.left(t.file.size() - 4) + t.file.right(4).toUpper();
+            if (!isReadableFile(t.file) && isReadableFile(upper))
+                t.file = upper;
+        }
+        openTable(std::move(tracks), [cloneCd](const QByteArray&) {
+            return cloneCd ? DiscImageText::ReasonCloneCdData() : DiscImageText::ReasonAlcoholData();
+        });
     } else if (ext == ".bin" || ext == ".img") {
         // The sheet beside it, when there is one, says how its sectors are laid out.
         const QByteArray stem = imageFile.left(imageFile.size() - 4);
@@ -619,22 +1074,64 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
         if (fd < 0)
             throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
         NeroTrack track;
-        int user = 0;
-        const bool found = readNeroTrack(fd, fileSize(imageFile), track);
-        if (found && track.frame != SectorBytes) {
-            // A raw sector says its own mode in its header; 2336-byte sectors start with the subheader.
-            unsigned char header[16];
-            if (track.frame == 2336)
-                user = 8;
-            else if (readFileAt(fd, track.start, header, 16))
-                user = header[15] == 2 ? 24 : 16;
-            else
-                track.sectors = 0;
-        }
-        if (!found || track.sectors <= ISO_PVD_SECTOR)
+        std::vector<DiscImageTrack> audio;
+        const bool found = readNeroTrack(fd, fileSize(imageFile), track, audio);
+        const int user = found ? userDataOffset(fd, track.start, track.frame) : -1;
+        if (!found || user < 0 || track.sectors <= ISO_PVD_SECTOR)
             throw EDiscImageError(name, DiscImageText::ReasonNero());
         image->m_sectors = std::make_unique<TrackSectors>(fd, track, user);
         file.fd = -1;
+        auto samples = std::make_unique<FileTracks>();
+        using M = DiscImageTrack::Mode;
+        image->m_tracks.push_back({track.number,
+                                   track.frame == SectorBytes ? M::Mode1_2048
+                                   : track.frame == 2336      ? M::Mode2_2336
+                                   : user == 24               ? M::Mode2_2352
+                                                              : M::Mode1_2352,
+                                   imageFile, track.start, track.frame, 0, 0,
+                                   track.start + track.sectors * track.frame, quint32(track.sectors)});
+        for (DiscImageTrack& a : audio) {
+            a.file = imageFile;
+            a.sectors = quint32(std::min<qint64>((a.end - a.offset) / AudioSectorBytes, 0xFFFFFFFF));
+            image->m_tracks.push_back(a);
+        }
+        std::vector<DiscImageTrack>& tracks = image->m_tracks;
+        std::stable_sort(tracks.begin(), tracks.end(),
+                         [](const auto& a, const auto& b) { return a.number < b.number; });
+        for (size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i].audio())
+                tracks[i].cut = !samples->add(i, imageFile);
+        image->m_audio = std::move(samples);
+    } else if (ext == ".chd") {
+        QString reason;
+        std::unique_ptr<ChdFile> chd = ChdFile::open(imageFile, reason);
+        if (!chd)
+            throw EDiscImageError(name, reason);
+        const int track = ChdSectors::dataTrack(*chd);
+        if (track < 0 || chd->tracks()[size_t(track)].frames <= ISO_PVD_SECTOR)
+            throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+        // The track table in the image's order, each audio track's samples read through the image.
+        using M = DiscImageTrack::Mode;
+        for (const ChdTrack& t : chd->tracks()) {
+            DiscImageTrack d;
+            d.number = t.number;
+            d.mode = t.isAudio()                            ? M::Audio
+                     : t.mode == ChdTrack::Mode::Mode1_2352 ? M::Mode1_2352
+                     : t.mode == ChdTrack::Mode::Mode2_2352 ? M::Mode2_2352
+                     : t.mode == ChdTrack::Mode::Mode2_2336 || t.mode == ChdTrack::Mode::Mode2FormMix
+                         ? M::Mode2_2336
+                         : M::Mode1_2048;
+            d.file = imageFile;
+            d.frame = t.sectorBytes();
+            const quint32 first = t.pregapStored ? std::min(t.pregap, t.frames) : 0;
+            d.index0 = first;
+            d.pregap = t.pregapStored ? 0 : t.pregap;
+            d.sectors = t.frames - first;
+            image->m_tracks.push_back(d);
+        }
+        const std::shared_ptr<const ChdFile> shared(std::move(chd));
+        image->m_sectors = std::make_unique<ChdSectors>(shared, track);
+        image->m_audio = std::make_unique<ChdTracks>(shared);
     } else if (ext == ".iso") {
         openSectors(imageFile, SectorBytes);
     } else {
@@ -681,7 +1178,104 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
     // An image whose root cannot be read is damaged, not a disc with nothing on it.
     if (!rootRead)
         throw EDiscImageError(name, DiscImageText::ReasonRoot());
+    image->addAudioFolder();
     return image;
+}
+
+void DiscImage::openTracks(const QString& name, std::vector<DiscImageTrack> tracks)
+{
+    // What each file holds of its tracks: a track past its file's end, or in a file that is missing, is
+    // cut; one that ends in a sector's middle is cut too.
+    for (DiscImageTrack& t : tracks) {
+        qint64 size = isReadableFile(t.file) ? fileSize(t.file) : -1;
+        // An audio track in a wave file starts at its samples.
+        if (t.audio() && size >= 0) {
+            const int fd = ::open(t.file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const qint64 samples = fd >= 0 ? waveSamplesOffset(fd) : -1;
+            if (fd >= 0)
+                ::close(fd);
+            if (samples < 0) {
+                size = -1;
+            } else if (samples > 0) {
+                t.offset += samples;
+                t.end = t.end < 0 ? -1 : t.end + samples;
+            }
+        }
+        const qint64 end = t.end < 0 ? size : std::min(t.end, size);
+        t.cut = size < 0 || t.offset >= size || t.end > size ||
+                (t.end < 0 && (size - t.offset) % t.frame != 0 && t.audio());
+        t.sectors = quint32(std::clamp<qint64>((end - t.offset) / t.frame, 0, 0xFFFFFFFF));
+    }
+    const auto data = std::find_if(tracks.begin(), tracks.end(), [](const auto& t) { return !t.audio(); });
+    const int fd = ::open(data->file.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+    const int user = userDataOffset(fd, data->offset, data->frame);
+    if (user < 0 || data->sectors <= ISO_PVD_SECTOR) {
+        ::close(fd);
+        throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+    }
+    m_sectors = std::make_unique<TrackSectors>(fd, NeroTrack{data->offset, data->sectors, data->frame}, user);
+    auto audio = std::make_unique<FileTracks>();
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].audio() && !tracks[i].cut && !audio->add(i, tracks[i].file))
+            tracks[i].cut = true;
+    m_audio = std::move(audio);
+    m_tracks = std::move(tracks);
+}
+
+void DiscImage::addAudioFolder()
+{
+    if (std::none_of(m_tracks.begin(), m_tracks.end(), [](const auto& t) { return t.audio(); }))
+        return;
+    // The file system's own "CDDA" keeps its name.
+    QByteArray folderName = "CDDA";
+    for (int n = 2; find(Root, folderName); ++n)
+        folderName = "CDDA (" + QByteArray::number(n) + ')';
+    const int index = int(m_folders.size());
+    m_folders.emplace_back();
+    m_folders.back().parent = Root;
+    m_folders.back().name = folderName;
+    Folder& folder = m_folders.back();
+    constexpr quint32 MostSectors = (0xFFFFFFFFu - WaveHeaderBytes) / AudioSectorBytes;
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        const DiscImageTrack& t = m_tracks[i];
+        if (!t.audio() || t.number < 1 || t.number > 99)
+            continue;
+        const QByteArray fileName = "TRACK" + QByteArray::number(t.number).rightJustified(2, '0') + ".WAV";
+        if (folder.byName.contains(fileName))
+            continue;
+        if (t.cut || t.sectors > MostSectors) {
+            m_beyondEnd.emplace_back(index, fileName);
+            continue;
+        }
+        if (t.sectors == 0)
+            continue;
+        folder.byName.insert(fileName, int(folder.entries.size()));
+        folder.entries.push_back(
+            {fileName, -1, 0, quint32(WaveHeaderBytes + qint64(t.sectors) * AudioSectorBytes), int(i)});
+    }
+    if (folder.entries.empty())
+        return;
+    Folder& root = m_folders[Root];
+    root.byName.insert(folderName, int(root.entries.size()));
+    root.entries.push_back({folderName, index, 0, 0});
+    m_audioFolder = index;
+}
+
+qint64 DiscImage::readAudio(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const
+{
+    const DiscImageTrack& t = m_tracks.at(size_t(file.track));
+    qint64 done = 0;
+    if (offset < WaveHeaderBytes && count > 0) {
+        const auto header = waveHeader(quint32(qint64(t.sectors) * AudioSectorBytes));
+        done = std::min<qint64>(count, WaveHeaderBytes - offset);
+        std::memcpy(out, header.data() + offset, size_t(done));
+    }
+    if (done < count &&
+        !m_audio->Samples(t, size_t(file.track), offset + done - WaveHeaderBytes, out + done, count - done))
+        throw EReadError();
+    return count;
 }
 
 QByteArray DiscImage::pathOf(int folder) const
@@ -847,7 +1441,7 @@ QByteArray DiscImage::read(const DiscImageEntry& file, qint64 maxBytes) const
 bool DiscImage::plainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const
 {
     qint64 start = 0;
-    if (!m_sectors->Plain(fd, start) ||
+    if (file.track >= 0 || !m_sectors->Plain(fd, start) ||
         qint64(file.lsn) + (qint64(file.size) + SectorBytes - 1) / SectorBytes > qint64(m_sectors->Count()))
         return false;
     offset = start + qint64(file.lsn) * SectorBytes;
@@ -858,6 +1452,8 @@ qint64 DiscImage::readAt(const DiscImageEntry& file, qint64 offset, char* out, q
 {
     offset = std::max<qint64>(offset, 0);
     count = std::clamp<qint64>(qint64(file.size) - offset, 0, std::max<qint64>(count, 0));
+    if (file.track >= 0)
+        return readAudio(file, offset, out, count);
     // Whole sectors go straight into the result; only a first or last partial sector passes through a
     // buffer.
     constexpr quint32 Run = 4096;

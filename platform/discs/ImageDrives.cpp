@@ -69,3 +69,9 @@ bool LocateOnImage(const QByteArray& path, ImageLocation& where)
 {
     return Platform().locateOnImage(path, where);
 }
+
+bool IsImageAudioTrack(const QByteArray& path)
+{
+    ImageLocation where;
+    return IsImagePath(path) && LocateOnImage(path, where) && where.entry && where.entry->track >= 0;
+}

@@ -29,3 +29,5 @@ struct ImageLocation {
 };
 // What a path on an attached image names; false when it names nothing.
 bool LocateOnImage(const QByteArray& path, ImageLocation& where);
+// Whether a path names the wave file of an audio track on an attached image.
+bool IsImageAudioTrack(const QByteArray& path);

@@ -464,6 +464,77 @@ private slots:
         QCOMPARE(a.err.split(u'\n').filter(QStringLiteral("保存: ")).size(), files.size());
     }
 
+    // A mixed-mode disc (data, then two tones as audio tracks) in each form that holds audio: the same
+    // tree from each, the tracks in CDDA with the tones' samples exactly.
+    void mixedModeDiscsExportToOneTree_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("waves");
+        for (const char* form :
+             {"redump", "one file", "CHD", "CloneCD", "Alcohol", "Alcohol with subchannel data"})
+            QTest::newRow(form) << QString::fromLatin1(form) << QStringLiteral("wav");
+        QTest::newRow("redump, FLAC") << QStringLiteral("redump") << QStringLiteral("flac");
+        QTest::newRow("CloneCD, FLAC") << QStringLiteral("CloneCD") << QStringLiteral("flac");
+        QTest::newRow("CHD, FLAC") << QStringLiteral("CHD") << QStringLiteral("flac");
+    }
+    void mixedModeDiscsExportToOneTree()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, waves);
+        if (QStandardPaths::findExecutable(QStringLiteral("genisoimage")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("sox")).isEmpty())
+            QSKIP("genisoimage and sox are needed (tools/setup.sh installs them)");
+        const auto tone = [](const char* seconds, const char* hertz) {
+            QProcess sox;
+            sox.start(QStringLiteral("sox"),
+                      {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                       QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"), QStringLiteral("2"),
+                       QStringLiteral("-e"), QStringLiteral("signed-integer"), QStringLiteral("-L"),
+                       QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-"),
+                       QStringLiteral("synth"), QString::fromLatin1(seconds), QStringLiteral("sine"),
+                       QString::fromLatin1(hertz)});
+            sox.waitForFinished(30000);
+            return sox.readAllStandardOutput();
+        };
+        const QByteArray a = tone("1", "440"), b = tone("2", "660");
+        QCOMPARE(a.size(), 75 * 2352);
+        QTemporaryDir work;
+        const QString src = work.filePath(QStringLiteral("src"));
+        QVERIFY(QDir().mkpath(src + QStringLiteral("/CG")));
+        writeFile(src + QStringLiteral("/CG/pic.QWD"), picture24(8, 4));
+        writeFile(src + QStringLiteral("/song.QWM"), "MThd\0\0\0\6\0\0\0\1\1\xE0MTrk\0\0\0\4\0\xFF\x2F\0");
+        const QByteArray iso = DiscFixture::MakeIso(src, {QStringLiteral("-J")});
+        QVERIFY(!iso.isEmpty());
+        const QString image = DiscFixture::WriteMixedDisc(form, work.path(), QStringLiteral("GAME"),
+                                                          DiscFixture::RawImage(iso, 1), a, b);
+        QVERIFY2(!image.isEmpty(), "chdman is needed (tools/setup.sh installs mame-tools)");
+        const QString fromImage = work.filePath(QStringLiteral("from image"));
+        const QString fromFolder = work.filePath(QStringLiteral("from folder"));
+        const QStringList options{QStringLiteral("--waves"), waves};
+        const Run r = run(QStringList{QStringLiteral("export"), image, fromImage} + options);
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        QCOMPARE(run(QStringList{QStringLiteral("export"), src, fromFolder} + options).status, 0);
+        const QString two = QStringLiteral("CDDA/TRACK02.") + waves,
+                      three = QStringLiteral("CDDA/TRACK03.") + waves;
+        QStringList expected = tree(fromFolder) << two << three;
+        expected.sort();
+        QCOMPARE(tree(fromImage), expected);
+        if (waves == u"wav") {
+            QVERIFY(readFile(fromImage + u'/' + two) == DiscFixture::CdWave(a));
+            QVERIFY(readFile(fromImage + u'/' + three) == DiscFixture::CdWave(b));
+            return;
+        }
+        // FLAC is lossless: decoded, the samples are the tones'.
+        for (const auto& [name, samples] : {std::pair{two, a}, std::pair{three, b}}) {
+            QProcess sox;
+            sox.start(QStringLiteral("sox"),
+                      {fromImage + u'/' + name, QStringLiteral("-t"), QStringLiteral("raw"),
+                       QStringLiteral("-L"), QStringLiteral("-")});
+            sox.waitForFinished(30000);
+            QVERIFY2(sox.readAllStandardOutput() == samples, qPrintable(name));
+        }
+    }
+
     // An image of 6000 folders, each inside the last and named by 200 bytes, with one file at the
     // bottom: the export walks it all, in memory linear in the depth, and says that the folders past the
     // system's longest path could not be made.

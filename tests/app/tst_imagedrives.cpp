@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QWheelEvent>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace
@@ -301,6 +302,38 @@ private slots:
         QCOMPARE(shown(f), QStringList{QStringLiteral("GAME.cue/DATA/TUNE.QWM")});
         f->FileListBoxDblClick(f->FileListBox);
         QVERIFY(f->MediaPlayer1->IsOpen());
+        f->MediaPlayer1->Close();
+    }
+
+    // A mixed-mode disc as CloneCD: the audio tracks are a folder of the root, listed by kind filter 0,
+    // and a double click plays one for its length.
+    void audioTracksAreListedAndPlay()
+    {
+        TQWForm* f = freshWindow();
+        const auto tone = [](int seconds, double step) {
+            QByteArray samples(seconds * 44100 * 4, '\0');
+            auto* s = reinterpret_cast<qint16*>(samples.data());
+            for (int i = 0; i < seconds * 44100; ++i)
+                s[2 * i] = s[2 * i + 1] = qint16(8000 * std::sin(i * step));
+            return samples;
+        };
+        const QByteArray iso = DiscFixture::MakeIso(m_src, {QStringLiteral("-J")});
+        const QString image =
+            DiscFixture::WriteMixedDisc(QStringLiteral("CloneCD"), m_dir.path(), QStringLiteral("MIXED"),
+                                        DiscFixture::RawImage(iso, 1), tone(2, 0.06), tone(1, 0.09));
+        attachByDialog(f, image);
+        QCOMPARE(f->DriveComboBox1->currentText(), QStringLiteral("MIXED.ccd"));
+        QCOMPARE(f->DirectoryListBox1->item(1)->text(), QStringLiteral("CDDA"));
+        QCOMPARE(f->DirectoryListBox1->item(2)->text(), QStringLiteral("DATA"));
+        emit f->CharCB->activated(0);
+        QTest::mouseDClick(f->DirectoryListBox1->viewport(), Qt::LeftButton, {},
+                           f->DirectoryListBox1->visualItemRect(f->DirectoryListBox1->item(1)).center());
+        QCOMPARE(entries(f), (QStringList{QStringLiteral("TRACK02.WAV"), QStringLiteral("TRACK03.WAV")}));
+        f->FileListBox->SetItemIndex(0);
+        f->FileListBoxDblClick(f->FileListBox);
+        QVERIFY(f->MediaPlayer1->IsOpen());
+        QCOMPARE(f->windowTitle(), QStringLiteral("TRACK02.WAV"));
+        QCOMPARE(f->MediaPlayer1->Length(), 2.0);
         f->MediaPlayer1->Close();
     }
 

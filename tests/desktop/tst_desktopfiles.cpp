@@ -58,11 +58,11 @@ QMap<QString, MimeType> parsePackage(const QByteArray& xml)
     return types;
 }
 
-// The disc images' types of shared-mime-info that the player opens: .iso, .cue and .img (a .bin has
-// no type of its own, nor has an .nrg).
-const QStringList discImageTypes = {QStringLiteral("application/x-cd-image"),
-                                    QStringLiteral("application/x-cue"),
-                                    QStringLiteral("application/x-raw-disk-image")};
+// The disc images' types of shared-mime-info that the player opens: .iso, .cue, .img and .chd (a .bin
+// has no type of its own, nor have an .nrg, a .ccd or an .mds).
+const QStringList discImageTypes = {
+    QStringLiteral("application/x-cd-image"), QStringLiteral("application/x-cue"),
+    QStringLiteral("application/x-raw-disk-image"), QStringLiteral("application/x-mame-chd")};
 
 // The types the launcher entry declares.
 QStringList entryMimeTypes()
@@ -283,6 +283,8 @@ private slots:
                                    << "application/x-cue";
         QTest::newRow("raw image") << "GAME.img" << QByteArray(40 * 2352, '\0')
                                    << "application/x-raw-disk-image";
+        QTest::newRow("compressed hunks")
+            << "GAME.chd" << QByteArray("MComprHD").leftJustified(124, '\0') << "application/x-mame-chd";
     }
     void contentType()
     {

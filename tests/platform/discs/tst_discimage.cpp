@@ -113,7 +113,6 @@ class TestDiscImage : public QObject
     QString m_src;
     QMap<QByteArray, QByteArray> m_files; // path inside the image, as Joliet and Rock Ridge name it
     QByteArray m_plain;
-    int m_afterTrack = 0; // sectors of other tracks behind the data track, in its file
 
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
@@ -152,9 +151,9 @@ class TestDiscImage : public QObject
             return path(stem + QStringLiteral(".nrg"));
         }
         if (container == u"cue-tracks") {
-            // The data track first, then audio in the same file: the first track holds the file system.
+            // The data track first, then audio in the same file: the first track holds the file system,
+            // and ends where the audio begins.
             const int audio = 20;
-            m_afterTrack = audio;
             Write(path(stem + QStringLiteral(".bin")), RawImage(iso, 1) + noise(audio * 2352, 11));
             const int at = int(iso.size() / 2048);
             Write(path(stem + QStringLiteral(".cue")),
@@ -225,10 +224,12 @@ private slots:
         QTest::newRow("MODE2/2352 cue") << names({"-R"}) << QStringLiteral("raw2") << longRoot << longData;
         QTest::newRow("MODE2/2352, ISO names")
             << QStringList() << QStringLiteral("raw2") << isoRoot << isoData;
+        // Their audio tracks are wave files in a folder of their own.
+        const QStringList withAudio = QStringList{QStringLiteral("CDDA")} + longRoot;
         QTest::newRow("cue of a data track and an audio track")
-            << names({"-J"}) << QStringLiteral("cue-tracks") << longRoot << longData;
+            << names({"-J"}) << QStringLiteral("cue-tracks") << withAudio << longData;
         QTest::newRow("cue of a file for each track")
-            << names({"-R"}) << QStringLiteral("cue-files") << longRoot << longData;
+            << names({"-R"}) << QStringLiteral("cue-files") << withAudio << longData;
         QTest::newRow(".bin beside its .cue")
             << names({"-J"}) << QStringLiteral("bin") << longRoot << longData;
         QTest::newRow("raw .bin without a cue")
@@ -257,9 +258,8 @@ private slots:
         QFETCH(QStringList, data);
         const QByteArray iso = DiscFixture::MakeIso(m_src, options);
         QVERIFY(!iso.isEmpty());
-        m_afterTrack = 0;
         const std::unique_ptr<DiscImage> image = open(write(iso, container, QStringLiteral("form")));
-        QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048 + m_afterTrack));
+        QCOMPARE(image->sectorCount(), quint32(iso.size() / 2048));
         QCOMPARE(namesOf(*image, DiscImage::Root), root);
         const DiscImageEntry* dataFolder = image->find(DiscImage::Root, "DATA");
         QVERIFY(dataFolder && dataFolder->folder > 0);
@@ -687,6 +687,70 @@ private slots:
             << QStringLiteral("over.cue")
             << QByteArray("FILE \"zero.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
             << QStringLiteral("") << noVolume;
+        // Track tables that are no tables, or point outside what they are.
+        using DiscFixture::FixtureTrack;
+        const std::vector<FixtureTrack> mixed{{1, 0, 40}, {0, 40, 30}};
+        QByteArray ccd = DiscFixture::CloneCdSheet(mixed);
+        const QString cloneCd = QStringLiteral("(.ccd) のトラック表が読めません");
+        const QString alcohol = QStringLiteral("(.mds) のトラック表が読めません");
+        QTest::newRow("ccd without its [CloneCD]")
+            << QStringLiteral("nohead.ccd") << QByteArray(ccd).replace("[CloneCD]", "[Other]")
+            << QStringLiteral("") << cloneCd;
+        QTest::newRow("ccd of an unknown mode")
+            << QStringLiteral("mode.ccd") << QByteArray(ccd).replace("MODE=1", "MODE=7") << QStringLiteral("")
+            << cloneCd;
+        QTest::newRow("ccd whose tracks go back")
+            << QStringLiteral("back.ccd") << QByteArray(ccd).replace("INDEX 1=40", "INDEX 1=0")
+            << QStringLiteral("") << cloneCd;
+        QTest::newRow("ccd of no tracks")
+            << QStringLiteral("none.ccd") << QByteArray("[CloneCD]\nVersion=3\n") << QStringLiteral("")
+            << cloneCd;
+        QTest::newRow("ccd of noise")
+            << QStringLiteral("noise.ccd") << noise(3000, 31) << QStringLiteral("") << cloneCd;
+        QTest::newRow("ccd without its .img")
+            << QStringLiteral("lonely.ccd") << ccd << QStringLiteral("") << QStringLiteral("(.img) がないか");
+        QTest::newRow("ccd of audio alone")
+            << QStringLiteral("audio.ccd") << DiscFixture::CloneCdSheet({{0, 0, 40}}) << QStringLiteral("")
+            << noVolume;
+        const QByteArray mds = DiscFixture::AlcoholDescriptor(mixed, 2352);
+        QTest::newRow("mds of noise")
+            << QStringLiteral("noise.mds") << noise(3000, 32) << QStringLiteral("") << alcohol;
+        QTest::newRow("mds cut in its header")
+            << QStringLiteral("short.mds") << mds.left(60) << QStringLiteral("") << alcohol;
+        QByteArray v2 = mds;
+        v2[16] = 2;
+        QTest::newRow("mds of version 2") << QStringLiteral("v2.mds") << v2 << QStringLiteral("") << alcohol;
+        QByteArray farSession = mds;
+        farSession.replace(0x50, 4, DiscFixture::Le(0x7FFFFFF0u, 4));
+        QTest::newRow("mds session past its end")
+            << QStringLiteral("far.mds") << farSession << QStringLiteral("") << alcohol;
+        QTest::newRow("mds cut in its track blocks")
+            << QStringLiteral("cut.mds") << mds.left(88 + 24 + 3 * 80 + 40) << QStringLiteral("") << alcohol;
+        QByteArray badSize = mds;
+        badSize.replace(88 + 24 + 3 * 80 + 0x10, 2, DiscFixture::Le(1234, 2));
+        QTest::newRow("mds of a sector size no disc has")
+            << QStringLiteral("size.mds") << badSize << QStringLiteral("") << alcohol;
+        QTest::newRow("mds without its .mdf")
+            << QStringLiteral("lonely.mds") << mds << QStringLiteral("") << QStringLiteral("(.mdf) がないか");
+        QTest::newRow("cue whose index goes back")
+            << QStringLiteral("back.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:01:00\n"
+                          " TRACK 02 AUDIO\n  INDEX 01 00:00:10\n")
+            << QStringLiteral("") << cueSyntax;
+        QTest::newRow("cue of a track without index after another")
+            << QStringLiteral("noindex.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                          " TRACK 02 AUDIO\n")
+            << QStringLiteral("") << cueSyntax;
+        QTest::newRow("cue of a bad time")
+            << QStringLiteral("time.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                          " TRACK 02 AUDIO\n  INDEX 01 00:61:00\n")
+            << QStringLiteral("") << cueSyntax;
+        QTest::newRow("cue of audio alone")
+            << QStringLiteral("audio.cue")
+            << QByteArray("FILE \"zero.bin\" BINARY\n TRACK 01 AUDIO\n  INDEX 01 00:00:00\n")
+            << QStringLiteral("") << noVolume;
         QTest::newRow("bin without a cue")
             << QStringLiteral("lonely.bin") << noise(2352, 7) << QStringLiteral("") << noVolume;
         QTest::newRow("other extension")
@@ -841,13 +905,153 @@ private slots:
                     QCOMPARE(image->read(e, 1 << 30).size(), qsizetype(e.size));
     }
 
+private:
+    // A mixed-mode disc: the data track, then two audio tracks. Written as each form writes it.
+    struct MixedDisc {
+        QByteArray data; // raw MODE1 sectors
+        QByteArray track2, track3;
+        int dataSectors() const { return int(data.size() / 2352); }
+    };
+    MixedDisc mixedDisc(int dataMode = 1) const
+    {
+        return {DiscFixture::RawImage(m_plain, dataMode), noise(30 * 2352, 21), noise(45 * 2352, 22)};
+    }
+    QString writeMixed(const QString& form, const MixedDisc& d, const QString& stem) const
+    {
+        return DiscFixture::WriteMixedDisc(form, m_dir.path(), stem, d.data, d.track2, d.track3);
+    }
+    static QByteArray wave(const QByteArray& samples) { return DiscFixture::CdWave(samples); }
+
+private slots:
+    // Every form of the disc gives the same tree: the data track's files, and CDDA with each audio
+    // track's samples behind a wave header, exactly.
+    void readsTheAudioTracksOfEveryForm_data()
+    {
+        QTest::addColumn<QString>("form");
+        for (const char* form : {"redump", "one file", "one file, MODE2 data", "wave files", "Nero", "CHD",
+                                 "CloneCD", "Alcohol", "Alcohol with subchannel data"})
+            QTest::newRow(form) << QString::fromLatin1(form);
+    }
+    void readsTheAudioTracksOfEveryForm()
+    {
+        QFETCH(QString, form);
+        const MixedDisc d = mixedDisc(form.contains(u"MODE2") ? 2 : 1);
+        const QString file = writeMixed(form, d, QStringLiteral("mixed"));
+        QVERIFY2(!file.isEmpty(), "chdman is needed (tools/setup.sh installs mame-tools)");
+        const std::unique_ptr<DiscImage> image = open(file);
+        QCOMPARE(image->sectorCount(), quint32(m_plain.size() / 2048));
+        QCOMPARE(namesOf(*image, DiscImage::Root), names({"CDDA", "DATA", "PIC.QWC", "README", "VEX.ICO"}));
+        QCOMPARE(int(image->tracks().size()), 3);
+        QVERIFY(!image->tracks()[0].audio() && image->tracks()[1].audio() && image->tracks()[2].audio());
+        QVERIFY(image->entriesBeyondEnd().isEmpty());
+        const DiscImageEntry* pic = image->find(DiscImage::Root, "PIC.QWC");
+        QVERIFY(pic);
+        QCOMPARE(image->read(*pic, 1 << 30), m_files["PIC.QWC"]);
+        const DiscImageEntry* cdda = image->find(DiscImage::Root, "CDDA");
+        QVERIFY(cdda && cdda->folder == image->audioFolder());
+        QCOMPARE(namesOf(*image, cdda->folder), names({"TRACK02.WAV", "TRACK03.WAV"}));
+        for (const auto& [name, samples] :
+             {std::pair{"TRACK02.WAV", d.track2}, std::pair{"TRACK03.WAV", d.track3}}) {
+            const DiscImageEntry* track = image->find(cdda->folder, name);
+            QVERIFY(track);
+            const QByteArray expected = wave(samples);
+            QCOMPARE(qint64(track->size), qint64(expected.size()));
+            QVERIFY(image->read(*track, 1 << 30) == expected);
+            // Across the header's end and sectors' ends, and cut at the file's end.
+            for (const auto& [at, count] :
+                 {std::pair{40, 5000}, std::pair{2400, 2352}, std::pair{7000, 1 << 20}}) {
+                QByteArray got(count, '\0');
+                const qint64 n = image->readAt(*track, at, got.data(), count);
+                QCOMPARE(got.left(n), expected.mid(at, count));
+            }
+            int fd = -1;
+            qint64 offset = 0;
+            QVERIFY(!image->plainExtent(*track, fd, offset));
+        }
+    }
+
+    // A file system with a CDDA folder of its own keeps it; the audio tracks are in "CDDA (2)".
+    void givesTheAudioFolderAFreeName()
+    {
+        QTemporaryDir tree;
+        QVERIFY(QDir(tree.path()).mkpath(QStringLiteral("CDDA")));
+        QVERIFY(DiscFixture::Write(tree.filePath(QStringLiteral("CDDA/OWN.WAV")), "own"));
+        const QByteArray iso = DiscFixture::MakeIso(tree.path());
+        MixedDisc d = mixedDisc();
+        d.data = DiscFixture::RawImage(iso, 1);
+        const std::unique_ptr<DiscImage> image =
+            open(writeMixed(QStringLiteral("CloneCD"), d, QStringLiteral("own")));
+        QCOMPARE(namesOf(*image, DiscImage::Root), names({"CDDA", "CDDA (2)"}));
+        QCOMPARE(namesOf(*image, image->find(DiscImage::Root, "CDDA")->folder), names({"OWN.WAV"}));
+        QCOMPARE(namesOf(*image, image->find(DiscImage::Root, "CDDA (2)")->folder),
+                 names({"TRACK02.WAV", "TRACK03.WAV"}));
+        // A disc of data alone has no audio folder.
+        const std::unique_ptr<DiscImage> plain =
+            open(write(m_plain, QStringLiteral("raw1"), QStringLiteral("plain")));
+        QCOMPARE(plain->audioFolder(), -1);
+        QVERIFY(!plain->find(DiscImage::Root, "CDDA"));
+    }
+
+    // Tracks their files do not hold whole are left out of CDDA and named; the rest reads.
+    void namesTheTracksItsFilesCut_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("damage"); // a file cut to a size, or removed
+        QTest::addColumn<qint64>("size");    // bytes left, counted from the data track's end; -1 removes
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QList<QByteArray>>("named");
+        const QList<QByteArray> three{"/CDDA/TRACK03.WAV"};
+        const QList<QByteArray> both{"/CDDA/TRACK02.WAV", "/CDDA/TRACK03.WAV"};
+        // A sheet does not say where its file's last track ends: cut at a sector's end, it is shorter.
+        QTest::newRow("one .bin cut at a sector's end in its last track")
+            << QStringLiteral("one file") << QStringLiteral("mixed.bin") << qint64(40 * 2352)
+            << names({"TRACK02.WAV", "TRACK03.WAV"}) << QList<QByteArray>();
+        QTest::newRow("one .bin cut in track 2") << QStringLiteral("one file") << QStringLiteral("mixed.bin")
+                                                 << qint64(10 * 2352) << QStringList() << both;
+        QTest::newRow("one .bin cut in a sector of track 3")
+            << QStringLiteral("one file") << QStringLiteral("mixed.bin") << qint64(75 * 2352 - 7)
+            << names({"TRACK02.WAV"}) << three;
+        QTest::newRow("redump set without track 3")
+            << QStringLiteral("redump") << QStringLiteral("mixed (Track 3).bin") << qint64(-1)
+            << names({"TRACK02.WAV"}) << three;
+        QTest::newRow("CloneCD .img cut in track 3")
+            << QStringLiteral("CloneCD") << QStringLiteral("mixed.img") << qint64(50 * 2352)
+            << names({"TRACK02.WAV"}) << three;
+        QTest::newRow("Alcohol .mdf cut in track 3")
+            << QStringLiteral("Alcohol") << QStringLiteral("mixed.mdf") << qint64(31 * 2352)
+            << names({"TRACK02.WAV"}) << three;
+    }
+    void namesTheTracksItsFilesCut()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, damage);
+        QFETCH(qint64, size);
+        QFETCH(QStringList, listed);
+        QFETCH(QList<QByteArray>, named);
+        const MixedDisc d = mixedDisc();
+        const QString file = writeMixed(form, d, QStringLiteral("mixed"));
+        const QString cut = path(damage);
+        if (size < 0)
+            QVERIFY(QFile::remove(cut));
+        else
+            QVERIFY(QFile::resize(cut, qint64(d.data.size()) + size));
+        const std::unique_ptr<DiscImage> image = open(file);
+        QCOMPARE(image->entriesBeyondEnd(), named);
+        const DiscImageEntry* cdda = image->find(DiscImage::Root, "CDDA");
+        QCOMPARE(cdda != nullptr, !listed.isEmpty());
+        if (cdda)
+            QCOMPARE(namesOf(*image, cdda->folder), listed);
+        QVERIFY(image->find(DiscImage::Root, "PIC.QWC"));
+    }
+
     void knowsImageNames_data()
     {
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<bool>("image");
-        for (const char* n : {"a.iso", "A.ISO", "x/b.cue", "c.Bin", "d.img", "e.NRG"})
+        for (const char* n :
+             {"a.iso", "A.ISO", "x/b.cue", "c.Bin", "d.img", "e.NRG", "f.ccd", "g.MDS", "h.chd"})
             QTest::newRow(n) << QByteArray(n) << true;
-        for (const char* n : {"a.isox", "iso", "f.toc", "g.QWC", "h.iso/x", "cue"})
+        for (const char* n : {"a.isox", "iso", "f.toc", "g.QWC", "h.iso/x", "cue", "i.mdf", "j.sub"})
             QTest::newRow(n) << QByteArray(n) << false;
     }
 
