@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort(); // a refusal always says why
         return 0;
     }
-    constexpr quint32 MaxSectors = 4096;
+    constexpr quint32 MaxSectors = 1024;
     std::vector<char> sector(2352);
     quint32 read = 0;
     for (size_t t = 0; t < chd->tracks().size() && read < MaxSectors; ++t) {

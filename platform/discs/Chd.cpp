@@ -235,7 +235,7 @@ private:
     void enqueue(std::vector<std::shared_ptr<Slot>>& wanted);
     void evict();
     void work();
-    size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 4 * window() + 8); }
+    size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 2 * window() + 4); }
     quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
 

@@ -64,11 +64,11 @@ struct Disc {
     QString cue;
 };
 
-Disc makeDisc(const QString& dir, bool raw)
+Disc makeDisc(const QString& dir, bool raw, qsizetype noiseBytes = 200000)
 {
     Disc disc;
     QDir().mkpath(dir + QStringLiteral("/tree/PICS"));
-    QByteArray noise(200000, '\0');
+    QByteArray noise(noiseBytes, '\0');
     quint32 x = 12345;
     for (char& c : noise) {
         x = x * 1103515245u + 12345u;
@@ -492,15 +492,20 @@ void TestChd::damagedImages()
 }
 
 // Readers on several threads at once, each in its own order (runs forward, runs backward, single
-// sectors here and there), all get the disc's bytes: the cache and the workers ahead of them are shared.
+// sectors here and there), all get the disc's bytes: the cache and the workers ahead of them are
+// shared. The disc is of hunks of about 1 MiB, more of them than the cache keeps, so that hunks are
+// dropped and decoded again while others are read.
 void TestChd::readsFromSeveralThreads()
 {
-    const QString path = m_dir.filePath(QStringLiteral("shared.chd"));
-    QVERIFY(DiscFixture::Write(path, m_chd));
+    const QString dir = m_dir.filePath(QStringLiteral("threads"));
+    const Disc disc = makeDisc(dir, false, 24 << 20);
+    const QString path = dir + QStringLiteral("/disc.chd");
+    QVERIFY(chdman({QStringLiteral("createcd"), QStringLiteral("-i"), disc.cue, QStringLiteral("-o"), path,
+                    QStringLiteral("-hs"), QString::number(2448 * 428)}));
     QString why;
     const std::unique_ptr<ChdFile> file = ChdFile::open(QFile::encodeName(path), why);
     QVERIFY2(file, qPrintable(why));
-    const QByteArray* expected[] = {&m_disc.data, &m_disc.audio};
+    const QByteArray* expected[] = {&disc.data, &disc.audio};
     std::atomic<int> wrong{0}, reads{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 6; ++t)
