@@ -13,7 +13,7 @@ packages=(
   libcdio-dev libiso9660-dev
   bubblewrap lintian weston qt6-wayland
   stress-ng
-  playerctl systemd mame-tools sox xclip libzstd-dev liblzma-dev libflac-dev zlib1g-dev
+  playerctl systemd mame-tools sox xclip liblzma-dev libflac-dev zlib1g-dev
 )
 packages+=("$@")
 missing=()
