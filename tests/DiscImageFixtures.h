@@ -433,6 +433,22 @@ inline QString WriteMixedDisc(const QString& form, const QString& folder, const 
                   "00:02:00\n");
         return path(".cue");
     }
+    if (form == u"redump, MOTOROLA audio") {
+        // The audio files hold their samples most significant byte first, as the sheet says.
+        const auto swapped = [](QByteArray samples) {
+            for (qsizetype i = 0; i + 1 < samples.size(); i += 2)
+                std::swap(samples[i], samples[i + 1]);
+            return samples;
+        };
+        Write(path(" (Track 1).bin"), data);
+        Write(path(" (Track 2).bin"), swapped(track2));
+        Write(path(" (Track 3).bin"), swapped(track3));
+        Write(path(".cue"),
+              "FILE \"" + s + " (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n" +
+                  "FILE \"" + s + " (Track 2).bin\" MOTOROLA\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n" +
+                  "FILE \"" + s + " (Track 3).bin\" motorola\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n");
+        return path(".cue");
+    }
     if (form == u"wave files") {
         // The data track's .bin, each audio track a wave file of its own.
         Write(path(".bin"), data);

@@ -837,18 +837,21 @@ CueSheetReader::Status CueSheetReader::line(QByteArrayView text)
     if (keyword == "FILE") {
         // A quoted name keeps its spaces; a bare one ends at the first.
         QByteArrayView name;
+        QByteArrayView type;
         if (rest.startsWith('"')) {
             const qsizetype close = rest.indexOf('"', 1);
             if (close < 0)
                 return Status::Bad;
             name = rest.sliced(1, close - 1);
+            type = rest.sliced(close + 1);
         } else {
-            QByteArrayView after;
-            name = firstWord(rest, after);
+            name = firstWord(rest, type);
         }
         if (name.isEmpty())
             return Status::Bad;
         m_file = name.toByteArray();
+        QByteArrayView afterType;
+        m_fileBigEndian = firstWord(type, afterType).compare("MOTOROLA", Qt::CaseInsensitive) == 0;
         m_index0 = -1;
         m_inFile = 0;
         m_fileIndex1 = 0;
@@ -895,6 +898,7 @@ CueSheetReader::Status CueSheetReader::track(QByteArrayView rest)
     if (!ok || !cueMode(mode, t.mode, t.frame))
         return Status::Bad;
     t.file = m_file;
+    t.bigEndian = m_fileBigEndian;
     m_tracks.push_back(std::move(t));
     m_open = true;
     m_index0 = m_index1 = -1;
@@ -1272,9 +1276,24 @@ qint64 DiscImage::readAudio(const DiscImageEntry& file, qint64 offset, char* out
         done = std::min<qint64>(count, WaveHeaderBytes - offset);
         std::memcpy(out, header.data() + offset, size_t(done));
     }
-    if (done < count &&
-        !m_audio->Samples(t, size_t(file.track), offset + done - WaveHeaderBytes, out + done, count - done))
+    if (done >= count)
+        return count;
+    const qint64 at = offset + done - WaveHeaderBytes;
+    if (!t.bigEndian) {
+        if (!m_audio->Samples(t, size_t(file.track), at, out + done, count - done))
+            throw EReadError();
+        return count;
+    }
+    // Samples stored most significant byte first are turned round a whole sample at a time: the run
+    // read starts and ends on a sample's first byte (a track's size is whole sectors, so even).
+    const qint64 first = at & ~qint64(1);
+    const qint64 end = (at + (count - done) + 1) & ~qint64(1);
+    std::vector<char> pairs(size_t(end - first));
+    if (!m_audio->Samples(t, size_t(file.track), first, pairs.data(), end - first))
         throw EReadError();
+    for (size_t i = 0; i + 1 < pairs.size(); i += 2)
+        std::swap(pairs[i], pairs[i + 1]);
+    std::memcpy(out + done, pairs.data() + (at - first), size_t(count - done));
     return count;
 }
 

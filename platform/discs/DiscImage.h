@@ -36,14 +36,15 @@ struct DiscImageTrack {
     enum class Mode { Mode1_2048, Mode1_2352, Mode2_2336, Mode2_2352, Audio };
     int number = 0;
     Mode mode = Mode::Mode1_2048;
-    QByteArray file;     // the file that holds its sectors
-    qint64 offset = 0;   // where its INDEX 01 sector starts in the file
-    int frame = 2048;    // bytes from one sector to the next in the file (2448 with subchannel data)
-    quint32 index0 = 0;  // sectors from its INDEX 00 to its INDEX 01, held in the file before offset
-    quint32 pregap = 0;  // sectors of pregap the file does not hold (a cue sheet's PREGAP)
-    qint64 end = -1;     // where the table says it ends in the file; -1 at the file's end
-    quint32 sectors = 0; // from INDEX 01 on, as many as the file holds
-    bool cut = false;    // the file ends before the track does, or is missing
+    QByteArray file;        // the file that holds its sectors
+    qint64 offset = 0;      // where its INDEX 01 sector starts in the file
+    int frame = 2048;       // bytes from one sector to the next in the file (2448 with subchannel data)
+    quint32 index0 = 0;     // sectors from its INDEX 00 to its INDEX 01, held in the file before offset
+    quint32 pregap = 0;     // sectors of pregap the file does not hold (a cue sheet's PREGAP)
+    qint64 end = -1;        // where the table says it ends in the file; -1 at the file's end
+    quint32 sectors = 0;    // from INDEX 01 on, as many as the file holds
+    bool cut = false;       // the file ends before the track does, or is missing
+    bool bigEndian = false; // its samples most significant byte first (a cue sheet's MOTOROLA file)
     bool audio() const { return mode == Mode::Audio; }
 };
 // Bytes of the wave header an audio track's file begins with.
@@ -155,9 +156,10 @@ private:
     bool placeTrack(qint64 index1);
     bool endTrack();
     Scope m_scope;
-    QByteArray m_pending;    // a line not yet ended
-    bool m_firstLine = true; // which may begin with the byte order mark
-    QByteArray m_file;       // the file of the tracks that follow
+    QByteArray m_pending;         // a line not yet ended
+    bool m_firstLine = true;      // which may begin with the byte order mark
+    QByteArray m_file;            // the file of the tracks that follow
+    bool m_fileBigEndian = false; // and whether its type is MOTOROLA
     QByteArray m_first;
     QByteArray m_mode;
     Status m_status = Status::More;

@@ -928,8 +928,9 @@ private slots:
     void readsTheAudioTracksOfEveryForm_data()
     {
         QTest::addColumn<QString>("form");
-        for (const char* form : {"redump", "one file", "one file, MODE2 data", "wave files", "Nero", "CHD",
-                                 "CloneCD", "Alcohol", "Alcohol with subchannel data"})
+        for (const char* form :
+             {"redump", "redump, MOTOROLA audio", "one file", "one file, MODE2 data", "wave files", "Nero",
+              "CHD", "CloneCD", "Alcohol", "Alcohol with subchannel data"})
             QTest::newRow(form) << QString::fromLatin1(form);
     }
     void readsTheAudioTracksOfEveryForm()
@@ -957,9 +958,9 @@ private slots:
             const QByteArray expected = wave(samples);
             QCOMPARE(qint64(track->size), qint64(expected.size()));
             QVERIFY(image->read(*track, 1 << 30) == expected);
-            // Across the header's end and sectors' ends, and cut at the file's end.
-            for (const auto& [at, count] :
-                 {std::pair{40, 5000}, std::pair{2400, 2352}, std::pair{7000, 1 << 20}}) {
+            // Across the header's end and sectors' ends, from within a sample, and cut at the file's end.
+            for (const auto& [at, count] : {std::pair{40, 5000}, std::pair{2400, 2352}, std::pair{2401, 777},
+                                            std::pair{7000, 1 << 20}}) {
                 QByteArray got(count, '\0');
                 const qint64 n = image->readAt(*track, at, got.data(), count);
                 QCOMPARE(got.left(n), expected.mid(at, count));
