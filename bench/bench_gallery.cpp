@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -245,6 +246,28 @@ void scrollThrough(const QString& folder, double& longestMs, double& busiestMs, 
     made = g->model()->madeCount();
 }
 
+// A key to the main window while the gallery fills: Down in the entry list, posted as soon as the
+// gallery is shown, to the list's selection moved on and painted; and how many tiles were made by then.
+double keyWhileFilling(const QString& folder, int& madeBy)
+{
+    QTemporaryDir cache;
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    listFolder(folder);
+    QWForm->FileListBox->SetItemIndex(0);
+    GalleryWindow* g = openGallery();
+    QCoreApplication::processEvents(); // shown, and the first screen's tiles asked for
+    QElapsedTimer clock;
+    clock.start();
+    QCoreApplication::postEvent(QWForm->FileListBox,
+                                new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier));
+    waitFor([] { return QWForm->FileListBox->ItemIndex() == 1; });
+    QWForm->FileListBox->viewport()->repaint();
+    const double ms = clock.nsecsElapsed() / 1e6;
+    madeBy = g->model()->madeCount();
+    waitFor([g] { return visibleReady(g); });
+    return ms;
+}
+
 // A list of 100,000 entries: Ctrl+T to the first screen shown, and how many files were read for it.
 double largeList(const QString& folder, int& read)
 {
@@ -339,6 +362,8 @@ int main(int argc, char** argv)
     long peak = 0;
     int made = 0;
     scrollThrough(folder, longest, busiest, peak, made);
+    int madeBy = 0;
+    const double key = keyWhileFilling(folder, madeBy);
     int read = 0;
     const double large = largeList(folder, read);
     double copyOurs = 0, copyQt = 0;
@@ -359,6 +384,8 @@ int main(int argc, char** argv)
         "bound: 16 ms; a peer of nothing");
     row("  peak RSS (MiB) scrolling 2,000 and back", double(peak), 400, "<= 1", peak <= 400,
         "bound: 400 MiB, the whole bench process");
+    std::snprintf(what, sizeof what, "%d tiles made by then; the list's Down, to painted", madeBy);
+    row("  a key to the main window meanwhile", key, 0, "", true, what);
     std::snprintf(what, sizeof what, "files read for it: %d of 100,000 entries", read);
     row("  100,000 entries, Ctrl+T to first screen", large, 0, "", true, what);
     row("copy 1920x1080 to the clipboard (Ctrl+C)", copyOurs, copyQt, "<= 1.2", copyOurs <= 1.2 * copyQt,

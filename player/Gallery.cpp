@@ -26,17 +26,23 @@
 #include <QMutex>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSocketNotifier>
 #include <QStyledItemDelegate>
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <atomic>
+#include <cerrno>
+#include <sys/eventfd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
-// How many thumbnails the window keeps at once (some 60 KiB each); those made longest ago go first
+// How many thumbnails the window keeps at once (some 75 KiB each); those made longest ago go first
 // and are made again when they come back into view.
 constexpr size_t KeptTiles = 3000;
 // What the thumbnails of files on attached disc images may take in memory, which is their only cache.
@@ -72,6 +78,17 @@ QImage scaledPicture(const QByteArray& bytes, Opener opener, int side, QString& 
     picture = fitted(picture, side);
     return picture.hasAlphaChannel() ? picture.convertToFormat(QImage::Format_ARGB32)
                                      : picture.convertToFormat(QImage::Format_RGB888);
+}
+
+// A thumbnail in the window's own pixel format. The window's thread then draws it with a plain copy of
+// rows; a picture of another format is drawn through Qt's span blending, which hands its rows to Qt's
+// shared painting threads and waits for them, and those threads are busy with the workers' scaling.
+QImage paintable(QImage image)
+{
+    if (image.isNull())
+        return image;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
 }
 
 // The full picture of an entry, for the clipboard and a drag; null when it does not convert.
@@ -175,7 +192,7 @@ private:
             } catch (const std::bad_alloc&) {
                 reason = ErrorText::MemoryStreamGrow();
             }
-            m_deliver(job.generation, job.row, std::move(image), std::move(reason));
+            m_deliver(job.generation, job.row, paintable(std::move(image)), std::move(reason));
         }
     }
 
@@ -234,20 +251,91 @@ private:
     QCache<QByteArray, QImage> m_memory;
 };
 
+// ---- the hand-over
+
+// Thumbnails handed from the workers to the window's thread through a lock-free stack and an eventfd:
+// neither side takes a lock the other may hold. A worker runs behind the window's thread, so one
+// preempted while it held a lock (Qt's queue of posted events, as a queued call takes) kept the window
+// waiting for as long as the machine's other work ran first.
+class TileHandoff
+{
+public:
+    struct Made {
+        quint64 generation = 0;
+        int row = 0;
+        QImage image;
+        QString reason;
+        Made* next = nullptr;
+    };
+
+    explicit TileHandoff(QObject* owner)
+        : m_wake(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+          m_notifier(new QSocketNotifier(m_wake, QSocketNotifier::Read, owner))
+    {
+        if (m_wake < 0)
+            throw std::system_error(errno, std::generic_category());
+    }
+    ~TileHandoff()
+    {
+        delete m_notifier;
+        for (Made* made = m_head.exchange(nullptr); made;)
+            delete std::exchange(made, made->next);
+        ::close(m_wake);
+    }
+    QSocketNotifier* notifier() const { return m_notifier; }
+
+    // On a worker: the first thumbnail of a batch wakes the window's thread.
+    void push(quint64 generation, int row, QImage image, QString reason)
+    {
+        auto* made = new Made{generation, row, std::move(image), std::move(reason), nullptr};
+        Made* head = m_head.load(std::memory_order_relaxed);
+        do
+            made->next = head;
+        while (
+            !m_head.compare_exchange_weak(head, made, std::memory_order_release, std::memory_order_relaxed));
+        if (!head) {
+            const quint64 one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
+        }
+    }
+
+    // On the window's thread: every thumbnail handed over so far, oldest first.
+    std::vector<std::unique_ptr<Made>> takeAll()
+    {
+        quint64 count = 0;
+        [[maybe_unused]] const ssize_t read = ::read(m_wake, &count, sizeof count);
+        std::vector<std::unique_ptr<Made>> batch;
+        for (Made* made = m_head.exchange(nullptr, std::memory_order_acquire); made;)
+            batch.emplace_back(std::exchange(made, made->next));
+        std::reverse(batch.begin(), batch.end());
+        return batch;
+    }
+
+private:
+    int m_wake;
+    QSocketNotifier* m_notifier;
+    std::atomic<Made*> m_head{nullptr};
+};
+
 // ---- the model
 
 GalleryModel::GalleryModel(TListItems* list, QObject* parent) : QAbstractListModel(parent), m_list(list)
 {
-    m_maker =
-        std::make_unique<ThumbnailMaker>([this](quint64 generation, int row, QImage image, QString reason) {
-            QMetaObject::invokeMethod(
-                this, [=, this] { take(generation, row, image, reason); }, Qt::QueuedConnection);
+    m_handoff = std::make_unique<TileHandoff>(this);
+    connect(m_handoff->notifier(), &QSocketNotifier::activated, this, [this] {
+        for (const auto& made : m_handoff->takeAll())
+            take(made->generation, made->row, std::move(made->image), std::move(made->reason));
+    });
+    m_maker = std::make_unique<ThumbnailMaker>(
+        [handoff = m_handoff.get()](quint64 generation, int row, QImage image, QString reason) {
+            handoff->push(generation, row, std::move(image), std::move(reason));
         });
 }
 
 GalleryModel::~GalleryModel()
 {
-    m_maker.reset(); // its threads end before the model goes
+    m_maker.reset(); // its threads end before the model and the hand-over go
+    m_handoff.reset();
 }
 
 void GalleryModel::refill()

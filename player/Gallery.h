@@ -17,6 +17,7 @@ class TQWForm;
 class TListItems;
 class QLabel;
 class ThumbnailMaker;
+class TileHandoff;
 
 // Each tile's entry, state and thumbnail; rows in the entry list's order.
 class GalleryModel : public QAbstractListModel
@@ -67,6 +68,7 @@ private:
     std::deque<int> m_ready; // rows with a thumbnail, oldest first: the first to go past the bound
     quint64 m_generation = 0;
     int m_made = 0;
+    std::unique_ptr<TileHandoff> m_handoff;
     std::unique_ptr<ThumbnailMaker> m_maker;
 };
 
