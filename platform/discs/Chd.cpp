@@ -37,7 +37,7 @@ constexpr int MaxTracks = 99;
 // read that goes on from where the last one ended is taken for a run, and the whole window is decoded
 // past its end.
 constexpr size_t CacheBytes = 8u << 20;
-constexpr size_t WindowBytes = 1u << 20;
+constexpr size_t WindowBytes = 2u << 20;
 constexpr size_t AheadBytes = 160u << 10;
 
 quint32 be(const unsigned char* p, int bytes)
