@@ -75,7 +75,7 @@ namespace ThumbnailCache
 QString Folder()
 {
     const QByteArray cache = qgetenv("XDG_CACHE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_CACHE_HOME is not to be used: the cache is then the one under the home folder.
     if (!cache.isEmpty() && cache.startsWith('/'))
         return QFile::decodeName(cache) + QStringLiteral("/thumbnails");
     return QDir::homePath() + QStringLiteral("/.cache/thumbnails");

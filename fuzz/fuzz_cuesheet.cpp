@@ -7,16 +7,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const QByteArrayView sheet(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
-    const qsizetype piece = qsizetype(data[0]) + 1;
     CueSheetReader whole, pieces;
-    const CueSheetReader::Status a = FeedCueSheet(whole, sheet, std::max<qsizetype>(1, sheet.size()));
-    const CueSheetReader::Status b = FeedCueSheet(pieces, sheet, piece);
-    if (a == CueSheetReader::Status::More || a != b)
-        std::abort();
-    if (a != CueSheetReader::Status::Found)
+    QByteArrayView sheet;
+    if (!FeedBothWays(data, size, whole, pieces, sheet))
         return 0;
     if (whole.dataFile() != pieces.dataFile() || whole.mode() != pieces.mode())
         std::abort();
