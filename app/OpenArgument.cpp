@@ -57,8 +57,9 @@ void OpenArgument(TQWForm* form, const QByteArray& path)
         return;
     }
 
-    // A disc image is attached as a drive and entered; one that cannot be read shows why.
-    if (IsDiscImageName(path)) {
+    // A disc image, or a drive's device, is attached as a drive and entered; one that cannot be read
+    // shows why.
+    if (IsDiscImageName(path) || S_ISBLK(info.st_mode)) {
         try {
             form->DriveComboBox1->AttachImageFile(path);
         } catch (const EDiscImageError& e) {

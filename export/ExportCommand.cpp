@@ -317,8 +317,9 @@ int RunExport(const QStringList& words)
     const bool found = ::stat(sourceBytes.constData(), &st) == 0;
     const int statError = found ? 0 : errno;
     QList<Batch::Failure> damaged;
-    if (found && S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) {
-        // A disc image is walked as the disc it holds, from its root.
+    if (found && ((S_ISREG(st.st_mode) && IsDiscImageName(sourceBytes)) || S_ISBLK(st.st_mode))) {
+        // A disc image, or the disc in a drive named by its device, is walked as the disc it holds,
+        // from its root.
         try {
             sourceBytes = AttachImage(sourceBytes);
         } catch (const EError& e) {

@@ -223,6 +223,11 @@ QString ReasonKind()
     return QCoreApplication::translate(
         "DiscImageText", "ディスクイメージの形式（.iso .cue .bin .img .nrg .ccd .mds .chd）ではありません。");
 }
+QString ReasonDrive()
+{
+    return QCoreApplication::translate(
+        "DiscImageText", "ドライブのディスクが読めません（ディスクが入っていないか、目次が読めません）。");
+}
 QString ReasonChdNotChd()
 {
     return QCoreApplication::translate("DiscImageText", "CHD 形式のファイルではありません。");
@@ -443,7 +448,7 @@ const TranslatedText HelpText{
         "                                  選んだもの、なければシステムの GM サウンドフォント）\n"
         "\n"
         "ディスクイメージ: .iso、.cue（とその .bin）、.ccd（と .img）、.mds（と .mdf）、.chd、\n"
-        "                  .bin または .img 単独、.nrg\n"
+        "                  .bin または .img 単独、.nrg、光学ドライブのデバイス（/dev/sr0 など）\n"
         "音楽トラックは CDDA フォルダの TRACKnn.WAV になり、export は音声（QWV）として保存します\n"
         "export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、\n"
         "-platform、-display など）は Qt に渡します。\n"

@@ -90,6 +90,8 @@ QString ReasonCloneCdData();
 QString ReasonAlcohol();
 QString ReasonAlcoholData();
 QString ReasonKind();
+// A disc in an optical drive whose table of contents cannot be read.
+QString ReasonDrive();
 // Why a CHD (compressed hunks of data) image is refused.
 QString ReasonChdNotChd();
 QString ReasonChdVersion();

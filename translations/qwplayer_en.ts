@@ -167,7 +167,7 @@
                                   選んだもの、なければシステムの GM サウンドフォント）
 
 ディスクイメージ: .iso、.cue（とその .bin）、.ccd（と .img）、.mds（と .mdf）、.chd、
-                  .bin または .img 単独、.nrg
+                  .bin または .img 単独、.nrg、光学ドライブのデバイス（/dev/sr0 など）
 音楽トラックは CDDA フォルダの TRACKnn.WAV になり、export は音声（QWV）として保存します
 export、convert、thumbnail はディスプレイなしで動きます。Qt のオプション（-style、-session、
 -platform、-display など）は Qt に渡します。
@@ -207,7 +207,7 @@ export のオプション:
                                   one chosen in the menu, else the system&apos;s GM soundfont)
 
 Disc images: .iso, .cue (with its .bin), .ccd (with .img), .mds (with .mdf), .chd,
-             a .bin or .img alone, .nrg
+             a .bin or .img alone, .nrg, an optical drive&apos;s device (/dev/sr0 ...)
 Audio tracks appear as CDDA/TRACKnn.WAV; export saves them as sounds (QWV)
 export, convert and thumbnail run without a display. Qt&apos;s options (-style, -session,
 -platform, -display and the others) are left to Qt.
@@ -357,6 +357,10 @@ Exit status: 0 everything saved, 1 some files could not be saved (or the window 
     <message>
         <source>CD の CHD ではありません（トラック情報がありません）。</source>
         <translation>It is not a CD CHD (it has no track metadata).</translation>
+    </message>
+    <message>
+        <source>ドライブのディスクが読めません（ディスクが入っていないか、目次が読めません）。</source>
+        <translation>The disc in the drive cannot be read (no disc, or its table of contents cannot be read).</translation>
     </message>
 </context>
 <context>

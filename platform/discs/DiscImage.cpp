@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <cdio/cdio.h>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <cerrno>
@@ -695,6 +696,28 @@ private:
     int m_user = 0;
 };
 
+// Samples of a track from at on, read a run of whole sectors at a time into a buffer of the thread's
+// own: readRun(sector, n, frames) reads n sectors of samples from the track's sector on.
+template <typename ReadRun> bool samplesByRuns(qint64 at, char* out, qint64 count, const ReadRun& readRun)
+{
+    constexpr quint32 Run = 64;
+    thread_local std::unique_ptr<char[]> frames(new char[size_t(Run) * AudioSectorBytes]);
+    while (count > 0) {
+        const quint32 sector = quint32(at / AudioSectorBytes);
+        const qint64 within = at % AudioSectorBytes;
+        const quint32 n =
+            quint32(std::min<qint64>(Run, (within + count + AudioSectorBytes - 1) / AudioSectorBytes));
+        if (!readRun(sector, n, frames.get()))
+            return false;
+        const qint64 bytes = std::min<qint64>(count, qint64(n) * AudioSectorBytes - within);
+        std::memcpy(out, frames.get() + within, size_t(bytes));
+        at += bytes;
+        out += bytes;
+        count -= bytes;
+    }
+    return true;
+}
+
 // The audio tracks of a CHD, their frames from index 1 on, read through the image's cache a run at a
 // time; the track table is in the image's order.
 class ChdTracks : public DiscImage::Tracks
@@ -706,27 +729,99 @@ public:
         if (index >= m_chd->tracks().size() || at < 0 || count < 0 ||
             at + count > qint64(track.sectors) * AudioSectorBytes)
             return false;
-        constexpr quint32 Run = 64;
-        thread_local std::unique_ptr<char[]> frames(new char[size_t(Run) * AudioSectorBytes]);
-        while (count > 0) {
-            const quint32 sector = quint32(at / AudioSectorBytes);
-            const qint64 within = at % AudioSectorBytes;
-            const quint32 n =
-                quint32(std::min<qint64>(Run, (within + count + AudioSectorBytes - 1) / AudioSectorBytes));
-            if (!m_chd->readSectors(int(index), track.index0 + sector, n, frames.get()))
-                return false;
-            const qint64 bytes = std::min<qint64>(count, qint64(n) * AudioSectorBytes - within);
-            std::memcpy(out, frames.get() + within, size_t(bytes));
-            at += bytes;
-            out += bytes;
-            count -= bytes;
-        }
-        return true;
+        return samplesByRuns(at, out, count, [&](quint32 sector, quint32 n, char* frames) {
+            return m_chd->readSectors(int(index), track.index0 + sector, n, frames);
+        });
     }
 
 private:
     std::shared_ptr<const ChdFile> m_chd;
 };
+
+// A disc through one of libcdio's drivers: a drive's device, read by its table of contents and the
+// drive's own reads of data and audio sectors (or, for the same calls on a file, libcdio's reader of a
+// one-file cue sheet). A driver keeps one position and one buffer, so its calls take turns.
+class CdioDisc
+{
+public:
+    explicit CdioDisc(CdIo_t* cdio) : m_cdio(cdio) {}
+    ~CdioDisc() { cdio_destroy(m_cdio); }
+    CdioDisc(const CdioDisc&) = delete;
+    CdioDisc& operator=(const CdioDisc&) = delete;
+    CdIo_t* cdio() const { return m_cdio; }
+    // Reads count sectors from lsn on, a drive's transfer at a time: the 2048 bytes of user data of
+    // data sectors, or the 2352 bytes of samples of audio ones.
+    bool read(bool audio, lsn_t lsn, quint32 count, char* out) const
+    {
+        constexpr quint32 Transfer = 16;
+        const std::lock_guard lock(m_lock);
+        for (quint32 done = 0; done < count;) {
+            const quint32 n = std::min(Transfer, count - done);
+            char* to = out + qint64(done) * (audio ? AudioSectorBytes : SectorBytes);
+            const driver_return_code_t result =
+                audio ? cdio_read_audio_sectors(m_cdio, to, lsn + lsn_t(done), n)
+                      : cdio_read_data_sectors(m_cdio, to, lsn + lsn_t(done), ISO_BLOCKSIZE, n);
+            if (result != DRIVER_OP_SUCCESS)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+private:
+    CdIo_t* m_cdio;
+    mutable std::mutex m_lock;
+};
+
+// The data track's sectors from its first on.
+class CdioSectors : public DiscImage::Sectors
+{
+public:
+    CdioSectors(std::shared_ptr<const CdioDisc> disc, lsn_t first, quint32 count)
+        : m_disc(std::move(disc)), m_first(first), m_count(count)
+    {
+    }
+    quint32 Count() const override { return m_count; }
+    bool Read(quint32 lsn, quint32 count, char* out) const override
+    {
+        return qint64(lsn) + count <= m_count && m_disc->read(false, m_first + lsn_t(lsn), count, out);
+    }
+
+private:
+    std::shared_ptr<const CdioDisc> m_disc;
+    lsn_t m_first;
+    quint32 m_count;
+};
+
+// The audio tracks' samples, from where each track's INDEX 01 lies on the disc.
+class CdioTracks : public DiscImage::Tracks
+{
+public:
+    CdioTracks(std::shared_ptr<const CdioDisc> disc, std::vector<lsn_t> starts)
+        : m_disc(std::move(disc)), m_starts(std::move(starts))
+    {
+    }
+    bool Samples(const DiscImageTrack& track, size_t index, qint64 at, char* out, qint64 count) const override
+    {
+        if (index >= m_starts.size() || at < 0 || count < 0 ||
+            at + count > qint64(track.sectors) * AudioSectorBytes)
+            return false;
+        return samplesByRuns(at, out, count, [&](quint32 sector, quint32 n, char* frames) {
+            return m_disc->read(true, m_starts[index] + lsn_t(sector), n, frames);
+        });
+    }
+
+private:
+    std::shared_ptr<const CdioDisc> m_disc;
+    std::vector<lsn_t> m_starts; // by the track's index
+};
+
+bool isBlockDevice(const QByteArray& path)
+{
+    struct stat st {
+    };
+    return !path.contains('\0') && ::stat(path.constData(), &st) == 0 && S_ISBLK(st.st_mode);
+}
 
 } // namespace
 
@@ -974,6 +1069,8 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
 {
     quietLibrary();
     const QString name = shown(imageFile);
+    if (isBlockDevice(imageFile))
+        return openThroughLibcdio(imageFile);
     if (!isReadableFile(imageFile))
         throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
 
@@ -1141,12 +1238,71 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
     } else {
         throw EDiscImageError(name, DiscImageText::ReasonKind());
     }
+    image->readFileSystem(name);
+    return image;
+}
 
+std::unique_ptr<DiscImage> DiscImage::openThroughLibcdio(const QByteArray& source)
+{
+    quietLibrary();
+    const QString name = shown(source);
+    const bool device = isBlockDevice(source);
+    if (!device && !isReadableFile(source))
+        throw EDiscImageError(name, DiscImageText::ReasonUnreadable());
+    CdIo_t* cdio = cdio_open(source.constData(), device ? DRIVER_DEVICE : DRIVER_BINCUE);
+    if (!cdio)
+        throw EDiscImageError(name, device ? DiscImageText::ReasonDrive() : DiscImageText::ReasonCueSyntax());
+    const auto disc = std::make_shared<const CdioDisc>(cdio);
+    // The table of contents: each track's mode and where its INDEX 01 lies; a track ends where the next
+    // one's INDEX 01 does, the last at the lead-out.
+    const track_t first = cdio_get_first_track_num(cdio);
+    const track_t count = cdio_get_num_tracks(cdio);
+    if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0 || first + count - 1 > 99)
+        throw EDiscImageError(name, DiscImageText::ReasonDrive());
+    std::unique_ptr<DiscImage> image(new DiscImage);
+    image->m_file = source;
+    std::vector<lsn_t> starts;
+    int data = -1;
+    for (track_t number = first; number < first + count; ++number) {
+        const track_format_t format = cdio_get_track_format(cdio, number);
+        const lsn_t start = cdio_get_track_lsn(cdio, number);
+        const track_t after =
+            number + 1 < first + count ? track_t(number + 1) : track_t(CDIO_CDROM_LEADOUT_TRACK);
+        const lsn_t next = cdio_get_track_lsn(cdio, after);
+        if (format == TRACK_FORMAT_ERROR || start == CDIO_INVALID_LSN || next == CDIO_INVALID_LSN ||
+            next < start)
+            throw EDiscImageError(name, DiscImageText::ReasonDrive());
+        DiscImageTrack t;
+        t.number = number;
+        const bool audio = format == TRACK_FORMAT_AUDIO;
+        t.mode = audio                       ? DiscImageTrack::Mode::Audio
+                 : format == TRACK_FORMAT_XA ? DiscImageTrack::Mode::Mode2_2352
+                                             : DiscImageTrack::Mode::Mode1_2352;
+        t.file = source;
+        t.offset = qint64(start) * AudioSectorBytes;
+        t.frame = AudioSectorBytes;
+        t.sectors = quint32(next - start);
+        if (!audio && data < 0)
+            data = int(image->m_tracks.size());
+        image->m_tracks.push_back(t);
+        starts.push_back(start);
+    }
+    if (data < 0 || image->m_tracks[size_t(data)].sectors <= ISO_PVD_SECTOR)
+        throw EDiscImageError(name, DiscImageText::ReasonNoVolume());
+    image->m_sectors =
+        std::make_unique<CdioSectors>(disc, starts[size_t(data)], image->m_tracks[size_t(data)].sectors);
+    image->m_audio = std::make_unique<CdioTracks>(disc, std::move(starts));
+    image->readFileSystem(name);
+    return image;
+}
+
+void DiscImage::readFileSystem(const QString& name)
+{
     // The volume descriptors: the primary one, and a Joliet supplementary one where there is one.
     std::vector<unsigned char> primary, joliet;
     std::vector<unsigned char> sector(SectorBytes);
     for (int i = 0; i < MaxVolumeDescriptors; ++i) {
-        if (!image->m_sectors->Read(quint32(ISO_PVD_SECTOR + i), 1, reinterpret_cast<char*>(sector.data())))
+        if (!m_sectors->Read(quint32(ISO_PVD_SECTOR + i), 1, reinterpret_cast<char*>(sector.data())))
             break;
         if (std::memcmp(sector.data() + 1, "CD001", 5) != 0)
             break;
@@ -1167,8 +1323,7 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
     const quint32 rootSize = le32(primary.data() + 156 + 10);
     // Rock Ridge marks itself with an SP entry in the root's own record ("."), the first record.
     bool rockRidge = false;
-    if (rootLsn < image->sectorCount() &&
-        image->m_sectors->Read(rootLsn, 1, reinterpret_cast<char*>(sector.data()))) {
+    if (rootLsn < sectorCount() && m_sectors->Read(rootLsn, 1, reinterpret_cast<char*>(sector.data()))) {
         const int length = sector[0];
         const int nameLength = sector[32];
         const int su = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
@@ -1177,13 +1332,12 @@ std::unique_ptr<DiscImage> DiscImage::open(const QByteArray& imageFile)
     }
     const bool rootRead =
         !rockRidge && !joliet.empty()
-            ? image->readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
-            : image->readTree(rootLsn, rootSize, false, rockRidge);
+            ? readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
+            : readTree(rootLsn, rootSize, false, rockRidge);
     // An image whose root cannot be read is damaged, not a disc with nothing on it.
     if (!rootRead)
         throw EDiscImageError(name, DiscImageText::ReasonRoot());
-    image->addAudioFolder();
-    return image;
+    addAudioFolder();
 }
 
 void DiscImage::openTracks(const QString& name, std::vector<DiscImageTrack> tracks)

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QGroupBox>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -288,8 +289,10 @@ private slots:
         const QString statistics = QString::fromUtf8(release.readAllStandardOutput());
         QVERIFY2(statistics.contains(QStringLiteral(" 0 unfinished)")), qPrintable(statistics));
         QVERIFY2(!statistics.contains(QStringLiteral("untranslated")), qPrintable(statistics));
-        QVERIFY2(statistics.contains(QStringLiteral("Generated 1")),
-                 qPrintable(statistics)); // a hundred and more
+        // Every message of the table, a hundred and more.
+        const QRegularExpressionMatch generated =
+            QRegularExpression(QStringLiteral("Generated (\\d+) translation")).match(statistics);
+        QVERIFY2(generated.hasMatch() && generated.captured(1).toInt() >= 100, qPrintable(statistics));
     }
 
 private:

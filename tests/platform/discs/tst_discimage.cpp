@@ -928,18 +928,26 @@ private slots:
     void readsTheAudioTracksOfEveryForm_data()
     {
         QTest::addColumn<QString>("form");
+        QTest::addColumn<bool>("asDrive");
         for (const char* form :
              {"redump", "redump, MOTOROLA audio", "one file", "one file, MODE2 data", "wave files", "Nero",
               "CHD", "CloneCD", "Alcohol", "Alcohol with subchannel data"})
-            QTest::newRow(form) << QString::fromLatin1(form);
+            QTest::newRow(form) << QString::fromLatin1(form) << false;
+        // A drive's disc is read by its table of contents and the drive's reads of data and audio
+        // sectors: the same calls, made on libcdio's own reader of the one-file sheet.
+        QTest::newRow("one file, through a drive's calls") << QStringLiteral("one file") << true;
+        QTest::newRow("one file, MODE2 data, through a drive's calls")
+            << QStringLiteral("one file, MODE2 data") << true;
     }
     void readsTheAudioTracksOfEveryForm()
     {
         QFETCH(QString, form);
+        QFETCH(bool, asDrive);
         const MixedDisc d = mixedDisc(form.contains(u"MODE2") ? 2 : 1);
         const QString file = writeMixed(form, d, QStringLiteral("mixed"));
         QVERIFY2(!file.isEmpty(), "chdman is needed (tools/setup.sh installs mame-tools)");
-        const std::unique_ptr<DiscImage> image = open(file);
+        const std::unique_ptr<DiscImage> image =
+            asDrive ? DiscImage::openThroughLibcdio(QFile::encodeName(file)) : open(file);
         QCOMPARE(image->sectorCount(), quint32(m_plain.size() / 2048));
         QCOMPARE(namesOf(*image, DiscImage::Root), names({"CDDA", "DATA", "PIC.QWC", "README", "VEX.ICO"}));
         QCOMPARE(int(image->tracks().size()), 3);
@@ -968,6 +976,48 @@ private slots:
             int fd = -1;
             qint64 offset = 0;
             QVERIFY(!image->plainExtent(*track, fd, offset));
+        }
+    }
+
+    // A disc read through a drive's calls is refused when its table of contents gives no track with a
+    // file system, or cannot be read at all. (libcdio's reader takes the sheet's name with ".bin" for
+    // its data.)
+    void refusesDiscsADriveCannotRead_data()
+    {
+        QTest::addColumn<QByteArray>("sheet");
+        QTest::addColumn<QByteArray>("bin");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("audio tracks only")
+            << QByteArray("FILE \"drive.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 "
+                          "AUDIO\n    INDEX 01 00:00:10\n")
+            << noise(20 * 2352, 32) << QStringLiteral("ボリューム記述子が読めません");
+        QTest::newRow("a data track too short for a volume")
+            << QByteArray("FILE \"drive.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+            << QByteArray(10 * 2352, '\0') << QStringLiteral("ボリューム記述子が読めません");
+        QTest::newRow("a data track with no volume")
+            << QByteArray("FILE \"drive.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n")
+            << QByteArray(40 * 2352, '\0') << QStringLiteral("ボリューム記述子が読めません");
+        QTest::newRow("no sheet") << noise(700, 31) << noise(20 * 2352, 33)
+                                  << QStringLiteral("キューシートを解釈できません");
+        QTest::newRow("no data file") << QByteArray("FILE \"drive.bin\" BINARY\n  TRACK 01 MODE1/2352\n")
+                                      << QByteArray() << QStringLiteral("キューシートを解釈できません");
+    }
+    void refusesDiscsADriveCannotRead()
+    {
+        QFETCH(QByteArray, sheet);
+        QFETCH(QByteArray, bin);
+        QFETCH(QString, reason);
+        QFile::remove(path(QStringLiteral("drive.bin")));
+        if (!bin.isEmpty())
+            QVERIFY(DiscFixture::Write(path(QStringLiteral("drive.bin")), bin));
+        const QString cue = path(QStringLiteral("drive.cue"));
+        QVERIFY(DiscFixture::Write(cue, sheet));
+        try {
+            DiscImage::openThroughLibcdio(QFile::encodeName(cue));
+            QFAIL("the disc was read");
+        } catch (const EDiscImageError& e) {
+            QVERIFY2(e.Message().contains(u"drive.cue") && e.Message().contains(reason),
+                     qPrintable(e.Message()));
         }
     }
 
