@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -39,6 +40,8 @@ constexpr int MaxTracks = 99;
 constexpr size_t CacheBytes = 8u << 20;
 constexpr size_t WindowBytes = 2u << 20;
 constexpr size_t AheadBytes = 160u << 10;
+// Runs of hunks told of ahead of their reads and not yet asked for; more are passed over.
+constexpr size_t MaxToldRuns = 4096;
 
 quint32 be(const unsigned char* p, int bytes)
 {
@@ -195,6 +198,7 @@ public:
     bool readMap(QString& reason);
     bool readCompressedMap(QString& reason);
     bool readSectors(int trackIndex, quint32 first, quint32 count, char* out);
+    void willRead(int trackIndex, quint32 first, quint32 count);
 
     int m_fd = -1;
     quint64 m_fileSize = 0;
@@ -218,7 +222,8 @@ private:
         std::atomic<int> state{Queued};
         std::atomic<int> waiters{0}; // readers waiting for it to be decoded
         quint64 used = 0;            // with the cache's lock
-        int readers = 0; // with the cache's lock: readers that hold it, and it is not evicted while they do
+        int readers = 0;   // with the cache's lock: readers that hold it, and it is not evicted while they do
+        bool told = false; // with the cache's lock: asked for by willRead, and not yet read or evicted
         std::vector<unsigned char> data;
         bool claim()
         {
@@ -234,16 +239,33 @@ private:
     // Hands the slots to the workers (without the cache's lock).
     void enqueue(std::vector<std::shared_ptr<Slot>>& wanted);
     void evict();
+    // Asks for the hunks told of ahead of their reads, as far as the bound on them lets (with the
+    // cache's lock held), adding them to wanted.
+    void askTold(std::vector<std::shared_ptr<Slot>>& wanted);
+    // A slot told of is read or evicted (with the cache's lock held).
+    void untell(Slot& slot);
     void work();
     size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 2 * window() + 4); }
     quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
+    size_t toldBound() const { return capacity() / 2; }
+    // How long a reader waits for a worker that is decoding the hunk it wants: twice as long as a hunk
+    // takes, and at least a tenth of a millisecond.
+    std::chrono::microseconds patience() const
+    {
+        return std::chrono::microseconds(std::max<qint64>(2 * m_decodeMicroseconds.load(), 100));
+    }
 
     std::mutex m_lock; // the cache
     std::unordered_map<quint32, std::shared_ptr<Slot>> m_cache;
     quint64 m_clock = 0;
-    quint32 m_frontier = 0;         // the furthest hunk read in the region being read
-    quint32 m_askedUpTo = 0;        // the last hunk asked for ahead of it
+    quint32 m_frontier = 0;  // the furthest hunk read in the region being read
+    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of it
+    // Runs of hunks (first, last) told of and not yet asked for, in the order told; and the slots
+    // told of that are not yet read or evicted.
+    std::deque<std::pair<quint32, quint32>> m_told;
+    size_t m_toldInCache = 0;
+    mutable std::atomic<qint64> m_decodeMicroseconds{100};
     mutable std::mutex m_readyLock; // only for waiting on a slot being decoded
     mutable std::condition_variable m_ready;
     std::mutex m_queueLock; // the workers' queue; a slot in it may have been claimed or dropped since
@@ -544,7 +566,14 @@ bool ChdFile::Impl::decode(quint32 hunk, std::vector<unsigned char>& out) const
 
 void ChdFile::Impl::fill(Slot& slot) const
 {
+    const auto began = std::chrono::steady_clock::now();
     const bool ok = decode(slot.hunk, slot.data);
+    // A running mean of the time a hunk takes, an eighth of each new one.
+    const qint64 took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    const qint64 mean = m_decodeMicroseconds.load(std::memory_order_relaxed);
+    m_decodeMicroseconds.store(mean + (took - mean) / 8, std::memory_order_relaxed);
     slot.state.store(ok ? Ready : Failed);
     if (slot.waiters.load() > 0) {
         const std::lock_guard lock(m_readyLock);
@@ -565,8 +594,66 @@ void ChdFile::Impl::evict()
     }
     const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
     std::nth_element(idle.begin(), idle.begin() + ptrdiff_t(drop), idle.end());
-    for (size_t i = 0; i < drop; ++i)
-        m_cache.erase(idle[i].second);
+    for (size_t i = 0; i < drop; ++i) {
+        const auto it = m_cache.find(idle[i].second);
+        untell(*it->second);
+        m_cache.erase(it);
+    }
+}
+
+void ChdFile::Impl::untell(Slot& slot)
+{
+    if (slot.told) {
+        slot.told = false;
+        --m_toldInCache;
+    }
+}
+
+void ChdFile::Impl::askTold(std::vector<std::shared_ptr<Slot>>& wanted)
+{
+    while (!m_told.empty() && m_toldInCache < toldBound()) {
+        auto& [first, last] = m_told.front();
+        const quint32 h = first;
+        if (first == last)
+            m_told.pop_front();
+        else
+            ++first;
+        if (m_cache.count(h))
+            continue;
+        const size_t before = wanted.size();
+        request(h, h, wanted);
+        for (size_t i = before; i < wanted.size(); ++i) {
+            wanted[i]->told = true;
+            ++m_toldInCache;
+        }
+    }
+}
+
+void ChdFile::Impl::willRead(int trackIndex, quint32 first, quint32 count)
+{
+    if (trackIndex < 0 || size_t(trackIndex) >= m_tracks.size())
+        return;
+    const ChdTrack& track = m_tracks[size_t(trackIndex)];
+    if (first >= track.frames || count == 0)
+        return;
+    count = std::min(count, track.frames - first);
+    const quint64 start = quint64(track.chdFrame) + first;
+    const quint32 firstHunk = quint32(start / m_framesPerHunk);
+    const quint32 lastHunk =
+        quint32(std::min<quint64>((start + count - 1) / m_framesPerHunk, m_hunkCount - 1));
+    if (firstHunk > lastHunk)
+        return;
+    std::vector<std::shared_ptr<Slot>> wanted;
+    {
+        const std::lock_guard lock(m_lock);
+        // A run that goes on from the last one told of (the next file of a folder) joins it.
+        if (!m_told.empty() && firstHunk >= m_told.back().first && firstHunk <= m_told.back().second + 1)
+            m_told.back().second = std::max(m_told.back().second, lastHunk);
+        else if (m_told.size() < MaxToldRuns)
+            m_told.emplace_back(firstHunk, lastHunk);
+        askTold(wanted);
+    }
+    enqueue(wanted);
 }
 
 void ChdFile::Impl::request(quint32 first, quint32 last, std::vector<std::shared_ptr<Slot>>& wanted)
@@ -666,6 +753,11 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         const std::shared_ptr<Slot> slot = it->second;
         ++slot->readers;
         slot->used = ++m_clock;
+        if (slot->told) {
+            // What was told of is taken: the next of it may be decoded.
+            untell(*slot);
+            askTold(wanted);
+        }
         // Within a run the hunks asked for already are not looked up again.
         m_frontier = std::max(m_frontier, h);
         const quint32 askTo =
@@ -682,20 +774,30 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         if (slot->claim())
             fill(*slot);
         if (slot->state.load(std::memory_order_acquire) == Decoding) {
-            // Decoding on a worker: waited for (rarely, the workers being ahead), without spinning.
+            // Decoding on a worker: waited for (rarely, the workers being ahead), without spinning,
+            // as long as a hunk takes to decode.
             slot->waiters.fetch_add(1);
             std::unique_lock ready(m_readyLock);
-            m_ready.wait(ready, [&slot] { return slot->state.load() != Decoding; });
+            m_ready.wait_for(ready, patience(), [&slot] { return slot->state.load() != Decoding; });
             slot->waiters.fetch_sub(1);
         }
-        bool ok = slot->state.load(std::memory_order_acquire) == Ready;
+        const int state = slot->state.load(std::memory_order_acquire);
+        bool ok = state == Ready;
+        const unsigned char* data = slot->data.data();
+        if (state == Decoding) {
+            // The worker takes longer (the system gave its core to something else): the hunk is
+            // decoded here too, into this thread's own buffer, and the worker's copy lands in the
+            // cache when it is done.
+            thread_local std::vector<unsigned char> own;
+            ok = decode(h, own);
+            data = own.data();
+        }
         if (ok) {
             // Copied without the lock: the slot is held, and its data no longer changes.
             const quint64 from = std::max<quint64>(start, quint64(h) * m_framesPerHunk);
             const quint64 to = std::min<quint64>(end, quint64(h + 1) * m_framesPerHunk);
             for (quint64 f = from; f < to; ++f) {
-                const unsigned char* frame =
-                    slot->data.data() + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
+                const unsigned char* frame = data + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
                 char* dest = out + (f - start) * quint64(bytes);
                 if (track.isAudio()) {
                     // The image keeps samples most significant byte first; a .bin keeps them the other
@@ -746,4 +848,9 @@ const std::vector<ChdTrack>& ChdFile::tracks() const
 bool ChdFile::readSectors(int trackIndex, quint32 first, quint32 count, char* out) const
 {
     return m_impl->readSectors(trackIndex, first, count, out);
+}
+
+void ChdFile::willRead(int trackIndex, quint32 first, quint32 count) const
+{
+    m_impl->willRead(trackIndex, first, count);
 }
