@@ -586,10 +586,12 @@ void ChdFile::Impl::evict()
     if (m_cache.size() < capacity())
         return;
     // The least recently used quarter goes at once, so that the scan is not made for every hunk.
+    // Hunks told of and not yet read stay: they were asked for before the reads since, and would
+    // otherwise seem the least recently used (they are at most half the cache).
     std::vector<std::pair<quint64, quint32>> idle;
     for (const auto& [hunk, slot] : m_cache) {
         const int state = slot->state.load(std::memory_order_acquire);
-        if ((state == Ready || state == Failed) && slot->readers == 0)
+        if ((state == Ready || state == Failed) && slot->readers == 0 && !slot->told)
             idle.emplace_back(slot->used, hunk);
     }
     const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
