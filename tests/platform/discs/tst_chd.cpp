@@ -205,6 +205,8 @@ private slots:
     void damagedImages_data();
     void damagedImages();
     void readsFromSeveralThreads();
+    void parityMakesCodewords_data();
+    void parityMakesCodewords();
     void toldReads_data();
     void toldReads();
     void pathTables_data();
@@ -533,6 +535,55 @@ void TestChd::readsFromSeveralThreads()
         t.join();
     QCOMPARE(reads.load(), 6 * 400);
     QCOMPARE(wrong.load(), 0);
+}
+
+// The parity a CD codec's sectors get back makes every P column (24 bytes and its two) and every Q
+// diagonal (43 and its two) a codeword of the Reed-Solomon code over GF(2^8) whose generator has the
+// roots 1 and 2: the bytes add up to zero, and so do they weighted by the powers of 2, the last byte's
+// by 2^0. Checked here with the field's arithmetic alone, apart from the reader's tables.
+void TestChd::parityMakesCodewords_data()
+{
+    QTest::addColumn<QByteArray>("sector");
+    QByteArray zeros(2352, '\0');
+    QByteArray ones(2352, '\xFF');
+    QByteArray noise(2352, '\0');
+    quint32 x = 99;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QByteArray single = zeros;
+    single[2075] = char(0x80); // the last byte P covers, with the top bit that the field's reduction uses
+    QTest::newRow("zeros") << zeros;
+    QTest::newRow("all ones") << ones;
+    QTest::newRow("noise") << noise;
+    QTest::newRow("one byte") << single;
+}
+
+void TestChd::parityMakesCodewords()
+{
+    QFETCH(QByteArray, sector);
+    auto* s = reinterpret_cast<unsigned char*>(sector.data());
+    ChdCodecs::writeParity(s);
+    auto twice = [](quint8 v) { return quint8((v << 1) ^ ((v & 0x80) ? 0x1D : 0)); };
+    // The word-wise layout: byte 12 on is 16-bit words, a column of a byte plane every other byte.
+    auto check = [&](int columns, int length, int parityAt, auto position) {
+        for (int c = 0; c < columns; ++c) {
+            quint8 sum = 0, weighted = 0;
+            for (int i = 0; i < length + 2; ++i) {
+                const quint8 v =
+                    i < length ? s[12 + position(c, i)] : s[parityAt + c + (i - length) * columns];
+                sum ^= v;
+                weighted = quint8(twice(weighted) ^ v);
+            }
+            if (sum != 0 || weighted != 0)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY2(check(86, 24, 2076, [](int c, int i) { return c + 86 * i; }), "P");
+    QVERIFY2(check(52, 43, 2248, [](int c, int i) { return ((c >> 1) * 86 + (c & 1) + 88 * i) % 2236; }),
+             "Q");
 }
 
 // Reads told of ahead (willRead) give what the same reads of the image untold give, byte for byte and
