@@ -215,13 +215,13 @@ public:
 
 private:
     // A slot's state changes without the cache's lock: a worker or a reader claims a queued hunk,
-    // decodes it and publishes it; a reader that finds it being decoded waits to be told.
+    // decodes it and publishes it; a reader that finds it being decoded waits a little, then decodes
+    // it too.
     enum State : int { Queued, Decoding, Ready, Failed };
     struct Slot {
         quint32 hunk = 0;
         std::atomic<int> state{Queued};
-        std::atomic<int> waiters{0}; // readers waiting for it to be decoded
-        quint64 used = 0;            // with the cache's lock
+        quint64 used = 0;  // with the cache's lock
         int readers = 0;   // with the cache's lock: readers that hold it, and it is not evicted while they do
         bool told = false; // with the cache's lock: asked for by willRead, and not yet read or evicted
         std::vector<unsigned char> data;
@@ -244,7 +244,6 @@ private:
     void askTold(std::vector<std::shared_ptr<Slot>>& wanted);
     // A slot told of is read or evicted (with the cache's lock held).
     void untell(Slot& slot);
-    void work();
     size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 2 * window() + 4); }
     quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
@@ -266,24 +265,36 @@ private:
     std::deque<std::pair<quint32, quint32>> m_told;
     size_t m_toldInCache = 0;
     mutable std::atomic<qint64> m_decodeMicroseconds{100};
-    mutable std::mutex m_readyLock; // only for waiting on a slot being decoded
-    mutable std::condition_variable m_ready;
-    std::mutex m_queueLock; // the workers' queue; a slot in it may have been claimed or dropped since
-    std::condition_variable m_work;
-    std::deque<std::shared_ptr<Slot>> m_queue;
-    std::vector<std::thread> m_workers;
-    bool m_stop = false;
+    // The threads that decode hunks ahead of the reads, one set for every image of the process:
+    // started when the first image asks for hunks and kept, so that the next image opened starts
+    // none. An image that goes takes its hunks still queued out of the queue, and waits for those
+    // in hand.
+    struct Pool {
+        std::mutex lock;
+        std::condition_variable work; // a hunk is queued
+        std::condition_variable done; // a hunk in hand is done
+        // A queued slot may have been claimed by a reader, or dropped from its cache, since.
+        std::deque<std::pair<Impl*, std::shared_ptr<Slot>>> queue;
+        std::vector<std::thread> threads;
+    };
+    // Never destroyed: its threads wait on it to the process's end.
+    static Pool& pool()
+    {
+        static Pool* const p = new Pool;
+        return *p;
+    }
+    static void work();
+    int m_inHand = 0; // with the pool's lock: this image's hunks that a worker is decoding
 };
 
 ChdFile::Impl::~Impl()
 {
     {
-        const std::lock_guard lock(m_queueLock);
-        m_stop = true;
+        Pool& p = pool();
+        std::unique_lock lock(p.lock);
+        std::erase_if(p.queue, [this](const auto& queued) { return queued.first == this; });
+        p.done.wait(lock, [this] { return m_inHand == 0; });
     }
-    m_work.notify_all();
-    for (std::thread& t : m_workers)
-        t.join();
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -574,11 +585,7 @@ void ChdFile::Impl::fill(Slot& slot) const
             .count();
     const qint64 mean = m_decodeMicroseconds.load(std::memory_order_relaxed);
     m_decodeMicroseconds.store(mean + (took - mean) / 8, std::memory_order_relaxed);
-    slot.state.store(ok ? Ready : Failed);
-    if (slot.waiters.load() > 0) {
-        const std::lock_guard lock(m_readyLock);
-        m_ready.notify_all();
-    }
+    slot.state.store(ok ? Ready : Failed, std::memory_order_release);
 }
 
 void ChdFile::Impl::evict()
@@ -676,40 +683,43 @@ void ChdFile::Impl::enqueue(std::vector<std::shared_ptr<Slot>>& wanted)
 {
     if (wanted.empty())
         return;
+    Pool& p = pool();
     {
-        const std::lock_guard lock(m_queueLock);
-        if (m_workers.empty()) {
+        const std::lock_guard lock(p.lock);
+        if (p.threads.empty()) {
             const unsigned cores = std::thread::hardware_concurrency();
             const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 12u);
             for (unsigned i = 0; i < count; ++i)
-                m_workers.emplace_back([this] { work(); });
+                p.threads.emplace_back(work);
         }
         for (auto& slot : wanted)
-            m_queue.push_back(std::move(slot));
+            p.queue.emplace_back(this, std::move(slot));
     }
     // A few workers are woken, and each worker that takes a hunk while more wait wakes the next:
     // waking a thread costs the waker more than copying a hunk, and the reader must not wait.
     for (size_t i = 0; i < std::min<size_t>(wanted.size(), 3); ++i)
-        m_work.notify_one();
+        p.work.notify_one();
     wanted.clear();
 }
 
 void ChdFile::Impl::work()
 {
+    Pool& p = pool();
+    std::unique_lock lock(p.lock);
     for (;;) {
-        std::shared_ptr<Slot> slot;
-        {
-            std::unique_lock lock(m_queueLock);
-            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            slot = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (!m_queue.empty())
-                m_work.notify_one();
-        }
+        p.work.wait(lock, [&p] { return !p.queue.empty(); });
+        auto [image, slot] = std::move(p.queue.front());
+        p.queue.pop_front();
+        if (!p.queue.empty())
+            p.work.notify_one();
+        ++image->m_inHand;
+        lock.unlock();
         if (slot->claim())
-            fill(*slot);
+            image->fill(*slot);
+        slot.reset();
+        lock.lock();
+        if (--image->m_inHand == 0)
+            p.done.notify_all();
     }
 }
 
@@ -776,12 +786,13 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         if (slot->claim())
             fill(*slot);
         if (slot->state.load(std::memory_order_acquire) == Decoding) {
-            // Decoding on a worker: waited for (rarely, the workers being ahead), without spinning,
-            // as long as a hunk takes to decode.
-            slot->waiters.fetch_add(1);
-            std::unique_lock ready(m_readyLock);
-            m_ready.wait_for(ready, patience(), [&slot] { return slot->state.load() != Decoding; });
-            slot->waiters.fetch_sub(1);
+            // Decoding on a worker (rarely, the workers being ahead): waited for on this core, as
+            // long as a hunk takes to decode. A thread put to sleep on a busy machine may wait for a
+            // core far longer than that.
+            const auto until = std::chrono::steady_clock::now() + patience();
+            while (slot->state.load(std::memory_order_acquire) == Decoding &&
+                   std::chrono::steady_clock::now() < until) {
+            }
         }
         const int state = slot->state.load(std::memory_order_acquire);
         bool ok = state == Ready;
