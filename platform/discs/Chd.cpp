@@ -593,12 +593,14 @@ void ChdFile::Impl::evict()
     if (m_cache.size() < capacity())
         return;
     // The least recently used quarter goes at once, so that the scan is not made for every hunk.
-    // Hunks told of and not yet read stay: they were asked for before the reads since, and would
-    // otherwise seem the least recently used (they are at most half the cache).
+    // Hunks told of and not yet read stay (they are at most half the cache): they were asked for
+    // before the reads since, and would otherwise seem the least recently used. A cache's worth of
+    // hunks later they are taken for told in vain (a path table that names what no walk reads).
     std::vector<std::pair<quint64, quint32>> idle;
     for (const auto& [hunk, slot] : m_cache) {
         const int state = slot->state.load(std::memory_order_acquire);
-        if ((state == Ready || state == Failed) && slot->readers == 0 && !slot->told)
+        const bool awaited = slot->told && m_clock - slot->used < capacity();
+        if ((state == Ready || state == Failed) && slot->readers == 0 && !awaited)
             idle.emplace_back(slot->used, hunk);
     }
     const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
