@@ -224,6 +224,7 @@ private:
         quint64 used = 0;  // with the cache's lock
         int readers = 0;   // with the cache's lock: readers that hold it, and it is not evicted while they do
         bool told = false; // with the cache's lock: asked for by willRead, and not yet read or evicted
+        quint64 toldAt = 0; // with the cache's lock: the hunks read before it was asked for so
         std::vector<unsigned char> data;
         bool claim()
         {
@@ -264,6 +265,7 @@ private:
     // told of that are not yet read or evicted.
     std::deque<std::pair<quint32, quint32>> m_told;
     size_t m_toldInCache = 0;
+    quint64 m_hunksRead = 0;
     mutable std::atomic<qint64> m_decodeMicroseconds{100};
     // The threads that decode hunks ahead of the reads, one set for every image of the process:
     // started when the first image asks for hunks and kept, so that the next image opened starts
@@ -594,12 +596,13 @@ void ChdFile::Impl::evict()
         return;
     // The least recently used quarter goes at once, so that the scan is not made for every hunk.
     // Hunks told of and not yet read stay (they are at most half the cache): they were asked for
-    // before the reads since, and would otherwise seem the least recently used. A cache's worth of
-    // hunks later they are taken for told in vain (a path table that names what no walk reads).
+    // before the reads since, and would otherwise seem the least recently used. Once twice a
+    // cache's worth of hunks has been read since, they are taken for told in vain (a path table that
+    // names what no walk reads).
     std::vector<std::pair<quint64, quint32>> idle;
     for (const auto& [hunk, slot] : m_cache) {
         const int state = slot->state.load(std::memory_order_acquire);
-        const bool awaited = slot->told && m_clock - slot->used < capacity();
+        const bool awaited = slot->told && m_hunksRead - slot->toldAt < 2 * capacity();
         if ((state == Ready || state == Failed) && slot->readers == 0 && !awaited)
             idle.emplace_back(slot->used, hunk);
     }
@@ -635,6 +638,7 @@ void ChdFile::Impl::askTold(std::vector<std::shared_ptr<Slot>>& wanted)
         request(h, h, wanted);
         for (size_t i = before; i < wanted.size(); ++i) {
             wanted[i]->told = true;
+            wanted[i]->toldAt = m_hunksRead;
             ++m_toldInCache;
         }
     }
@@ -767,6 +771,7 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         const std::shared_ptr<Slot> slot = it->second;
         ++slot->readers;
         slot->used = ++m_clock;
+        ++m_hunksRead;
         if (slot->told) {
             // What was told of is taken: the next of it may be decoded.
             untell(*slot);
