@@ -773,9 +773,11 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         slot->used = ++m_clock;
         ++m_hunksRead;
         if (slot->told) {
-            // What was told of is taken: the next of it may be decoded.
+            // What was told of is taken: the next of it may be decoded, an eighth of the bound at a
+            // time, so that the workers are not woken for every hunk.
             untell(*slot);
-            askTold(wanted);
+            if (m_toldInCache + toldBound() / 8 <= toldBound())
+                askTold(wanted);
         }
         // Within a run the hunks asked for already are not looked up again.
         m_frontier = std::max(m_frontier, h);
