@@ -6,6 +6,7 @@
 #include "platform/Names.h"
 #include "platform/Platform.h"
 #include "platform/Streams.h"
+#include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 #include "platform/discs/Medium.h"
@@ -261,6 +262,10 @@ bool Runner::State::load(const Item& item, Loaded& loaded)
 
 void Runner::State::read(Medium& medium)
 {
+    // A disc image is told of the files in the order they are read: one whose sectors are decoded
+    // has them decoded ahead, on other threads.
+    for (const size_t index : medium.indexes)
+        WillReadOnImage(AbsolutePath(BytesFromEntryText(plan.items[index].source)));
     QString lastSource;
     QByteArray lastBytes;
     for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {

@@ -1,10 +1,11 @@
 // libFuzzer target: a whole CHD through its reader, as attaching it and reading its tracks use it:
 // the header, the map, the track metadata, then every sector of every track (a bounded number),
-// decoded by whatever codecs the header names.
+// decoded by whatever codecs the header names, with runs of them told of ahead.
 #include "platform/discs/Chd.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -45,6 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const ChdTrack& track = chd->tracks()[t];
         if (track.sectorBytes() > 2352)
             std::abort();
+        // Told of ahead, as a folder walk or a batch tells: a run from the start, and one over the end.
+        chd->willRead(int(t), 0, std::min(track.frames, MaxSectors));
+        chd->willRead(int(t), track.frames - 1, 0xFFFFFFFFu);
         for (quint32 s = 0; s < track.frames && read < MaxSectors; ++s, ++read)
             chd->readSectors(int(t), s, 1, sector.data());
         // Past the end is never a read.

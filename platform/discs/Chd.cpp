@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -39,6 +40,8 @@ constexpr int MaxTracks = 99;
 constexpr size_t CacheBytes = 8u << 20;
 constexpr size_t WindowBytes = 2u << 20;
 constexpr size_t AheadBytes = 160u << 10;
+// Runs of hunks told of ahead of their reads and not yet asked for; more are passed over.
+constexpr size_t MaxToldRuns = 4096;
 
 quint32 be(const unsigned char* p, int bytes)
 {
@@ -195,6 +198,7 @@ public:
     bool readMap(QString& reason);
     bool readCompressedMap(QString& reason);
     bool readSectors(int trackIndex, quint32 first, quint32 count, char* out);
+    void willRead(int trackIndex, quint32 first, quint32 count);
 
     int m_fd = -1;
     quint64 m_fileSize = 0;
@@ -211,14 +215,16 @@ public:
 
 private:
     // A slot's state changes without the cache's lock: a worker or a reader claims a queued hunk,
-    // decodes it and publishes it; a reader that finds it being decoded waits to be told.
+    // decodes it and publishes it; a reader that finds it being decoded waits a little, then decodes
+    // it too.
     enum State : int { Queued, Decoding, Ready, Failed };
     struct Slot {
         quint32 hunk = 0;
         std::atomic<int> state{Queued};
-        std::atomic<int> waiters{0}; // readers waiting for it to be decoded
-        quint64 used = 0;            // with the cache's lock
-        int readers = 0; // with the cache's lock: readers that hold it, and it is not evicted while they do
+        quint64 used = 0;  // with the cache's lock
+        int readers = 0;   // with the cache's lock: readers that hold it, and it is not evicted while they do
+        bool told = false; // with the cache's lock: asked for by willRead, and not yet read or evicted
+        quint64 toldAt = 0; // with the cache's lock: the hunks read before it was asked for so
         std::vector<unsigned char> data;
         bool claim()
         {
@@ -234,34 +240,63 @@ private:
     // Hands the slots to the workers (without the cache's lock).
     void enqueue(std::vector<std::shared_ptr<Slot>>& wanted);
     void evict();
-    void work();
+    // Asks for the hunks told of ahead of their reads, as far as the bound on them lets (with the
+    // cache's lock held), adding them to wanted.
+    void askTold(std::vector<std::shared_ptr<Slot>>& wanted);
+    // A slot told of is read or evicted (with the cache's lock held).
+    void untell(Slot& slot);
     size_t capacity() const { return std::max<size_t>(CacheBytes / m_hunkBytes, 2 * window() + 4); }
     quint32 window() const { return quint32(std::max<size_t>(WindowBytes / m_hunkBytes, 4)); }
     quint32 ahead() const { return quint32(std::max<size_t>(AheadBytes / m_hunkBytes, 2)); }
+    size_t toldBound() const { return capacity() / 2; }
+    // How long a reader waits for a worker that is decoding the hunk it wants: twice as long as a hunk
+    // takes, and at least a tenth of a millisecond.
+    std::chrono::microseconds patience() const
+    {
+        return std::chrono::microseconds(std::max<qint64>(2 * m_decodeMicroseconds.load(), 100));
+    }
 
     std::mutex m_lock; // the cache
     std::unordered_map<quint32, std::shared_ptr<Slot>> m_cache;
     quint64 m_clock = 0;
-    quint32 m_frontier = 0;         // the furthest hunk read in the region being read
-    quint32 m_askedUpTo = 0;        // the last hunk asked for ahead of it
-    mutable std::mutex m_readyLock; // only for waiting on a slot being decoded
-    mutable std::condition_variable m_ready;
-    std::mutex m_queueLock; // the workers' queue; a slot in it may have been claimed or dropped since
-    std::condition_variable m_work;
-    std::deque<std::shared_ptr<Slot>> m_queue;
-    std::vector<std::thread> m_workers;
-    bool m_stop = false;
+    quint32 m_frontier = 0;  // the furthest hunk read in the region being read
+    quint32 m_askedUpTo = 0; // the last hunk asked for ahead of it
+    // Runs of hunks (first, last) told of and not yet asked for, in the order told; and the slots
+    // told of that are not yet read or evicted.
+    std::deque<std::pair<quint32, quint32>> m_told;
+    size_t m_toldInCache = 0;
+    quint64 m_hunksRead = 0;
+    mutable std::atomic<qint64> m_decodeMicroseconds{100};
+    // The threads that decode hunks ahead of the reads, one set for every image of the process:
+    // started when the first image asks for hunks and kept, so that the next image opened starts
+    // none. An image that goes takes its hunks still queued out of the queue, and waits for those
+    // in hand.
+    struct Pool {
+        std::mutex lock;
+        std::condition_variable work; // a hunk is queued
+        std::condition_variable done; // a hunk in hand is done
+        // A queued slot may have been claimed by a reader, or dropped from its cache, since.
+        std::deque<std::pair<Impl*, std::shared_ptr<Slot>>> queue;
+        std::vector<std::thread> threads;
+    };
+    // Never destroyed: its threads wait on it to the process's end.
+    static Pool& pool()
+    {
+        static Pool* const p = new Pool;
+        return *p;
+    }
+    static void work();
+    int m_inHand = 0; // with the pool's lock: this image's hunks that a worker is decoding
 };
 
 ChdFile::Impl::~Impl()
 {
     {
-        const std::lock_guard lock(m_queueLock);
-        m_stop = true;
+        Pool& p = pool();
+        std::unique_lock lock(p.lock);
+        std::erase_if(p.queue, [this](const auto& queued) { return queued.first == this; });
+        p.done.wait(lock, [this] { return m_inHand == 0; });
     }
-    m_work.notify_all();
-    for (std::thread& t : m_workers)
-        t.join();
     if (m_fd >= 0)
         ::close(m_fd);
 }
@@ -544,12 +579,15 @@ bool ChdFile::Impl::decode(quint32 hunk, std::vector<unsigned char>& out) const
 
 void ChdFile::Impl::fill(Slot& slot) const
 {
+    const auto began = std::chrono::steady_clock::now();
     const bool ok = decode(slot.hunk, slot.data);
-    slot.state.store(ok ? Ready : Failed);
-    if (slot.waiters.load() > 0) {
-        const std::lock_guard lock(m_readyLock);
-        m_ready.notify_all();
-    }
+    // A running mean of the time a hunk takes, an eighth of each new one.
+    const qint64 took =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - began)
+            .count();
+    const qint64 mean = m_decodeMicroseconds.load(std::memory_order_relaxed);
+    m_decodeMicroseconds.store(mean + (took - mean) / 8, std::memory_order_relaxed);
+    slot.state.store(ok ? Ready : Failed, std::memory_order_release);
 }
 
 void ChdFile::Impl::evict()
@@ -557,16 +595,80 @@ void ChdFile::Impl::evict()
     if (m_cache.size() < capacity())
         return;
     // The least recently used quarter goes at once, so that the scan is not made for every hunk.
+    // Hunks told of and not yet read stay (they are at most half the cache): they were asked for
+    // before the reads since, and would otherwise seem the least recently used. Once twice a
+    // cache's worth of hunks has been read since, they are taken for told in vain (a path table that
+    // names what no walk reads).
     std::vector<std::pair<quint64, quint32>> idle;
     for (const auto& [hunk, slot] : m_cache) {
         const int state = slot->state.load(std::memory_order_acquire);
-        if ((state == Ready || state == Failed) && slot->readers == 0)
+        const bool awaited = slot->told && m_hunksRead - slot->toldAt < 2 * capacity();
+        if ((state == Ready || state == Failed) && slot->readers == 0 && !awaited)
             idle.emplace_back(slot->used, hunk);
     }
     const size_t drop = std::min(idle.size(), capacity() / 4 + 1);
     std::nth_element(idle.begin(), idle.begin() + ptrdiff_t(drop), idle.end());
-    for (size_t i = 0; i < drop; ++i)
-        m_cache.erase(idle[i].second);
+    for (size_t i = 0; i < drop; ++i) {
+        const auto it = m_cache.find(idle[i].second);
+        untell(*it->second);
+        m_cache.erase(it);
+    }
+}
+
+void ChdFile::Impl::untell(Slot& slot)
+{
+    if (slot.told) {
+        slot.told = false;
+        --m_toldInCache;
+    }
+}
+
+void ChdFile::Impl::askTold(std::vector<std::shared_ptr<Slot>>& wanted)
+{
+    while (!m_told.empty() && m_toldInCache < toldBound()) {
+        auto& [first, last] = m_told.front();
+        const quint32 h = first;
+        if (first == last)
+            m_told.pop_front();
+        else
+            ++first;
+        if (m_cache.count(h))
+            continue;
+        const size_t before = wanted.size();
+        request(h, h, wanted);
+        for (size_t i = before; i < wanted.size(); ++i) {
+            wanted[i]->told = true;
+            wanted[i]->toldAt = m_hunksRead;
+            ++m_toldInCache;
+        }
+    }
+}
+
+void ChdFile::Impl::willRead(int trackIndex, quint32 first, quint32 count)
+{
+    if (trackIndex < 0 || size_t(trackIndex) >= m_tracks.size())
+        return;
+    const ChdTrack& track = m_tracks[size_t(trackIndex)];
+    if (first >= track.frames || count == 0)
+        return;
+    count = std::min(count, track.frames - first);
+    const quint64 start = quint64(track.chdFrame) + first;
+    const quint32 firstHunk = quint32(start / m_framesPerHunk);
+    const quint32 lastHunk =
+        quint32(std::min<quint64>((start + count - 1) / m_framesPerHunk, m_hunkCount - 1));
+    if (firstHunk > lastHunk)
+        return;
+    std::vector<std::shared_ptr<Slot>> wanted;
+    {
+        const std::lock_guard lock(m_lock);
+        // A run that goes on from the last one told of (the next file of a folder) joins it.
+        if (!m_told.empty() && firstHunk >= m_told.back().first && firstHunk <= m_told.back().second + 1)
+            m_told.back().second = std::max(m_told.back().second, lastHunk);
+        else if (m_told.size() < MaxToldRuns)
+            m_told.emplace_back(firstHunk, lastHunk);
+        askTold(wanted);
+    }
+    enqueue(wanted);
 }
 
 void ChdFile::Impl::request(quint32 first, quint32 last, std::vector<std::shared_ptr<Slot>>& wanted)
@@ -587,40 +689,43 @@ void ChdFile::Impl::enqueue(std::vector<std::shared_ptr<Slot>>& wanted)
 {
     if (wanted.empty())
         return;
+    Pool& p = pool();
     {
-        const std::lock_guard lock(m_queueLock);
-        if (m_workers.empty()) {
+        const std::lock_guard lock(p.lock);
+        if (p.threads.empty()) {
             const unsigned cores = std::thread::hardware_concurrency();
             const unsigned count = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 12u);
             for (unsigned i = 0; i < count; ++i)
-                m_workers.emplace_back([this] { work(); });
+                p.threads.emplace_back(work);
         }
         for (auto& slot : wanted)
-            m_queue.push_back(std::move(slot));
+            p.queue.emplace_back(this, std::move(slot));
     }
     // A few workers are woken, and each worker that takes a hunk while more wait wakes the next:
     // waking a thread costs the waker more than copying a hunk, and the reader must not wait.
     for (size_t i = 0; i < std::min<size_t>(wanted.size(), 3); ++i)
-        m_work.notify_one();
+        p.work.notify_one();
     wanted.clear();
 }
 
 void ChdFile::Impl::work()
 {
+    Pool& p = pool();
+    std::unique_lock lock(p.lock);
     for (;;) {
-        std::shared_ptr<Slot> slot;
-        {
-            std::unique_lock lock(m_queueLock);
-            m_work.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-            if (m_stop)
-                return;
-            slot = std::move(m_queue.front());
-            m_queue.pop_front();
-            if (!m_queue.empty())
-                m_work.notify_one();
-        }
+        p.work.wait(lock, [&p] { return !p.queue.empty(); });
+        auto [image, slot] = std::move(p.queue.front());
+        p.queue.pop_front();
+        if (!p.queue.empty())
+            p.work.notify_one();
+        ++image->m_inHand;
+        lock.unlock();
         if (slot->claim())
-            fill(*slot);
+            image->fill(*slot);
+        slot.reset();
+        lock.lock();
+        if (--image->m_inHand == 0)
+            p.done.notify_all();
     }
 }
 
@@ -666,6 +771,14 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         const std::shared_ptr<Slot> slot = it->second;
         ++slot->readers;
         slot->used = ++m_clock;
+        ++m_hunksRead;
+        if (slot->told) {
+            // What was told of is taken: the next of it may be decoded, an eighth of the bound at a
+            // time, so that the workers are not woken for every hunk.
+            untell(*slot);
+            if (m_toldInCache + toldBound() / 8 <= toldBound())
+                askTold(wanted);
+        }
         // Within a run the hunks asked for already are not looked up again.
         m_frontier = std::max(m_frontier, h);
         const quint32 askTo =
@@ -682,20 +795,31 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
         if (slot->claim())
             fill(*slot);
         if (slot->state.load(std::memory_order_acquire) == Decoding) {
-            // Decoding on a worker: waited for (rarely, the workers being ahead), without spinning.
-            slot->waiters.fetch_add(1);
-            std::unique_lock ready(m_readyLock);
-            m_ready.wait(ready, [&slot] { return slot->state.load() != Decoding; });
-            slot->waiters.fetch_sub(1);
+            // Decoding on a worker (rarely, the workers being ahead): waited for on this core, as
+            // long as a hunk takes to decode. A thread put to sleep on a busy machine may wait for a
+            // core far longer than that.
+            const auto until = std::chrono::steady_clock::now() + patience();
+            while (slot->state.load(std::memory_order_acquire) == Decoding &&
+                   std::chrono::steady_clock::now() < until) {
+            }
         }
-        bool ok = slot->state.load(std::memory_order_acquire) == Ready;
+        const int state = slot->state.load(std::memory_order_acquire);
+        bool ok = state == Ready;
+        const unsigned char* data = slot->data.data();
+        if (state == Decoding) {
+            // The worker takes longer (the system gave its core to something else): the hunk is
+            // decoded here too, into this thread's own buffer, and the worker's copy lands in the
+            // cache when it is done.
+            thread_local std::vector<unsigned char> own;
+            ok = decode(h, own);
+            data = own.data();
+        }
         if (ok) {
             // Copied without the lock: the slot is held, and its data no longer changes.
             const quint64 from = std::max<quint64>(start, quint64(h) * m_framesPerHunk);
             const quint64 to = std::min<quint64>(end, quint64(h + 1) * m_framesPerHunk);
             for (quint64 f = from; f < to; ++f) {
-                const unsigned char* frame =
-                    slot->data.data() + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
+                const unsigned char* frame = data + (f - quint64(h) * m_framesPerHunk) * FrameBytes;
                 char* dest = out + (f - start) * quint64(bytes);
                 if (track.isAudio()) {
                     // The image keeps samples most significant byte first; a .bin keeps them the other
@@ -746,4 +870,9 @@ const std::vector<ChdTrack>& ChdFile::tracks() const
 bool ChdFile::readSectors(int trackIndex, quint32 first, quint32 count, char* out) const
 {
     return m_impl->readSectors(trackIndex, first, count, out);
+}
+
+void ChdFile::willRead(int trackIndex, quint32 first, quint32 count) const
+{
+    m_impl->willRead(trackIndex, first, count);
 }

@@ -54,6 +54,12 @@ public:
     // .bin holds them. false when any cannot be read: a damaged hunk, a codec that fails, past the end.
     // Safe to call from several threads at once.
     bool readSectors(int trackIndex, quint32 first, quint32 count, char* out) const;
+    // Tells the image that count sectors of a track from first on will be read soon: their hunks are
+    // decoded on other threads ahead of the read, in the order told, never more of them at once than
+    // half the cache holds (the rest as the reads take what was decoded). Sectors past the track's end
+    // are passed over. Nothing is read or checked for the caller: a hunk that cannot be decoded is
+    // told by the read that wants it. Safe to call from several threads at once.
+    void willRead(int trackIndex, quint32 first, quint32 count) const;
 
     class Impl;
 

@@ -260,6 +260,7 @@ struct EccTables {
 // which lets the steps of different columns overlap.
 template <int MajorCount, int MinorCount> struct ParityPlan {
     std::array<std::array<quint16, MajorCount>, MinorCount> at{};
+    bool sideBySide = true; // each step's bytes follow one another
     ParityPlan(int majorMult, int minorInc)
     {
         const int size = MajorCount * MinorCount;
@@ -272,21 +273,34 @@ template <int MajorCount, int MinorCount> struct ParityPlan {
                     index -= size;
             }
         }
+        for (int minor = 0; minor < MinorCount; ++minor)
+            for (int major = 0; major < MajorCount; ++major)
+                sideBySide = sideBySide && at[size_t(minor)][size_t(major)] == at[size_t(minor)][0] + major;
     }
 };
 
+// The bytes of each column's step are gathered first (for P they lie side by side), and then every
+// column takes its step at once: x times 2 in the field is a shift, and the polynomial's low byte where
+// the top bit was set, which the compiler does many columns at a time.
 template <int MajorCount, int MinorCount>
 void parity(unsigned char* sector, const ParityPlan<MajorCount, MinorCount>& plan, unsigned char* dest)
 {
     static const EccTables tables;
     const unsigned char* src = sector + 12;
-    std::array<quint8, MajorCount> a{}, b{};
+    std::array<quint8, MajorCount> a{}, b{}, row{};
     for (int minor = 0; minor < MinorCount; ++minor) {
         const auto& at = plan.at[size_t(minor)];
+        const unsigned char* step = src + at[0];
+        if (!plan.sideBySide) {
+            for (int major = 0; major < MajorCount; ++major)
+                row[size_t(major)] = src[at[size_t(major)]];
+            step = row.data();
+        }
         for (int major = 0; major < MajorCount; ++major) {
-            const quint8 t = src[at[size_t(major)]];
+            const quint8 t = step[major];
+            const quint8 x = a[size_t(major)] ^ t;
             b[size_t(major)] ^= t;
-            a[size_t(major)] = tables.forward[a[size_t(major)] ^ t];
+            a[size_t(major)] = quint8(quint8(x << 1) ^ quint8((x >> 7) * 0x1D));
         }
     }
     for (int major = 0; major < MajorCount; ++major) {

@@ -27,6 +27,7 @@ constexpr quint32 MaxFolderBytes = 64u << 20;
 constexpr qint64 MaxTreeBytes = qint64(256) << 20;
 constexpr size_t MaxEntries = 4'000'000;
 constexpr int MaxVolumeDescriptors = 64;
+constexpr quint32 MaxPathTableBytes = 4u << 20;
 // A sheet is read in pieces, and no further than this in search of its first track; no line is longer.
 constexpr qint64 MaxCueSheetBytes = 16 << 20;
 constexpr qsizetype CueChunkBytes = 64 << 10;
@@ -471,6 +472,10 @@ public:
     virtual bool Read(quint32 lsn, quint32 count, char* out) const = 0;
     // Where sector 0 starts in a file that holds the sectors as plain 2048-byte runs; false otherwise.
     virtual bool Plain(int& /*fd*/, qint64& /*start*/) const { return false; }
+    // Whether telling of reads ahead (Hint) does anything: sectors that are decoded, not read as they are.
+    virtual bool TakesHints() const { return false; }
+    // Tells that count sectors from lsn on will be read soon.
+    virtual void Hint(quint32 /*lsn*/, quint32 /*count*/) const {}
 };
 
 namespace
@@ -666,6 +671,12 @@ public:
         return -1;
     }
     quint32 Count() const override { return m_count; }
+    bool TakesHints() const override { return true; }
+    void Hint(quint32 lsn, quint32 count) const override
+    {
+        if (lsn < m_count)
+            m_chd->willRead(m_track, m_first + lsn, std::min(count, m_count - lsn));
+    }
     bool Read(quint32 lsn, quint32 count, char* out) const override
     {
         if (qint64(lsn) + count > m_count)
@@ -1058,7 +1069,11 @@ bool IsDiscImageName(const QByteArray& name)
            ext == ".ccd" || ext == ".mds" || ext == ".chd";
 }
 
-DiscImage::~DiscImage() = default;
+DiscImage::~DiscImage()
+{
+    m_audio.reset();
+    m_sectors.reset();
+}
 
 quint32 DiscImage::sectorCount() const
 {
@@ -1330,10 +1345,12 @@ void DiscImage::readFileSystem(const QString& name)
         rockRidge = length >= 34 && su + 7 <= length && sector[su] == 'S' && sector[su + 1] == 'P' &&
                     sector[su + 4] == 0xBE && sector[su + 5] == 0xEF;
     }
+    const bool fromJoliet = !rockRidge && !joliet.empty();
+    if (m_sectors->TakesHints())
+        hintFolders(fromJoliet ? joliet : primary);
     const bool rootRead =
-        !rockRidge && !joliet.empty()
-            ? readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
-            : readTree(rootLsn, rootSize, false, rockRidge);
+        fromJoliet ? readTree(le32(joliet.data() + 156 + 2), le32(joliet.data() + 156 + 10), true, false)
+                   : readTree(rootLsn, rootSize, false, rockRidge);
     // An image whose root cannot be read is damaged, not a disc with nothing on it.
     if (!rootRead)
         throw EDiscImageError(name, DiscImageText::ReasonRoot());
@@ -1468,6 +1485,45 @@ QList<QByteArray> DiscImage::entriesBeyondEnd() const
     for (const auto& [folder, name] : m_beyondEnd)
         paths.append(pathOf(folder) + '/' + name);
     return paths;
+}
+
+void DiscImage::hintFolders(const std::vector<unsigned char>& descriptor) const
+{
+    // The little-endian path table: its size at byte 132, its first sector at byte 140. Each record
+    // holds a name's length, the folder's first sector and its parent's number, in the order the
+    // walk reads the folders. A folder's extent runs to the next one's when that one follows closely.
+    const quint32 bytes = le32(descriptor.data() + 132);
+    const quint32 lsn = le32(descriptor.data() + 140);
+    const quint32 sectors = (bytes + 2047) / 2048;
+    if (bytes == 0 || bytes > MaxPathTableBytes || quint64(lsn) + sectors > sectorCount())
+        return;
+    std::vector<unsigned char> table(size_t(sectors) * SectorBytes);
+    if (!m_sectors->Read(lsn, sectors, reinterpret_cast<char*>(table.data())))
+        return;
+    constexpr quint64 CloseSectors = 64;
+    const quint64 count = sectorCount();
+    quint64 first = 0, end = 0;
+    const auto hint = [&] {
+        if (first < count)
+            m_sectors->Hint(quint32(first), quint32(std::min(end, count) - first));
+    };
+    for (quint32 at = 0; at + 8 <= bytes;) {
+        const int nameLength = table[at];
+        if (nameLength == 0)
+            break;
+        const quint64 extent = le32(table.data() + at + 2);
+        at += 8 + quint32(nameLength) + quint32(nameLength % 2);
+        if (end > first && extent >= first && extent <= end + CloseSectors) {
+            end = std::max(end, extent + 1);
+            continue;
+        }
+        if (end > first)
+            hint();
+        first = extent;
+        end = extent + 1;
+    }
+    if (end > first)
+        hint();
 }
 
 bool DiscImage::readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge)
@@ -1609,6 +1665,14 @@ QByteArray DiscImage::read(const DiscImageEntry& file, qint64 maxBytes) const
     }
     readAt(file, 0, data.data(), size);
     return data;
+}
+
+void DiscImage::willRead(const DiscImageEntry& file) const
+{
+    const quint32 count = m_sectors->Count();
+    if (file.track < 0 && file.size > 0 && file.lsn < count)
+        m_sectors->Hint(file.lsn,
+                        quint32(std::min<quint64>(count - file.lsn, (quint64(file.size) + 2047) / 2048)));
 }
 
 bool DiscImage::plainExtent(const DiscImageEntry& file, int& fd, qint64& offset) const

@@ -98,6 +98,10 @@ public:
     // Reads up to count bytes of a file's data from offset on into out, stopping at its end; returns
     // how many it delivered. Throws EReadError when a sector cannot be read.
     qint64 readAt(const DiscImageEntry& file, qint64 offset, char* out, qint64 count) const;
+    // Tells that a file's data will be read soon: an image whose sectors are decoded (a CHD) decodes
+    // them ahead of the read, in the order told; nothing for the others. Never reads for the caller
+    // nor tells of damage, which the read tells.
+    void willRead(const DiscImageEntry& file) const;
     // Where a file's data lies as one run of bytes in an image file of plain sectors, for positioned
     // reads of its own: the image's descriptor (open as long as the image) and the data's offset in it.
     // false when the image's sectors are framed.
@@ -115,6 +119,8 @@ private:
         QByteArray name;
     };
     QByteArray pathOf(int folder) const;
+    // Tells the sectors of the folders a volume's path table names, before the tree is read.
+    void hintFolders(const std::vector<unsigned char>& descriptor) const;
     // false when the root folder itself cannot be read.
     // Reads the volume descriptors and the tree of the file system track, and adds the audio folder.
     // Throws EDiscImageError.

@@ -70,6 +70,13 @@ bool LocateOnImage(const QByteArray& path, ImageLocation& where)
     return Platform().locateOnImage(path, where);
 }
 
+void WillReadOnImage(const QByteArray& path)
+{
+    ImageLocation where;
+    if (IsImagePath(path) && LocateOnImage(path, where) && where.entry && where.folder < 0)
+        where.image->willRead(*where.entry);
+}
+
 bool IsImageAudioTrack(const QByteArray& path)
 {
     ImageLocation where;

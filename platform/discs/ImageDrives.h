@@ -29,5 +29,8 @@ struct ImageLocation {
 };
 // What a path on an attached image names; false when it names nothing.
 bool LocateOnImage(const QByteArray& path, ImageLocation& where);
+// Tells the attached image that the file a path names on it will be read soon (see
+// DiscImage::willRead); nothing for a path on no image.
+void WillReadOnImage(const QByteArray& path);
 // Whether a path names the wave file of an audio track on an attached image.
 bool IsImageAudioTrack(const QByteArray& path);

@@ -205,6 +205,12 @@ private slots:
     void damagedImages_data();
     void damagedImages();
     void readsFromSeveralThreads();
+    void parityMakesCodewords_data();
+    void parityMakesCodewords();
+    void toldReads_data();
+    void toldReads();
+    void pathTables_data();
+    void pathTables();
 
 private:
     QTemporaryDir m_dir;
@@ -529,6 +535,179 @@ void TestChd::readsFromSeveralThreads()
         t.join();
     QCOMPARE(reads.load(), 6 * 400);
     QCOMPARE(wrong.load(), 0);
+}
+
+// The parity a CD codec's sectors get back makes every P column (24 bytes and its two) and every Q
+// diagonal (43 and its two) a codeword of the Reed-Solomon code over GF(2^8) whose generator has the
+// roots 1 and 2: the bytes add up to zero, and so do they weighted by the powers of 2, the last byte's
+// by 2^0. Checked here with the field's arithmetic alone, apart from the reader's tables.
+void TestChd::parityMakesCodewords_data()
+{
+    QTest::addColumn<QByteArray>("sector");
+    QByteArray zeros(2352, '\0');
+    QByteArray ones(2352, '\xFF');
+    QByteArray noise(2352, '\0');
+    quint32 x = 99;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    QByteArray single = zeros;
+    single[2075] = char(0x80); // the last byte P covers, with the top bit that the field's reduction uses
+    QTest::newRow("zeros") << zeros;
+    QTest::newRow("all ones") << ones;
+    QTest::newRow("noise") << noise;
+    QTest::newRow("one byte") << single;
+}
+
+void TestChd::parityMakesCodewords()
+{
+    QFETCH(QByteArray, sector);
+    auto* s = reinterpret_cast<unsigned char*>(sector.data());
+    ChdCodecs::writeParity(s);
+    auto twice = [](quint8 v) { return quint8((v << 1) ^ ((v & 0x80) ? 0x1D : 0)); };
+    // The word-wise layout: byte 12 on is 16-bit words, a column of a byte plane every other byte.
+    auto check = [&](int columns, int length, int parityAt, auto position) {
+        for (int c = 0; c < columns; ++c) {
+            quint8 sum = 0, weighted = 0;
+            for (int i = 0; i < length + 2; ++i) {
+                const quint8 v =
+                    i < length ? s[12 + position(c, i)] : s[parityAt + c + (i - length) * columns];
+                sum ^= v;
+                weighted = quint8(twice(weighted) ^ v);
+            }
+            if (sum != 0 || weighted != 0)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY2(check(86, 24, 2076, [](int c, int i) { return c + 86 * i; }), "P");
+    QVERIFY2(check(52, 43, 2248, [](int c, int i) { return ((c >> 1) * 86 + (c & 1) + 88 * i) % 2236; }),
+             "Q");
+}
+
+// Reads told of ahead (willRead) give what the same reads of the image untold give, byte for byte and
+// failure for failure: runs told past a track's end or beyond it, more than the cache holds (hunks of
+// about 1 MiB), and a damaged hunk, whose damage only the read tells.
+void TestChd::toldReads_data()
+{
+    QTest::addColumn<bool>("largeHunks");
+    QTest::addColumn<bool>("spoiled");
+    // Where the told run starts, from the track's start (or its end, when negative), and its length;
+    // 0 for the whole track.
+    QTest::addColumn<int>("first");
+    QTest::addColumn<quint32>("count");
+    QTest::newRow("whole tracks") << false << false << 0 << 0u;
+    QTest::newRow("over the end") << false << false << -5 << 1000u;
+    QTest::newRow("beyond the end") << false << false << 10000000 << 5u;
+    QTest::newRow("count absurd") << false << false << 3 << 0xFFFFFFFFu;
+    QTest::newRow("damaged hunk") << false << true << 0 << 0u;
+    QTest::newRow("more than the cache") << true << false << 0 << 0u;
+}
+
+void TestChd::toldReads()
+{
+    QFETCH(bool, largeHunks);
+    QFETCH(bool, spoiled);
+    QFETCH(int, first);
+    QFETCH(quint32, count);
+    QString path = m_dir.filePath(QStringLiteral("told.chd"));
+    if (largeHunks) {
+        const QString dir = m_dir.filePath(QStringLiteral("toldlarge"));
+        path = dir + QStringLiteral("/disc.chd");
+        if (!QFile::exists(path)) {
+            const Disc disc = makeDisc(dir, false, 24 << 20);
+            QVERIFY(chdman({QStringLiteral("createcd"), QStringLiteral("-i"), disc.cue, QStringLiteral("-o"),
+                            path, QStringLiteral("-hs"), QString::number(2448 * 428)}));
+        }
+    } else {
+        QByteArray bytes = m_chd;
+        if (spoiled)
+            for (qsizetype at = 400; at < 420; ++at)
+                bytes[at] = char(bytes[at] ^ 0x5A);
+        QVERIFY(DiscFixture::Write(path, bytes));
+    }
+    QString why;
+    const std::unique_ptr<ChdFile> told = ChdFile::open(QFile::encodeName(path), why);
+    QVERIFY2(told, qPrintable(why));
+    const std::unique_ptr<ChdFile> untold = ChdFile::open(QFile::encodeName(path), why);
+    QVERIFY2(untold, qPrintable(why));
+    const std::vector<ChdTrack>& tracks = told->tracks();
+    for (int t = 0; t < int(tracks.size()); ++t) {
+        const quint32 frames = tracks[size_t(t)].frames;
+        const quint32 from = first < 0 ? frames - quint32(-first) : quint32(first);
+        told->willRead(t, from, count == 0 ? frames : count);
+    }
+    int failed = 0;
+    // Forward in runs of 7, then backward a frame at a time: told hunks are taken, passed over and
+    // taken again.
+    for (int t = 0; t < int(tracks.size()); ++t) {
+        const quint32 frames = tracks[size_t(t)].frames;
+        const int bytesPer = tracks[size_t(t)].sectorBytes();
+        auto compare = [&](quint32 at, quint32 n) {
+            QByteArray a(qsizetype(n) * bytesPer, '\0'), b(qsizetype(n) * bytesPer, '\1');
+            const bool readTold = told->readSectors(t, at, n, a.data());
+            const bool readUntold = untold->readSectors(t, at, n, b.data());
+            failed += readUntold ? 0 : 1;
+            return readTold == readUntold && (!readTold || a == b);
+        };
+        for (quint32 at = 0; at < frames; at += 7)
+            QVERIFY2(compare(at, std::min<quint32>(7, frames - at)), qPrintable(QString::number(at)));
+        for (quint32 at = frames; at-- > 0;)
+            QVERIFY2(compare(at, 1), qPrintable(QString::number(at)));
+    }
+    // The damaged image's damage is told, and only there.
+    QCOMPARE(failed > 0, spoiled);
+}
+
+// A disc's folders are told of from its path table before they are read: a path table that is
+// wrong (past the disc's end, of an absurd size, naming sectors past the end) changes nothing of
+// what the disc lists.
+void TestChd::pathTables_data()
+{
+    QTest::addColumn<int>("at");
+    QTest::addColumn<quint32>("value");
+    // The little-endian path table's size is at byte 132 of the primary volume descriptor, its first
+    // sector at byte 140.
+    QTest::newRow("as made") << 0 << 0u;
+    QTest::newRow("table past the end") << 140 << 0x7FFFFFF0u;
+    QTest::newRow("table size absurd") << 132 << 0xFFFFFFFFu;
+    QTest::newRow("table size 0") << 132 << 0u;
+    QTest::newRow("table at sector 0") << 140 << 0u;
+    QTest::newRow("table at the descriptor") << 140 << 16u;
+}
+
+void TestChd::pathTables()
+{
+    QFETCH(int, at);
+    QFETCH(quint32, value);
+    const QString dir = m_dir.filePath(QStringLiteral("pathtable"));
+    QDir().mkpath(dir + QStringLiteral("/tree"));
+    for (int i = 0; i < 40; ++i) {
+        const QString folder = dir + QStringLiteral("/tree/D%1/E%2").arg(i).arg(i % 3);
+        QDir().mkpath(folder);
+        DiscFixture::Write(folder + QStringLiteral("/F%1.TXT").arg(i), QByteArray::number(i));
+    }
+    QByteArray iso = DiscFixture::MakeIso(dir + QStringLiteral("/tree"));
+    for (int i = 0; at != 0 && i < 4; ++i)
+        iso[16 * 2048 + at + i] = char(value >> (8 * i));
+    DiscFixture::Write(dir + QStringLiteral("/disc.iso"), iso);
+    const QString cue = dir + QStringLiteral("/disc.cue");
+    DiscFixture::Write(cue, DiscFixture::CueSheet(QStringLiteral("disc.iso"), "MODE1/2048"));
+    const QString chd = dir + QStringLiteral("/disc.chd");
+    QFile::remove(chd);
+    QVERIFY(chdman({QStringLiteral("createcd"), QStringLiteral("-i"), cue, QStringLiteral("-o"), chd}));
+    auto listing = [](const DiscImage& image) {
+        QStringList names;
+        for (int f = 0; f < image.folderCount(); ++f)
+            for (const DiscImageEntry& e : image.entries(f))
+                names << QString::number(f) + u'/' + QString::fromUtf8(e.name) + u' ' +
+                             QString::number(e.lsn);
+        return names;
+    };
+    const QStringList fromChd = listing(*DiscImage::open(QFile::encodeName(chd)));
+    QCOMPARE(fromChd, listing(*DiscImage::open(QFile::encodeName(cue))));
+    QVERIFY(fromChd.size() >= 120);
 }
 
 QTEST_GUILESS_MAIN(TestChd)
