@@ -37,7 +37,7 @@ constexpr int MaxTracks = 99;
 // and how far past a read's end (its file's next sectors, or the next file on the disc), in bytes: a
 // read that goes on from where the last one ended is taken for a run, and the whole window is decoded
 // past its end.
-constexpr size_t CacheBytes = 8u << 20;
+constexpr size_t CacheBytes = 16u << 20;
 constexpr size_t WindowBytes = 2u << 20;
 constexpr size_t AheadBytes = 160u << 10;
 // Runs of hunks told of ahead of their reads and not yet asked for; more are passed over.
