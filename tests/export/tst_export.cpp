@@ -12,8 +12,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <csignal>
+#include <linux/capability.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -58,6 +60,19 @@ bool sameBytes(const QString& a, const QString& b)
             return false;
     return true;
 }
+// Puts the rights that let root read and write whatever a file's mode says (CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH) out of this thread's effective set, or back; false when the system refuses.
+bool overrideFileModes(bool on)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    const quint32 rights = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+    data[0].effective = on ? data[0].effective | (rights & data[0].permitted) : data[0].effective & ~rights;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 class TestExport : public QObject
@@ -533,15 +548,26 @@ private slots:
 
     void aFolderThatCannotBeWrittenButAFileThatCan()
     {
-        if (::geteuid() == 0)
-            QSKIP("as root every folder can be written");
         QTemporaryDir out;
         const QString target = out.filePath(QStringLiteral("t.wav"));
         writeFile(target, "old");
         QVERIFY(::chmod(QFile::encodeName(out.path()).constData(), 0555) == 0);
         TQWForm* f = windowOn(QStringLiteral("voice.QWV"));
         DialogAnswerer answers([&](QFileDialog*) { return target; });
+        // Root may write any folder: the save then runs without the rights that override a file's
+        // mode, as the owner of the folder, the file and the source, who may write the file but not
+        // the folder.
+        const bool root = ::geteuid() == 0;
+        auto rightsBack = qScopeGuard([root] {
+            if (root)
+                overrideFileModes(true);
+        });
+        if (root)
+            QVERIFY(overrideFileModes(false));
         press(f);
+        rightsBack.dismiss();
+        if (root)
+            QVERIFY(overrideFileModes(true));
         ::chmod(QFile::encodeName(out.path()).constData(), 0755);
         QCOMPARE(readFile(target), readFile(m_wave));
     }
