@@ -6,7 +6,6 @@
 #include "platform/Names.h"
 #include "platform/Platform.h"
 #include "platform/Streams.h"
-#include "platform/discs/Directory.h"
 #include "platform/discs/Drives.h"
 #include "platform/discs/ImageDrives.h"
 #include "platform/discs/Medium.h"
@@ -263,9 +262,10 @@ bool Runner::State::load(const Item& item, Loaded& loaded)
 void Runner::State::read(Medium& medium)
 {
     // A disc image is told of the files in the order they are read: one whose sectors are decoded
-    // has them decoded ahead, on other threads.
-    for (const size_t index : medium.indexes)
-        WillReadOnImage(AbsolutePath(BytesFromEntryText(plan.items[index].source)));
+    // has them decoded ahead, on other threads. (A medium's files are all on one disc.)
+    if (!medium.indexes.empty() && IsImagePath(BytesFromEntryText(plan.items[medium.indexes.front()].source)))
+        for (const size_t index : medium.indexes)
+            WillReadOnImage(BytesFromEntryText(plan.items[index].source));
     QString lastSource;
     QByteArray lastBytes;
     for (size_t at = medium.next++; at < medium.indexes.size(); at = medium.next++) {

@@ -800,8 +800,8 @@ bool ChdFile::Impl::readSectors(int trackIndex, quint32 first, quint32 count, ch
             // core far longer than that.
             const auto until = std::chrono::steady_clock::now() + patience();
             while (slot->state.load(std::memory_order_acquire) == Decoding &&
-                   std::chrono::steady_clock::now() < until) {
-            }
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::yield(); // the worker may be waiting for this very core
         }
         const int state = slot->state.load(std::memory_order_acquire);
         bool ok = state == Ready;

@@ -759,7 +759,6 @@ public:
     ~CdioDisc() { cdio_destroy(m_cdio); }
     CdioDisc(const CdioDisc&) = delete;
     CdioDisc& operator=(const CdioDisc&) = delete;
-    CdIo_t* cdio() const { return m_cdio; }
     // Reads count sectors from lsn on, a drive's transfer at a time: the 2048 bytes of user data of
     // data sectors, or the 2352 bytes of samples of audio ones.
     bool read(bool audio, lsn_t lsn, quint32 count, char* out) const
@@ -1069,11 +1068,7 @@ bool IsDiscImageName(const QByteArray& name)
            ext == ".ccd" || ext == ".mds" || ext == ".chd";
 }
 
-DiscImage::~DiscImage()
-{
-    m_audio.reset();
-    m_sectors.reset();
-}
+DiscImage::~DiscImage() = default;
 
 quint32 DiscImage::sectorCount() const
 {

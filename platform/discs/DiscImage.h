@@ -55,9 +55,9 @@ inline constexpr int AudioSectorBytes = 2352;
 class DiscImage
 {
 public:
-    // Opens the image a file names (the data files of a .cue sheet are found beside it). Throws
-    // EDiscImageError when its volume descriptors cannot be read.
-    // A block device is a disc in an optical drive, opened by openThroughLibcdio.
+    // Opens the image a file names (the data files of a .cue sheet are found beside it); a block device
+    // is a disc in an optical drive, opened by openThroughLibcdio. Throws EDiscImageError when its
+    // volume descriptors cannot be read.
     static std::unique_ptr<DiscImage> open(const QByteArray& imageFile);
     // A disc through libcdio's drivers: a drive's device (the disc's table of contents and the drive's
     // reads of its data and audio sectors), or a one-file cue sheet read by libcdio's own reader of it,
@@ -121,10 +121,10 @@ private:
     QByteArray pathOf(int folder) const;
     // Tells the sectors of the folders a volume's path table names, before the tree is read.
     void hintFolders(const std::vector<unsigned char>& descriptor) const;
-    // false when the root folder itself cannot be read.
     // Reads the volume descriptors and the tree of the file system track, and adds the audio folder.
     // Throws EDiscImageError.
     void readFileSystem(const QString& name);
+    // false when the root folder itself cannot be read.
     bool readTree(quint32 rootLsn, quint32 rootSize, bool joliet, bool rockRidge);
     // Opens the tracks of a table: the first data track's sectors, the audio tracks' samples.
     void openTracks(const QString& name, std::vector<DiscImageTrack> tracks);
