@@ -213,8 +213,12 @@ private slots:
     void pathTables();
 
 private:
+    // A disc of 24 MiB of noise in hunks of about 1 MiB, more than the cache holds; made once.
+    QString largeHunkDisc(Disc* disc = nullptr);
+
     QTemporaryDir m_dir;
     Disc m_disc;
+    Disc m_large;
     QByteArray m_chd;   // default codecs
     QByteArray m_plain; // no codecs: a map of plain offsets
 };
@@ -238,6 +242,23 @@ void TestChd::initTestCase()
         QVERIFY(f.open(QIODevice::ReadOnly));
         (plain ? m_plain : m_chd) = f.readAll();
     }
+}
+
+QString TestChd::largeHunkDisc(Disc* disc)
+{
+    const QString dir = m_dir.filePath(QStringLiteral("large"));
+    const QString path = dir + QStringLiteral("/disc.chd");
+    if (m_large.cue.isEmpty()) {
+        m_large = makeDisc(dir, false, 24 << 20);
+        if (!chdman({QStringLiteral("createcd"), QStringLiteral("-i"), m_large.cue, QStringLiteral("-o"),
+                     path, QStringLiteral("-hs"), QString::number(2448 * 428)})) {
+            m_large = Disc();
+            return QString();
+        }
+    }
+    if (disc)
+        *disc = m_large;
+    return path;
 }
 
 void TestChd::readsWhatChdmanWrote_data()
@@ -503,11 +524,9 @@ void TestChd::damagedImages()
 // dropped and decoded again while others are read.
 void TestChd::readsFromSeveralThreads()
 {
-    const QString dir = m_dir.filePath(QStringLiteral("threads"));
-    const Disc disc = makeDisc(dir, false, 24 << 20);
-    const QString path = dir + QStringLiteral("/disc.chd");
-    QVERIFY(chdman({QStringLiteral("createcd"), QStringLiteral("-i"), disc.cue, QStringLiteral("-o"), path,
-                    QStringLiteral("-hs"), QString::number(2448 * 428)}));
+    Disc disc;
+    const QString path = largeHunkDisc(&disc);
+    QVERIFY(!path.isEmpty());
     QString why;
     const std::unique_ptr<ChdFile> file = ChdFile::open(QFile::encodeName(path), why);
     QVERIFY2(file, qPrintable(why));
@@ -613,13 +632,8 @@ void TestChd::toldReads()
     QFETCH(quint32, count);
     QString path = m_dir.filePath(QStringLiteral("told.chd"));
     if (largeHunks) {
-        const QString dir = m_dir.filePath(QStringLiteral("toldlarge"));
-        path = dir + QStringLiteral("/disc.chd");
-        if (!QFile::exists(path)) {
-            const Disc disc = makeDisc(dir, false, 24 << 20);
-            QVERIFY(chdman({QStringLiteral("createcd"), QStringLiteral("-i"), disc.cue, QStringLiteral("-o"),
-                            path, QStringLiteral("-hs"), QString::number(2448 * 428)}));
-        }
+        path = largeHunkDisc();
+        QVERIFY(!path.isEmpty());
     } else {
         QByteArray bytes = m_chd;
         if (spoiled)
