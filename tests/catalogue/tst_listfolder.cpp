@@ -3,7 +3,10 @@
 #include "catalogue/KindFilter.h"
 #include "platform/discs/Drives.h"
 
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 class TestListFolder : public QObject
 {
@@ -183,6 +186,11 @@ private slots:
         QTemporaryDir dir;
         const QByteArray folder = QFile::encodeName(dir.path());
         const QByteArray names[] = {"\x89\xb9\x8a\x79.QWV", "\x95\x5c.QWC", "a\xff.QWM", "\xe9\x9f\xb3.QWV"};
+        // The folder's own removal goes by names Qt can decode; these go by their bytes, first.
+        const auto removeNames = qScopeGuard([&] {
+            for (const QByteArray& n : names)
+                ::unlink((folder + '/' + n).constData());
+        });
         for (const QByteArray& n : names) {
             const QByteArray path = folder + '/' + n;
             FILE* fp = std::fopen(path.constData(), "wb");
