@@ -527,6 +527,20 @@ void searchRows(const std::vector<int>& sizes)
     }
 }
 
+// What the real device is handed, read from SDL's disk driver through a FIFO; made in main before the
+// first sound when the sound rows run.
+Fixture::DeviceOutput* deviceOutput = nullptr;
+
+// A child process ends at once, without the window's and the synth's teardown; the device's folder
+// goes first.
+[[noreturn]] void endChild()
+{
+    std::fflush(stdout);
+    if (deviceOutput)
+        deviceOutput->removeFolder();
+    std::_Exit(0);
+}
+
 // Peak memory of a search in a fresh window, per accepted entry.
 int searchMemoryChild(const QString& table, int argc, char** argv)
 {
@@ -539,8 +553,7 @@ int searchMemoryChild(const QString& table, int argc, char** argv)
     const long peak = statusKiB("VmHWM:");
     const int accepted = QWForm->FileListBox->Items()->Count();
     std::printf("%.1f\n", double(peak - idle) * 1024 / std::max(accepted, 1));
-    std::fflush(stdout);
-    std::_Exit(0);
+    endChild();
 }
 
 // Peak memory that attaching an image adds to a fresh window, in MiB: the image is entered and its
@@ -554,17 +567,12 @@ int imageMemoryChild(const QString& image, int argc, char** argv)
     QWForm->DriveComboBox1->AttachImageFile(QFile::encodeName(image));
     const long peak = statusKiB("VmHWM:");
     std::printf("%.1f\n", double(peak - idle) / 1024);
-    std::fflush(stdout);
-    std::_Exit(0);
+    endChild();
 }
 
 // ---- sound
 
 constexpr double HalfDevicePeriodMs = 1024.0 / 44100 * 1000 / 2;
-
-// What the real device is handed, read from SDL's disk driver through a FIFO; made in main before the
-// first sound when the sound rows run.
-Fixture::DeviceOutput* deviceOutput = nullptr;
 
 double soundStart(TQWForm* f, const QString& entry)
 {
@@ -588,8 +596,7 @@ int midiChild(const QString& entry, int argc, char** argv)
 {
     Application->Initialize(argc, argv);
     std::printf("%.3f\n", soundStart(window(), entry));
-    std::fflush(stdout);
-    std::_Exit(0);
+    endChild();
 }
 
 void soundRows()
