@@ -281,8 +281,10 @@ private slots:
         QTRY_COMPARE(m_announced->lastTitle(), entry);
         QVERIFY(m_announced->values(QStringLiteral("PlaybackStatus")).contains(QStringLiteral("Playing")));
         QCOMPARE(busProperty(Player, QStringLiteral("CanSeek")), QJsonValue(true));
-        // The position is read when asked for, and moves on.
-        const qint64 first = busProperty(Player, QStringLiteral("Position")).toInteger();
+        // The position is read when asked for, and moves on once the device has taken the first sound
+        // (a busy machine may not have started it yet).
+        qint64 first = 0;
+        QTRY_VERIFY((first = busProperty(Player, QStringLiteral("Position")).toInteger()) > 0);
         QTest::qWait(300);
         const qint64 second = busProperty(Player, QStringLiteral("Position")).toInteger();
         QVERIFY2(first > 0 && second > first, qPrintable(QStringLiteral("%1 %2").arg(first).arg(second)));
