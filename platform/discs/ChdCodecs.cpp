@@ -242,15 +242,19 @@ bool unCd(Codec base, const unsigned char* in, size_t inSize, unsigned char* out
     return true;
 }
 
-// The Reed-Solomon product code of ECMA-130 over GF(2^8), polynomial x^8 + x^4 + x^3 + x^2 + 1.
+// The Reed-Solomon product code of ECMA-130 over GF(2^8), polynomial x^8 + x^4 + x^3 + x^2 + 1: x times
+// 2 in the field is a shift, and the polynomial's low byte where the top bit was set.
+constexpr quint8 timesTwo(quint8 x)
+{
+    return quint8(quint8(x << 1) ^ quint8((x >> 7) * 0x1D));
+}
 struct EccTables {
     std::array<quint8, 256> forward{}, backward{};
     EccTables()
     {
         for (int i = 0; i < 256; ++i) {
-            const int j = (i << 1) ^ (i & 0x80 ? 0x11D : 0);
-            forward[size_t(i)] = quint8(j);
-            backward[size_t(i ^ j)] = quint8(i);
+            forward[size_t(i)] = timesTwo(quint8(i));
+            backward[size_t(i ^ forward[size_t(i)])] = quint8(i);
         }
     }
 };
@@ -280,8 +284,7 @@ template <int MajorCount, int MinorCount> struct ParityPlan {
 };
 
 // The bytes of each column's step are gathered first (for P they lie side by side), and then every
-// column takes its step at once: x times 2 in the field is a shift, and the polynomial's low byte where
-// the top bit was set, which the compiler does many columns at a time.
+// column takes its step at once, which the compiler does many columns at a time.
 template <int MajorCount, int MinorCount>
 void parity(unsigned char* sector, const ParityPlan<MajorCount, MinorCount>& plan, unsigned char* dest)
 {
@@ -298,9 +301,8 @@ void parity(unsigned char* sector, const ParityPlan<MajorCount, MinorCount>& pla
         }
         for (int major = 0; major < MajorCount; ++major) {
             const quint8 t = step[major];
-            const quint8 x = a[size_t(major)] ^ t;
             b[size_t(major)] ^= t;
-            a[size_t(major)] = quint8(quint8(x << 1) ^ quint8((x >> 7) * 0x1D));
+            a[size_t(major)] = timesTwo(quint8(a[size_t(major)] ^ t));
         }
     }
     for (int major = 0; major < MajorCount; ++major) {
